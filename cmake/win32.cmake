@@ -1,0 +1,49 @@
+# Win32 build: the plug-in DLL, the test bench, the host tool and the Wine tests.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+set(SYSTEM_LIBS ws2_32 wsock32 user32 advapi32 kernel32)
+
+collect_sources(WIN32_SOURCES "win32/")
+file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
+
+# The glue as a library, so that Wine tests can link the same code the DLL has.
+add_library(vantrel_win32 STATIC ${WIN32_SOURCES})
+target_link_libraries(vantrel_win32 PUBLIC vantrel_portable ${SYSTEM_LIBS})
+vantrel_warnings(vantrel_win32)
+
+add_library(in_Vantrel SHARED ${CMAKE_SOURCE_DIR}/src/host/win32/export.def ${RESOURCE_FILES})
+set_target_properties(in_Vantrel PROPERTIES PREFIX "" OUTPUT_NAME in_Vantrel)
+target_link_libraries(in_Vantrel PRIVATE -Wl,--whole-archive vantrel_win32 -Wl,--no-whole-archive
+                      vantrel_portable ${SYSTEM_LIBS})
+target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+
+file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
+add_library(bench_win32 STATIC ${BENCH_WIN32_SOURCES})
+target_include_directories(bench_win32 PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(bench_win32 PUBLIC bench_portable vantrel_win32 ${SYSTEM_LIBS})
+vantrel_warnings(bench_win32)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/aspi/CMakeLists.txt)
+  add_subdirectory(tests/support/aspi)
+endif()
+
+file(GLOB HOST_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
+add_executable(vantrel-host ${HOST_TOOL_SOURCES})
+target_link_libraries(vantrel-host PRIVATE bench_win32)
+target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME})
+add_dependencies(vantrel-host in_Vantrel)
+vantrel_warnings(vantrel-host)
+
+file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*_test.cpp)
+foreach(source ${WINE_TESTS})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE bench_win32 gtest_main)
+  target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
+  target_compile_definitions(${name} PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
+  add_dependencies(${name} in_Vantrel)
+  vantrel_warnings(${name})
+  add_test(NAME wine.${name} COMMAND ${name})
+  set_tests_properties(wine.${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                       ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

@@ -1,0 +1,16 @@
+// Loads the shipped in_Vantrel.dll from beside the running program and hands
+// out its module record, as a host player would.
+#pragma once
+
+#include <windows.h>
+
+#include "host/host_records.h"
+
+struct LoadedPlugin {
+  HMODULE module = nullptr;
+  In_Module* record = nullptr;
+};
+
+// Empty on failure (DLL missing or export absent).
+LoadedPlugin LoadPlugin();
+void UnloadPlugin(LoadedPlugin& plugin);
