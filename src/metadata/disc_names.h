@@ -1,0 +1,26 @@
+// What is known about a disc for CDDB: its description from the TOC and the
+// names found for it. Kept apart from the disc-information object so that a
+// lookup can build a result on its own and hand it over whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr unsigned kMaxDiscEntries = 100;  // indexes 1..100 are used
+
+struct TDiscDescription {
+  uint8_t TrackCount = 0;
+  int32_t TrackOffsets[kMaxDiscEntries + 1];  // frames from LBA 0; -1 when unset
+  uint16_t DiscLength = 0;                    // whole seconds
+  uint32_t DiscSerial = 0;
+  TDiscDescription() {
+    for (int32_t& offset : TrackOffsets) offset = -1;
+  }
+};
+
+struct TDiscNames {
+  std::string Artist;
+  std::string Album;
+  std::string TrackTitles[kMaxDiscEntries + 1];  // title of track n at index n
+  bool Valid = false;
+};
