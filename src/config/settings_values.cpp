@@ -1,0 +1,152 @@
+#include "config/settings_values.h"
+
+#include <algorithm>
+
+#include "common/common.h"
+#include "host/locator.h"
+
+namespace {
+
+// Numbers stored into 8-bit fields keep their low 8 bits; 32-bit fields keep
+// the value modulo 2^32, so a signed text such as -1 reads as its unsigned twin.
+uint8_t Low8(int64_t value) { return static_cast<uint8_t>(value); }
+uint32_t Low32(int64_t value) { return static_cast<uint32_t>(value); }
+
+struct DriveField {
+  const char* prefix;
+  int64_t fallback;  // when the text is not a number
+  uint32_t (*get)(const TDrive&);
+  void (*set)(TDrive&, int64_t);
+};
+
+// The seven per-drive keys, in the order they are read, deleted and written.
+const DriveField kDriveFields[] = {
+    {"InterfaceOf", 1, [](const TDrive& d) -> uint32_t { return d.Interface; },
+     [](TDrive& d, int64_t v) { d.Interface = Low8(v); }},
+    {"DeviceNumberOf", 0, [](const TDrive& d) -> uint32_t { return d.DeviceNumber; },
+     [](TDrive& d, int64_t v) { d.DeviceNumber = Low8(v); }},
+    {"BufferSizeOf", 24, [](const TDrive& d) -> uint32_t { return d.BufferSize; },
+     [](TDrive& d, int64_t v) { d.BufferSize = Low32(v); }},
+    {"CommandStyleOf", 0, [](const TDrive& d) -> uint32_t { return d.CommandStyle; },
+     [](TDrive& d, int64_t v) { d.CommandStyle = Low8(v); }},
+    {"SpeedOf", 720, [](const TDrive& d) -> uint32_t { return d.Speed; },
+     [](TDrive& d, int64_t v) { d.Speed = Low32(v); }},
+    {"ReadRetriesOf", 5, [](const TDrive& d) -> uint32_t { return d.ReadRetries; },
+     [](TDrive& d, int64_t v) { d.ReadRetries = Low32(v); }},
+    {"IgnoreReadErrorsOf", 0, [](const TDrive& d) -> uint32_t { return d.IgnoreReadErrors ? 1 : 0; },
+     [](TDrive& d, int64_t v) { d.IgnoreReadErrors = Low8(v) != 0; }},
+};
+
+int64_t NumberOr(const std::string& text, int64_t fallback) {
+  int64_t value;
+  return ParseSettingNumber(text, value) ? value : fallback;
+}
+
+bool FlagOf(const std::string& text, int64_t fallback) { return Low8(NumberOr(text, fallback)) != 0; }
+
+const char* FlagText(bool flag) { return flag ? "1" : "0"; }
+
+unsigned UsedDrives(const TConfigurationValues& values) {
+  return std::min<uint32_t>(values.DriveCount, kMaxDrives);
+}
+
+}  // namespace
+
+bool AddSystemDrive(TConfigurationValues& values, std::string_view root, uint8_t aspi_device_count) {
+  if (values.DriveCount >= kMaxDrives) return false;
+  TDrive& drive = values.Drives[values.DriveCount];
+  drive = TDrive{};
+  drive.Root = AsciiUpperCase(root);
+  bool paired = values.DriveCount < aspi_device_count;
+  drive.Interface = paired ? kInterfaceAspi : kInterfaceSpti;
+  drive.DeviceNumber = paired ? static_cast<uint8_t>(values.DriveCount) : NoAspiDevice;
+  drive.CommandStyle = 0;
+  drive.BufferSize = 24;
+  drive.Speed = 720;
+  drive.ReadRetries = 5;
+  drive.IgnoreReadErrors = false;
+  ++values.DriveCount;
+  return true;
+}
+
+void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read) {
+  values.Priority = static_cast<int32_t>(Low32(NumberOr(read("Priority", "1"), 1)));
+  values.UseCDDB = FlagOf(read("UseCDDB", "0"), 0);
+  values.UseLocalCDDB = FlagOf(read("UseLocalCDDB", "0"), 0);
+  values.UseProxy = FlagOf(read("UseProxy", "0"), 0);
+  values.Protocol = Low8(NumberOr(read("Protocol", "0"), 0));
+  values.CDDBAddress = read("CDDBAddress", kDefaultCDDBAddress);
+  values.ProxyAddress = read("ProxyAddress", "");
+  values.TitleFormat = read("TitleFormat", kDefaultTitleFormat);
+
+  for (unsigned i = 0; i < UsedDrives(values); ++i) {
+    TDrive& drive = values.Drives[i];
+    for (const DriveField& field : kDriveFields) {
+      std::string text = read(field.prefix + drive.Root, "");
+      if (!text.empty()) field.set(drive, NumberOr(text, field.fallback));
+    }
+    // Only a device that exists may be addressed; with no device at all this
+    // gives 0, which users check against the device count before indexing.
+    if (drive.DeviceNumber >= aspi_device_count) drive.DeviceNumber = 0;
+  }
+}
+
+void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& values,
+                const ProfileWriter& write) {
+  for (unsigned i = 0; i < UsedDrives(stored); ++i)
+    for (const DriveField& field : kDriveFields) write(field.prefix + stored.Drives[i].Root, nullptr);
+
+  write("Priority", SignedDecimalText(values.Priority).c_str());
+  write("UseCDDB", FlagText(values.UseCDDB));
+  write("UseLocalCDDB", FlagText(values.UseLocalCDDB));
+  write("UseProxy", FlagText(values.UseProxy));
+  write("Protocol", DecimalText(values.Protocol).c_str());
+  write("CDDBAddress", values.CDDBAddress.c_str());
+  write("ProxyAddress", values.ProxyAddress.c_str());
+  write("TitleFormat", values.TitleFormat.c_str());
+
+  for (unsigned i = 0; i < UsedDrives(values); ++i) {
+    const TDrive& drive = values.Drives[i];
+    for (const DriveField& field : kDriveFields)
+      write(field.prefix + drive.Root, DecimalText(field.get(drive)).c_str());
+  }
+}
+
+bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) {
+  if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
+      a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol)
+    return true;
+  if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat)
+    return true;
+  for (unsigned i = 0; i < UsedDrives(a); ++i) {
+    if (a.Drives[i].Root != b.Drives[i].Root) return true;
+    for (const DriveField& field : kDriveFields)
+      if (field.get(a.Drives[i]) != field.get(b.Drives[i])) return true;
+  }
+  return false;
+}
+
+TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name) {
+  std::string drive = DriveOfFile(track_name);
+  if (drive.empty()) return nullptr;
+  std::string root = drive + "\\";
+  for (unsigned i = 0; i < UsedDrives(values); ++i)
+    if (values.Drives[i].Root == root) return &values.Drives[i];
+  return nullptr;
+}
+
+bool ParseSettingNumber(std::string_view text, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > 4294967295LL) return false;
+  }
+  if (negative && magnitude > 2147483648LL) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}

@@ -1,0 +1,80 @@
+// The persisted settings of the plug-in as plain records, and the rules that
+// move them to and from the settings file: key names, defaults, conversions,
+// the order of reads and writes. The profile functions themselves are handed
+// in, so that these rules run the same against the system and in unit tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+constexpr unsigned kMaxDrives = 15;
+constexpr uint8_t NoAspiDevice = 255;
+
+constexpr uint8_t kInterfaceAspi = 0;
+constexpr uint8_t kInterfaceSpti = 1;
+constexpr uint8_t kInterfaceWin32 = 2;
+
+constexpr const char* kSettingsSection = "Vantrel Input Plugin";
+constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
+constexpr const char* kDefaultTitleFormat = "%1 - %2";
+
+// Read options of one CD drive. Values read from a hand-edited file are kept
+// as read, so users of these fields must not index tables with them unchecked.
+struct TDrive {
+  std::string Root;  // "D:\", upper case
+  uint8_t Interface = 0;
+  uint32_t BufferSize = 0;
+  uint8_t DeviceNumber = 0;
+  uint8_t CommandStyle = 0;
+  uint32_t Speed = 0;
+  uint32_t ReadRetries = 0;
+  bool IgnoreReadErrors = false;
+};
+
+using TDrives = std::array<TDrive, kMaxDrives>;
+
+struct TConfigurationValues {
+  TDrives Drives;
+  uint32_t DriveCount = 0;
+  int32_t Priority = 0;
+  bool UseCDDB = false;
+  bool UseLocalCDDB = false;
+  bool UseProxy = false;
+  uint8_t Protocol = 0;
+  std::string CDDBAddress;
+  std::string ProxyAddress;
+  std::string TitleFormat;
+};
+
+// Appends a CD drive with its construction defaults; the k-th drive is paired
+// with the k-th ASPI device while there is one. False when the list is full.
+bool AddSystemDrive(TConfigurationValues& values, std::string_view root, uint8_t aspi_device_count);
+
+// Reads a profile value: the text of key, or default_text when the key is
+// missing (the contract of GetPrivateProfileString).
+using ProfileReader = std::function<std::string(const std::string& key, const char* default_text)>;
+// Writes a profile value; a null value deletes the key.
+using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
+
+// Fills values from the profile: the eight global keys, then each listed
+// drive's seven keys; a DeviceNumber without a device becomes 0.
+void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read);
+// Deletes the keys of the drives in stored, then writes the global keys and
+// the keys of the drives in values, so that the machine's drive keys end up
+// grouped at the end of the section.
+void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& values,
+                const ProfileWriter& write);
+
+// True when anything that is saved differs between the two sets.
+bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b);
+
+// The drive record whose Root matches the drive part of a track name, or null.
+TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name);
+
+// Decimal text as the settings file holds it: an optional sign and digits,
+// within -2147483648 .. 4294967295 so that every 32-bit field, signed or
+// unsigned, reads back what was written. False for anything else.
+bool ParseSettingNumber(std::string_view text, int64_t& value);
