@@ -1,0 +1,63 @@
+// CUE/BIN disc images: a second audio source for the virtual drive and the
+// demo disc's file form. One BINARY file holds raw 2352-byte sectors, its
+// sector k being LBA k; the sheet gives the tracks' INDEX 01 positions in it.
+#pragma once
+
+#include "disc_model.h"
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Raw sectors read from a BIN file on demand, so a full-size image costs no
+// memory. Safe to share between threads and drives.
+class BinImage {
+ public:
+  // Empty (Open fails) until opened.
+  bool Open(const std::string& path);
+  uint32_t SectorCount() const { return sector_count_; }
+  // Copies count sectors from lba on into out (count x 2352 bytes); false
+  // when they are not all in the file or the file cannot be read.
+  bool ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::ifstream file_;
+  uint32_t sector_count_ = 0;
+};
+
+struct CueTrack {
+  unsigned number = 0;
+  bool audio = true;  // AUDIO; false for MODE1/2352
+  uint8_t control = 0;  // from FLAGS (DCP, PRE, 4CH) and the track type
+  uint32_t index01_lba = 0;
+};
+
+struct CueSheet {
+  std::string bin_file;  // as written in FILE, relative to the sheet's folder
+  std::vector<CueTrack> tracks;
+};
+
+// Parses the simple sheets this bench reads and writes: one FILE "x.bin"
+// BINARY, TRACK nn AUDIO or MODE1/2352 numbered 1, 2, 3..., INDEX 01 mm:ss:ff
+// (INDEX 00 and other indexes are accepted and ignored), FLAGS, and REM /
+// TITLE / PERFORMER / SONGWRITER / CATALOG / ISRC, which are ignored.
+// PREGAP, POSTGAP, a second FILE or another file or track type are refused.
+// On failure returns false and sets error to "line N: what".
+bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
+
+// Loads a sheet and its BIN into a disc whose audio comes from the BIN; the
+// lead-out is the BIN's sector count, the serial a hash of the sheet.
+bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error);
+
+// The sheet text of disc for a BIN named bin_name.
+std::string CueSheetText(const DiscModel& disc, const std::string& bin_name);
+
+// Writes <directory>/<base_name>.cue and .bin for disc: its audio sectors
+// (from its image, or the deterministic pattern) and, for data tracks, mode-1
+// sectors with sync and header and zero user data.
+bool WriteCueImage(const DiscModel& disc, const std::string& directory, const std::string& base_name,
+                   std::string& error);
