@@ -31,3 +31,24 @@ struct TDiscTOC {
 
 static_assert(sizeof(TTrackEntry) == 8, "track entry layout");
 static_assert(sizeof(TDiscTOC) == 804, "TOC layout");
+
+// Decoding of a TOC. Track t is 1-based; its entry is TrackData[t - 1] and the
+// entry after the last track's is the lead-out. Every function answers 0 or
+// false for a track outside 1..99, so no call can index past the entries.
+
+// False for a reply whose last track is above 99 (it would index past the 100
+// entries) or below its first track. Callers treat such a reply as a failed read.
+bool IsUsableToc(const TDiscTOC& toc);
+// The last track number, which is the disc's track count.
+unsigned TocTrackCount(const TDiscTOC& toc);
+bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track);
+bool IsDataTrack(const TDiscTOC& toc, uint32_t track);
+// M x 4500 + S x 75 + F.
+uint32_t MsfToFrames(uint8_t minute, uint8_t second, uint8_t frame);
+uint32_t EntryFrames(const TTrackEntry& entry);
+// Frames of the track's entry minus the 150 frames before LBA 0.
+int32_t TrackStartLBA(const TDiscTOC& toc, uint32_t track);
+// Next entry's frames minus this entry's; 0 when the next entry lies before it.
+uint32_t TrackLengthSectors(const TDiscTOC& toc, uint32_t track);
+// (n div 75) x 1000 + ((n mod 75) x 1000) div 75.
+uint32_t FramesToMilliseconds(uint32_t sectors);

@@ -1,0 +1,82 @@
+#include "device/toc.h"
+
+#include <gtest/gtest.h>
+
+#include "toc_fixture.h"
+
+namespace {
+
+TEST(Toc, FramesToMilliseconds) {
+  // Up to a full 255-minute address, which still fits in 32 bits.
+  const uint32_t cases[][2] = {{0, 0},     {1, 13},     {74, 986},     {75, 1000},
+                               {76, 1013}, {150, 2000}, {4500, 60000}, {1166205, 15549400}};
+  for (const auto& c : cases) EXPECT_EQ(FramesToMilliseconds(c[0]), c[1]) << c[0];
+}
+
+TEST(Toc, MsfToFrames) {
+  EXPECT_EQ(MsfToFrames(0, 2, 0), 150u);
+  EXPECT_EQ(MsfToFrames(1, 0, 0), 4500u);
+  EXPECT_EQ(MsfToFrames(79, 59, 74), 79u * 4500 + 59 * 75 + 74);
+  EXPECT_EQ(MsfToFrames(255, 255, 255), 255u * 4500 + 255 * 75 + 255);
+}
+
+TEST(Toc, TracksOfADisc) {
+  // Three audio tracks and a data track; the lead-out ends the last one.
+  TDiscTOC toc = TocFromFrames({150, 226, 15150, 30000}, 45150, {4});
+  ASSERT_TRUE(IsUsableToc(toc));
+  EXPECT_EQ(TocTrackCount(toc), 4u);
+
+  struct Case {
+    uint32_t track;
+    bool on_disc;
+    bool data;
+    int32_t start;
+    uint32_t length;
+  } cases[] = {
+      {1, true, false, 0, 76},        {2, true, false, 76, 14924},
+      {3, true, false, 15000, 14850}, {4, true, true, 29850, 15150},  // from the lead-out
+      {0, false, false, 0, 0},        {5, false, false, 0, 0},
+      {100, false, false, 0, 0},      {300, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    EXPECT_EQ(IsTrackOnDisc(toc, c.track), c.on_disc);
+    EXPECT_EQ(IsDataTrack(toc, c.track), c.data);
+    if (!c.on_disc) continue;
+    EXPECT_EQ(TrackStartLBA(toc, c.track), c.start);
+    EXPECT_EQ(TrackLengthSectors(toc, c.track), c.length);
+  }
+  EXPECT_EQ(FramesToMilliseconds(TrackLengthSectors(toc, 1)), 1013u);
+}
+
+TEST(Toc, UsableOnlyWithinTheEntries) {
+  TDiscTOC toc = TocFromFrames({150}, 1000);
+  struct Case {
+    uint8_t first, last;
+    bool usable;
+  } cases[] = {{1, 1, true}, {1, 99, true}, {1, 100, false}, {1, 0xAA, false},
+               {1, 255, false}, {2, 1, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    toc.FirstTrack = c.first;
+    toc.LastTrack = c.last;
+    EXPECT_EQ(IsUsableToc(toc), c.usable) << int{c.first} << ".." << int{c.last};
+  }
+}
+
+TEST(Toc, NinetyNineTracksReadTheLastEntryAsLeadOut) {
+  std::vector<uint32_t> starts;
+  for (uint32_t i = 0; i < 99; ++i) starts.push_back(150 + i * 1000);
+  TDiscTOC toc = TocFromFrames(starts, 150 + 99 * 1000 + 500);
+  ASSERT_TRUE(IsUsableToc(toc));
+  EXPECT_TRUE(IsTrackOnDisc(toc, 99));
+  EXPECT_EQ(TrackStartLBA(toc, 99), 98000);
+  EXPECT_EQ(TrackLengthSectors(toc, 99), 1500u);
+}
+
+TEST(Toc, LeadOutBeforeTheTrackGivesNoLength) {
+  TDiscTOC toc = TocFromFrames({150, 9000}, 5000);
+  EXPECT_EQ(TrackLengthSectors(toc, 1), 8850u);
+  EXPECT_EQ(TrackLengthSectors(toc, 2), 0u);
+}
+
+}  // namespace
