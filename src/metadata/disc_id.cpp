@@ -1,0 +1,99 @@
+#include "metadata/disc_id.h"
+
+#include <algorithm>
+
+#include "common/common.h"
+
+namespace {
+
+// Entries 1..TrackCount, never past the arrays whatever the count says.
+unsigned DescribedTracks(const TDiscDescription& disc) {
+  return std::min<unsigned>(disc.TrackCount, kMaxDiscEntries);
+}
+
+std::string QueryArguments(const TDiscDescription& disc, uint32_t disc_id, char separator) {
+  std::string text = Hex8(disc_id);
+  text += separator;
+  text += DecimalText(disc.TrackCount);
+  for (unsigned i = 1; i <= DescribedTracks(disc); ++i) {
+    text += separator;
+    text += SignedDecimalText(int64_t{disc.TrackOffsets[i]} + kPregapFrames);
+  }
+  text += separator;
+  text += DecimalText(disc.DiscLength);
+  return text;
+}
+
+std::string_view UpToLineEnd(std::string_view text) {
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+uint32_t DigitSum(uint32_t value) {
+  uint32_t sum = 0;
+  for (; value != 0; value /= 10) sum += value % 10;
+  return sum;
+}
+
+bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
+  disc.TrackCount = 0;
+  disc.DiscLength = 0;
+  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) disc.TrackOffsets[i] = -1;
+  if (!IsUsableToc(toc)) return false;
+  unsigned count = TocTrackCount(toc);
+  disc.TrackCount = static_cast<uint8_t>(count);
+  for (unsigned i = 1; i <= count; ++i) disc.TrackOffsets[i] = TrackStartLBA(toc, i);
+  // Lead-out seconds minus first-track seconds, each truncated on its own:
+  // the disc length that CDDB servers build their identifiers from.
+  uint32_t first_seconds = EntryFrames(toc.TrackData[0]) / kSectorsPerSecond;
+  uint32_t leadout_seconds = EntryFrames(toc.TrackData[count]) / kSectorsPerSecond;
+  disc.DiscLength = static_cast<uint16_t>(leadout_seconds - first_seconds);
+  return true;
+}
+
+uint32_t CalcDiscID(const TDiscDescription& disc) {
+  uint32_t sum = 0;
+  for (unsigned i = 1; i <= DescribedTracks(disc); ++i)
+    sum += DigitSum((static_cast<uint32_t>(disc.TrackOffsets[i]) + kPregapFrames) / kSectorsPerSecond);
+  return ((sum % 255) << 24) + (uint32_t{disc.DiscLength} << 8) + disc.TrackCount;
+}
+
+std::string NativeQueryCommand(const TDiscDescription& disc, uint32_t disc_id) {
+  return "cddb query " + QueryArguments(disc, disc_id, ' ');
+}
+
+std::string HttpQueryCommand(const TDiscDescription& disc, uint32_t disc_id) {
+  return "cddb+query+" + QueryArguments(disc, disc_id, '+');
+}
+
+bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match) {
+  std::string_view line;
+  if (status == "200") {
+    line = UpToLineEnd(text);
+  } else if (status == "211") {
+    size_t list_start = text.find('\n');
+    if (list_start == std::string_view::npos) return false;
+    line = UpToLineEnd(text.substr(list_start + 1));
+  } else {
+    return false;
+  }
+  size_t first_blank = line.find(' ');
+  if (first_blank == std::string_view::npos) return false;
+  std::string_view after = line.substr(first_blank + 1);
+  // The disc id runs to the blank before the title, or to the line's end
+  // when the server sent no title.
+  std::string_view disc_id = after.substr(0, after.find(' '));
+  if (first_blank == 0 || disc_id.empty()) return false;
+  match.Category = std::string(line.substr(0, first_blank));
+  match.DiscId = std::string(disc_id);
+  return true;
+}
+
+std::string NativeReadCommand(const TQueryMatch& match) {
+  return "cddb read " + match.Category + " " + match.DiscId;
+}
+
+std::string HttpReadCommand(const TQueryMatch& match) {
+  return "cddb+read+" + match.Category + "+" + match.DiscId;
+}

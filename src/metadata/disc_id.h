@@ -1,0 +1,41 @@
+// The CDDB disc identifier, the disc description it is computed from, and the
+// texts of the query and read commands in their native and HTTP forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/toc.h"
+#include "metadata/disc_names.h"
+
+// Sum of the decimal digits; 0 for 0.
+uint32_t DigitSum(uint32_t value);
+
+// Fills TrackCount, TrackOffsets (frames from LBA 0, -1 past the last track)
+// and DiscLength from a TOC; DiscSerial is left alone. False, with no tracks
+// described, when the TOC is not usable.
+bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc);
+
+// (digit sum of the start seconds mod 255) << 24 | DiscLength << 8 | TrackCount.
+uint32_t CalcDiscID(const TDiscDescription& disc);
+
+// "cddb query <id> <count> <start frames>... <seconds>", blanks between.
+std::string NativeQueryCommand(const TDiscDescription& disc, uint32_t disc_id);
+// The same arguments joined by "+" after "cddb+query+".
+std::string HttpQueryCommand(const TDiscDescription& disc, uint32_t disc_id);
+
+// The match a query answer names for the read command.
+struct TQueryMatch {
+  std::string Category;
+  std::string DiscId;  // as the server wrote it, not the computed one
+};
+
+// From a query answer's status ("200" exact, "211" inexact list) and the text
+// after the status and its blank: the match of the status line or of the
+// list's first line. False for other statuses and for a match that names no
+// category and disc id.
+bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match);
+
+std::string NativeReadCommand(const TQueryMatch& match);
+std::string HttpReadCommand(const TQueryMatch& match);
