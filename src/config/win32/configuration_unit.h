@@ -1,0 +1,41 @@
+// The settings object: every drive's read options, the reader priority, the
+// CDDB settings and the title template, with the table of ASPI CD devices.
+// Built from the system's drive list, loaded once from the settings file,
+// written back by Save only when something changed. Reached through
+// GetConfiguration (host/win32/lifecycle.h); nothing else constructs one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/settings_values.h"
+#include "device/aspi_devices.h"
+
+class TCDDBInfo;
+
+class TCFG {
+ public:
+  // Create: enumerates the ASPI CD devices, lists the system's CD drives and
+  // pairs them with those devices. cddb_info receives the CDDB settings; it
+  // is not owned and may be null.
+  explicit TCFG(TCDDBInfo* cddb_info);
+  TCFG(const TCFG&) = delete;
+  TCFG& operator=(const TCFG&) = delete;
+
+  // Reads the settings file once; later calls do nothing.
+  void Load(const std::string& file_name);
+  // Writes the settings file when IsModified.
+  void Save();
+  bool IsModified() const;
+  void StoreSnapshot();
+  void ApplyCDDBSettings();
+  // The record of a track name's drive inside Values, or null. It stays valid
+  // for the object's life.
+  TDrive* FindDrive(std::string_view track_name);
+
+  std::string FileName;  // empty until Load
+  TCDDBInfo* CDDBInfo;
+  TConfigurationValues Values;        // the live settings
+  TConfigurationValues StoredValues;  // as last loaded or saved
+  TAspiDeviceTable AspiDevices{};     // filled once at construction, never saved
+};

@@ -1,0 +1,57 @@
+#include "metadata/win32/lookup_gate.h"
+
+#include <winsock2.h>
+
+#include <utility>
+
+uint32_t TLookupGate::Generation() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return generation_;
+}
+
+void TLookupGate::Cancel() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++generation_;
+  if (socket_ != kNoSocket) closesocket(static_cast<SOCKET>(socket_));
+  socket_ = kNoSocket;
+  finished_ = false;
+  has_names_ = false;
+  names_ = TDiscNames{};
+}
+
+bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!finished_) return false;
+  finished_ = false;
+  has_names = has_names_;
+  if (has_names_) names = std::move(names_);
+  has_names_ = false;
+  names_ = TDiscNames{};
+  return true;
+}
+
+bool TLookupGate::AttachSocket(uint32_t generation, uintptr_t socket) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (generation != generation_) return false;
+  socket_ = socket;
+  return true;
+}
+
+uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (generation != generation_) return kNoSocket;
+  uintptr_t socket = socket_;
+  socket_ = kNoSocket;
+  return socket;
+}
+
+bool TLookupGate::Deliver(uint32_t generation, TDiscNames* names,
+                          const std::function<void()>& while_current) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (generation != generation_) return false;
+  finished_ = true;
+  has_names_ = names != nullptr;
+  if (names) names_ = std::move(*names);
+  if (while_current) while_current();
+  return true;
+}

@@ -1,0 +1,58 @@
+// What a lookup thread shares with the disc-information object that started
+// it. The thread never touches the object: it works on its own copies of the
+// settings and the disc description, and everything that must reach the
+// object passes through the gate, under its lock, checked against the
+// generation the thread was started under. Cancelling bumps the generation,
+// so whatever a cancelled lookup attempts afterwards is refused, and it closes
+// the lookup's socket so that a blocked connect or receive returns at once.
+//
+// A lookup thread therefore runs like this:
+//   generation = gate->Generation();                       (host's thread, at start)
+//   AttachSocket(generation, s)   -> false: cancelled; close s and end
+//   ... talk to the server; after any failed socket call, stop using s ...
+//   s = DetachSocket(generation)  -> close s unless it is kNoSocket
+//   Deliver(generation, &names or nullptr, store-and-notify)
+//   FreeLibraryAndExitThread on the module reference taken when it started
+// The host's thread picks a delivered result up with TakeFinished.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "metadata/disc_names.h"
+
+constexpr uintptr_t kNoSocket = ~uintptr_t{0};  // INVALID_SOCKET
+
+class TLookupGate {
+ public:
+  // Host's thread.
+  uint32_t Generation();
+  // Refuses everything the running lookup attempts from now on, closes its
+  // socket and drops a result it delivered but nobody took. Never waits for
+  // the network; it waits only while a delivery is being stored.
+  void Cancel();
+  // True once after the current lookup delivered; names and has_names carry
+  // what it found.
+  bool TakeFinished(TDiscNames& names, bool& has_names);
+
+  // Lookup thread.
+  // Hands the socket to the gate so that Cancel can close it. False when the
+  // lookup is already cancelled: the socket stays the caller's to close.
+  bool AttachSocket(uint32_t generation, uintptr_t socket);
+  // Takes the socket back for closing; kNoSocket when Cancel closed it.
+  uintptr_t DetachSocket(uint32_t generation);
+  // Ends a lookup. If it is still current: keeps names (when given) for the
+  // host's thread, runs while_current under the lock (the local database
+  // write and the completion callback, neither of which may block for long)
+  // and answers true. A cancelled lookup gets false and nothing happens.
+  bool Deliver(uint32_t generation, TDiscNames* names, const std::function<void()>& while_current);
+
+ private:
+  std::mutex lock_;
+  uint32_t generation_ = 0;
+  uintptr_t socket_ = kNoSocket;
+  bool finished_ = false;
+  bool has_names_ = false;
+  TDiscNames names_;
+};

@@ -1,0 +1,52 @@
+// The module-wide record of the playing track, its device, buffer and thread,
+// and the one table of contents with the serial of the disc it belongs to.
+// System handles are kept as integers so that the record needs no Windows
+// header; kNoDeviceHandle is INVALID_HANDLE_VALUE.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "device/toc.h"
+
+constexpr intptr_t kNoDeviceHandle = -1;
+constexpr uint16_t kNoTestedAddress = 0xFFFF;
+
+struct TPlaybackState {
+  bool Paused = false;
+  intptr_t DeviceHandle = 0;  // SPTI and Win32 interfaces; kNoDeviceHandle when none
+  uint8_t AspiAdapter = 0;
+  uint8_t AspiTarget = 0;
+  uint8_t CommandStyle = 0;
+  int Speed = 0;
+  std::string TestedDrive;    // drive whose full-size trial read succeeded (SPTI, Win32)
+  uint16_t TestedAddress = 0; // adapter * 256 + target of that read (ASPI); kNoTestedAddress when none
+  int TestedBufferSize = 0;
+  uint8_t ActiveInterface = 0;
+  int BufferSize = 0;
+  int ReadRetries = 0;
+  bool IgnoreReadErrors = false;
+  std::string CurrentFileName;
+  unsigned TrackNumber = 0;
+  int TrackStart = 0;   // LBA
+  int TrackLength = 0;  // sectors
+  // The reader's next LBA and the seek hand-over. While a reader thread runs,
+  // both are read and written under SeekLock only.
+  int Position = 0;
+  bool SeekRequested = false;
+  std::mutex SeekLock;
+  TDiscTOC TocBuffer{};
+  uint32_t TocSerial = 0;  // 0: no TOC read yet, or a re-read is forced
+  intptr_t ReaderThreadHandle = 0;
+  uint8_t* SampleBuffer = nullptr;   // the allocation; freed by Stop only
+  uint8_t* AlignedBuffer = nullptr;  // where reads land, inside SampleBuffer
+  std::atomic<bool> Running{false};
+};
+
+extern TPlaybackState PlaybackState;
+
+// Idle values for the device, buffer, thread and trial-read fields; the track
+// fields and the table of contents are left as they are.
+void ResetPlaybackState();
