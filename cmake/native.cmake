@@ -31,3 +31,6 @@ foreach(source ${FUZZ_TARGETS})
   add_test(NAME fuzz.${name}
            COMMAND ${name} -max_total_time=${FUZZ_SECONDS} -max_len=4096 -print_final_stats=0 ${corpus})
 endforeach()
+
+# The CDDB test server and its check against a real CDDB client.
+add_subdirectory(tests/cddb_server)
