@@ -1,0 +1,50 @@
+// Dialog template and control ids, shared by the resource script and the
+// dialog procedures. Plain defines, because the resource compiler reads them too.
+#pragma once
+
+// Dialog templates.
+#define IDD_GENERAL_PAGE 101
+#define IDD_ABOUT 103
+#define IDD_CONFIGURATION 129
+#define IDD_CDDB_PAGE 130
+#define IDD_INFO_BOX 139
+#define IDD_READ_OPTIONS 140
+
+// Configuration dialog.
+#define IDC_CONFIG_TABS 1001
+
+// General page.
+#define IDC_PRIORITY 1029
+#define IDC_DRIVE_LIST 1050
+#define IDC_CONFIGURE_DRIVE 1051
+
+// Read-options dialog.
+#define IDC_INTERFACE 1030
+#define IDC_BUFFER_SIZE 1031
+#define IDC_ASPI_DEVICE 1032
+#define IDC_COMMAND_STYLE 1047
+#define IDC_SPEED 1052
+#define IDC_READ_RETRIES 1054
+#define IDC_READ_RETRIES_ARROWS 1055
+#define IDC_IGNORE_READ_ERRORS 1014
+
+// CDDB page. 1014 is reused here on purpose: the two dialogs never share a window.
+#define IDC_USE_CDDB 1014
+#define IDC_USE_LOCAL_CDDB 1015
+#define IDC_USE_PROXY 1016
+#define IDC_CDDB_ADDRESS 1034
+#define IDC_PROXY_ADDRESS 1035
+#define IDC_TITLE_FORMAT 1036
+#define IDC_PROTOCOL_NATIVE 1056
+#define IDC_PROTOCOL_HTTP 1057
+
+// About box.
+#define IDC_ABOUT_TITLE 1049
+#define IDC_ABOUT_VERSION 1038
+
+// CD Info Box.
+#define IDC_INFO_TRACK_NAME 1039
+#define IDC_INFO_TITLE 1036
+#define IDC_INFO_ARTIST 1044
+#define IDC_INFO_ALBUM 1045
+#define IDC_INFO_TEXT 1042
