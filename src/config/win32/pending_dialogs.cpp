@@ -2,4 +2,3 @@
 #include "host/win32/callbacks.h"
 
 void HOST_CALL Config(void*) {}
-void HOST_CALL About(void*) {}

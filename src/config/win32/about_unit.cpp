@@ -1,0 +1,48 @@
+#include "config/win32/about_unit.h"
+
+#include "common/win32/module_instance.h"
+#include "config/about_text.h"
+#include "host/win32/callbacks.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Kept for the module's lifetime; rebuilt at every call.
+std::string AboutTitleLine;
+std::string AboutVersionLine;
+
+constexpr const char* kHostName = "ZovorUruvid";
+constexpr const char* kVersionText = "3.00";
+
+}  // namespace
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, AboutTitleLine.c_str());
+      SetDlgItemTextA(dialog, IDC_ABOUT_VERSION, AboutVersionLine.c_str());
+      return TRUE;
+    case WM_COMMAND: {
+      const WORD id = LOWORD(wparam);
+      if (id != IDOK && id != IDCANCEL) return FALSE;
+      EndDialog(dialog, id);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void ShowAboutBox(HWND owner, const std::string& host_name, const std::string& version) {
+  AboutTitleLine = MakeAboutTitleLine(host_name);
+  AboutVersionLine = MakeAboutVersionLine(version);
+  DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc, 0);
+}
+
+void HOST_CALL About(void* parent) {
+  try {
+    ShowAboutBox(static_cast<HWND>(parent), kHostName, kVersionText);
+  } catch (...) {
+    // Out of memory for two short lines: no box, and nothing may reach the host.
+  }
+}
