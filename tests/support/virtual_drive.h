@@ -147,6 +147,7 @@ struct Fault {
     Latency,         // latency_ms added, request answered normally
     RemoveDisc,      // the disc is gone from this request on
     ChangeDisc,      // new_disc is inserted from this request on
+    NewSerial,       // the disc in the drive takes new_serial from this request on
   };
 
   Action action = Action::TransportError;
@@ -160,6 +161,7 @@ struct Fault {
   uint8_t sense_key = 0, asc = 0, ascq = 0;
   uint32_t latency_ms = 0;
   DiscModel new_disc;
+  uint32_t new_serial = 0;
 
   static Fault Transport(RequestKind kind, uint32_t win32_error, uint8_t aspi_status = aspi_code::kAborted);
   static Fault Sense(RequestKind kind, uint8_t key, uint8_t asc, uint8_t ascq);

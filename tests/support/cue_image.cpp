@@ -1,0 +1,291 @@
+#include "cue_image.h"
+
+#include "common/common.h"
+#include "sector_pattern.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMaxSheetBytes = 1 << 20;  // a sheet of 99 tracks is a few kB
+constexpr uint32_t kWriteChunkSectors = 64;
+
+bool IsDigits(std::string_view text, size_t min_length, size_t max_length) {
+  if (text.size() < min_length || text.size() > max_length) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+uint32_t DigitsValue(std::string_view text) {
+  uint32_t value = 0;
+  for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+  return value;
+}
+
+// "mm:ss:ff" (minutes up to three digits) as a sector position.
+bool ParseCueTime(std::string_view text, uint32_t& sectors) {
+  size_t first = text.find(':');
+  size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  std::string_view minutes = text.substr(0, first);
+  std::string_view seconds = text.substr(first + 1, second - first - 1);
+  std::string_view frames = text.substr(second + 1);
+  if (!IsDigits(minutes, 1, 3) || !IsDigits(seconds, 2, 2) || !IsDigits(frames, 2, 2)) return false;
+  if (DigitsValue(seconds) >= 60 || DigitsValue(frames) >= 75) return false;
+  sectors = (DigitsValue(minutes) * 60 + DigitsValue(seconds)) * 75 + DigitsValue(frames);
+  return true;
+}
+
+// Words of one line; a double-quoted word may hold blanks.
+bool SplitCueLine(std::string_view line, std::vector<std::string>& words) {
+  words.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+    } else if (line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      words.emplace_back(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else {
+      size_t end = line.find_first_of(" \t", i);
+      if (end == std::string_view::npos) end = line.size();
+      words.emplace_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return true;
+}
+
+std::string TimeText(uint32_t sectors) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(sectors / 4500),
+                static_cast<unsigned>(sectors / 75 % 60), static_cast<unsigned>(sectors % 75));
+  return text;
+}
+
+uint8_t Bcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
+
+// A mode-1 sector with sync pattern and header; user data and EDC/ECC zero.
+void DataSector(uint32_t lba, uint8_t out[2352]) {
+  std::memset(out, 0, kSectorBytes);
+  std::memset(out + 1, 0xFF, 10);
+  uint8_t minute, second, frame;
+  MsfOfLba(lba, minute, second, frame);
+  out[12] = Bcd(minute);
+  out[13] = Bcd(second);
+  out[14] = Bcd(frame);
+  out[15] = 1;
+}
+
+uint32_t SheetSerial(std::string_view text) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool BinImage::Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_.close();
+  file_.clear();
+  sector_count_ = 0;
+  file_.open(path, std::ios::binary);
+  if (!file_) return false;
+  file_.seekg(0, std::ios::end);
+  std::streamoff size = file_.tellg();
+  if (size < 0) return false;
+  sector_count_ = static_cast<uint32_t>(std::min<std::streamoff>(size / kSectorBytes, UINT32_MAX));
+  return true;
+}
+
+bool BinImage::ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (uint64_t{lba} + count > sector_count_) return false;
+  std::streamsize bytes = static_cast<std::streamsize>(uint64_t{count} * kSectorBytes);
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(uint64_t{lba} * kSectorBytes));
+  file_.read(reinterpret_cast<char*>(out), bytes);
+  return file_.gcount() == bytes;
+}
+
+bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
+  sheet = CueSheet{};
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  bool have_file = false;
+  bool index01_seen = true;  // of the current track; nothing to miss before the first
+  std::vector<std::string> words;
+  unsigned line_number = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(line_number) + ": " + what;
+    return false;
+  };
+  while (!text.empty()) {
+    ++line_number;
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!SplitCueLine(line, words)) return fail("unterminated quote");
+    if (words.empty()) continue;
+    std::string command = AsciiUpperCase(words[0]);
+    if (command == "FILE") {
+      if (have_file) return fail("only one FILE is supported");
+      if (words.size() != 3 || AsciiUpperCase(words[2]) != "BINARY") return fail("FILE must be \"name\" BINARY");
+      sheet.bin_file = words[1];
+      have_file = true;
+    } else if (command == "TRACK") {
+      if (!have_file) return fail("TRACK before FILE");
+      if (!index01_seen) return fail("track " + std::to_string(sheet.tracks.size()) + " has no INDEX 01");
+      if (words.size() != 3 || !IsDigits(words[1], 1, 2)) return fail("TRACK must be nn TYPE");
+      CueTrack track;
+      track.number = DigitsValue(words[1]);
+      if (track.number != sheet.tracks.size() + 1) return fail("tracks must be numbered 1, 2, 3...");
+      std::string type = AsciiUpperCase(words[2]);
+      if (type == "MODE1/2352") {
+        track.audio = false;
+        track.control = kControlDataTrack;
+      } else if (type != "AUDIO") {
+        return fail("track type " + words[2] + " is not supported");
+      }
+      sheet.tracks.push_back(track);
+      index01_seen = false;
+    } else if (command == "INDEX") {
+      uint32_t position = 0;
+      if (sheet.tracks.empty()) return fail("INDEX before TRACK");
+      if (words.size() != 3 || !IsDigits(words[1], 2, 2) || !ParseCueTime(words[2], position))
+        return fail("INDEX must be nn mm:ss:ff");
+      if (DigitsValue(words[1]) != 1) continue;
+      if (index01_seen) return fail("second INDEX 01");
+      if (sheet.tracks.size() > 1 && position <= sheet.tracks[sheet.tracks.size() - 2].index01_lba)
+        return fail("INDEX 01 does not come after the previous track's");
+      sheet.tracks.back().index01_lba = position;
+      index01_seen = true;
+    } else if (command == "FLAGS") {
+      if (sheet.tracks.empty()) return fail("FLAGS before TRACK");
+      for (size_t i = 1; i < words.size(); ++i) {
+        std::string flag = AsciiUpperCase(words[i]);
+        if (flag == "DCP") sheet.tracks.back().control |= kControlCopyPermitted;
+        else if (flag == "PRE") sheet.tracks.back().control |= kControlPreEmphasis;
+        else if (flag == "4CH") sheet.tracks.back().control |= kControlFourChannel;
+        else if (flag != "SCMS") return fail("unknown flag " + words[i]);
+      }
+    } else if (command == "PREGAP" || command == "POSTGAP") {
+      return fail(command + " is not supported (gaps must be in the BIN)");
+    } else if (command != "REM" && command != "TITLE" && command != "PERFORMER" && command != "SONGWRITER" &&
+               command != "CATALOG" && command != "ISRC" && command != "CDTEXTFILE") {
+      return fail("unknown command " + words[0]);
+    }
+  }
+  error = "end of sheet: ";
+  if (sheet.tracks.empty()) error += "no TRACK";
+  else if (!index01_seen) error += "track " + std::to_string(sheet.tracks.size()) + " has no INDEX 01";
+  else error.clear();
+  return error.empty();
+}
+
+bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error) {
+  std::ifstream file(cue_path, std::ios::binary);
+  if (!file) {
+    error = "cannot open " + cue_path;
+    return false;
+  }
+  std::string text(kMaxSheetBytes + 1, '\0');
+  file.read(&text[0], static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
+  if (text.size() > kMaxSheetBytes) {
+    error = cue_path + " is too large for a cue sheet";
+    return false;
+  }
+  CueSheet sheet;
+  if (!ParseCueSheet(text, sheet, error)) {
+    error = cue_path + ", " + error;
+    return false;
+  }
+  auto image = std::make_shared<BinImage>();
+  std::string bin_path = FolderOf(cue_path) + sheet.bin_file;
+  if (!image->Open(bin_path)) {
+    error = "cannot open " + bin_path;
+    return false;
+  }
+  disc = DiscModel{};
+  for (const CueTrack& track : sheet.tracks) disc.tracks.push_back(DiscTrack{track.index01_lba, track.control});
+  disc.leadout_lba = image->SectorCount();
+  if (disc.leadout_lba <= disc.tracks.back().start_lba) {
+    error = bin_path + " ends before track " + std::to_string(disc.tracks.size()) + " starts";
+    return false;
+  }
+  disc.volume_serial = SheetSerial(text);
+  disc.image = std::move(image);
+  return true;
+}
+
+std::string CueSheetText(const DiscModel& disc, const std::string& bin_name) {
+  std::ostringstream out;
+  out << "REM Vantrel demo disc\r\nFILE \"" << bin_name << "\" BINARY\r\n";
+  for (unsigned t = 1; t <= disc.TrackCount(); ++t) {
+    const DiscTrack& track = disc.tracks[t - 1];
+    out << "  TRACK " << (t < 10 ? "0" : "") << t << (track.IsData() ? " MODE1/2352" : " AUDIO") << "\r\n";
+    std::string flags;
+    if (track.control & kControlCopyPermitted) flags += " DCP";
+    if (track.control & kControlPreEmphasis) flags += " PRE";
+    if (track.control & kControlFourChannel) flags += " 4CH";
+    if (!flags.empty()) out << "    FLAGS" << flags << "\r\n";
+    out << "    INDEX 01 " << TimeText(track.start_lba) << "\r\n";
+  }
+  return out.str();
+}
+
+bool WriteCueImage(const DiscModel& disc, const std::string& directory, const std::string& base_name,
+                   std::string& error) {
+  std::string problem = DiscLayoutProblem(disc);
+  if (!problem.empty()) {
+    error = "disc cannot be written as an image: " + problem;
+    return false;
+  }
+  std::string folder = directory.empty() || directory.back() == '/' || directory.back() == '\\'
+                           ? directory
+                           : directory + "/";
+  std::string bin_path = folder + base_name + ".bin";
+  std::ofstream bin(bin_path, std::ios::binary | std::ios::trunc);
+  std::vector<uint8_t> chunk(kWriteChunkSectors * kSectorBytes);
+  for (uint32_t lba = 0; bin && lba < disc.leadout_lba; lba += kWriteChunkSectors) {
+    uint32_t count = std::min(kWriteChunkSectors, disc.leadout_lba - lba);
+    if (disc.image && !disc.image->ReadSectors(lba, count, chunk.data())) {
+      error = "the disc's image has no sector " + std::to_string(lba);
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* sector = chunk.data() + i * kSectorBytes;
+      unsigned track = disc.TrackOfLba(lba + i);
+      if (track != 0 && disc.tracks[track - 1].IsData()) {
+        DataSector(lba + i, sector);
+      } else if (!disc.image) {
+        ExpectedSector(lba + i, sector);
+      }
+    }
+    bin.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(count * kSectorBytes));
+  }
+  bin.close();
+  if (!bin) {
+    error = "cannot write " + bin_path;
+    return false;
+  }
+  std::ofstream cue(folder + base_name + ".cue", std::ios::binary | std::ios::trunc);
+  cue << CueSheetText(disc, base_name + ".bin");
+  cue.close();
+  if (!cue) {
+    error = "cannot write " + folder + base_name + ".cue";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,781 @@
+#include "cue_image.h"
+#include "disc_model.h"
+#include "sector_pattern.h"
+#include "shared_data.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Sector(uint32_t lba) {
+  std::vector<uint8_t> bytes(kSectorBytes);
+  ExpectedSector(lba, bytes.data());
+  return bytes;
+}
+
+// CDB builders kept apart from the product's: the drive is tested on its own.
+std::vector<uint8_t> ReadTocCdb(bool msf, uint8_t start_track, uint16_t allocation) {
+  return {0x43, static_cast<uint8_t>(msf ? 2 : 0), 0, 0, 0, 0, start_track,
+          static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation), 0};
+}
+
+std::vector<uint8_t> ReadCdCdb(uint32_t lba, uint32_t count, uint8_t byte9 = 0x10) {
+  return {0xBE, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
+          static_cast<uint8_t>(lba), static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 8),
+          static_cast<uint8_t>(count), byte9, 0, 0};
+}
+
+std::vector<uint8_t> ReadCddaCdb(uint32_t lba, uint32_t count) {
+  return {0xD8, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
+          static_cast<uint8_t>(lba), static_cast<uint8_t>(count >> 24), static_cast<uint8_t>(count >> 16),
+          static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0, 0};
+}
+
+const std::vector<uint8_t> kSetSpeedCdb = {0xBB, 0, 0x02, 0xD0, 0, 0, 0, 0, 0, 0, 0, 0};  // 720 kB/s
+const std::vector<uint8_t> kInquiryCdb = {0x12, 0, 0, 0, 36, 0};
+
+ScsiOutcome Send(VirtualDrive& drive, const std::vector<uint8_t>& cdb, std::vector<uint8_t>& data) {
+  return drive.Execute(cdb.data(), static_cast<unsigned>(cdb.size()), data.data(),
+                       static_cast<uint32_t>(data.size()));
+}
+
+ScsiOutcome Send(VirtualDrive& drive, const std::vector<uint8_t>& cdb) {
+  std::vector<uint8_t> data(8 * kSectorBytes);
+  return Send(drive, cdb, data);
+}
+
+uint32_t FramesAt(const TTrackEntry& entry) {
+  return entry.Address[1] * 4500u + entry.Address[2] * 75u + entry.Address[3];
+}
+
+// Ten tracks: 1-9 audio, 10 data after the session gap.
+DiscModel EnhancedTestDisc() { return MakeEnhancedDisc({300, 300, 300, 300, 300, 300, 300, 300, 300}, 900); }
+
+// ---- sector pattern ----
+
+TEST(SectorPattern, IdentifiesEverySectorAndNothingElse) {
+  for (uint32_t lba : {0u, 1u, 255u, 256u, 65536u, 449849u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(lba);
+    std::vector<uint8_t> sector = Sector(lba);
+    ASSERT_EQ(IdentifySector(sector.data()), lba);
+    EXPECT_NE(Sector(lba + 1), sector);
+  }
+  std::vector<uint8_t> silence(kSectorBytes, 0);
+  EXPECT_FALSE(IdentifySector(silence.data()));
+
+  // A sector one byte off its place, or with one sample changed, is no sector.
+  std::vector<uint8_t> two = Sector(1000);
+  std::vector<uint8_t> next = Sector(1001);
+  two.insert(two.end(), next.begin(), next.end());
+  EXPECT_FALSE(IdentifySector(two.data() + 1));
+  EXPECT_FALSE(IdentifySector(two.data() + 2));
+  std::vector<uint8_t> altered = Sector(1000);
+  altered[2000] ^= 1;
+  EXPECT_FALSE(IdentifySector(altered.data()));
+}
+
+TEST(SectorPattern, CarriesAQuietToneInTheHighBytes) {
+  std::vector<uint8_t> sector = Sector(42);
+  int lowest = 0, highest = 0;
+  for (size_t i = 1; i < kSectorBytes; i += 2) {
+    int value = static_cast<int8_t>(sector[i]);
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+  }
+  EXPECT_GE(lowest, -24);
+  EXPECT_LE(highest, 24);
+  EXPECT_GT(highest - lowest, 40);  // it swings, so it is heard
+}
+
+TEST(SectorPattern, StreamCheckNamesTheFirstFault) {
+  std::vector<uint8_t> stream;
+  for (uint32_t lba : {500u, 501u, 502u}) {
+    std::vector<uint8_t> sector = Sector(lba);
+    stream.insert(stream.end(), sector.begin(), sector.end());
+  }
+  EXPECT_EQ(CheckSectorStream(stream.data(), stream.size(), 500), "");
+  EXPECT_EQ(CheckSectorStream(stream.data(), stream.size(), 499),
+            "sector 0 (byte 0): expected LBA 499, found LBA 500");
+
+  std::vector<uint8_t> repeated = stream;
+  std::memcpy(repeated.data() + 2 * kSectorBytes, repeated.data() + kSectorBytes, kSectorBytes);
+  EXPECT_EQ(CheckSectorStream(repeated.data(), repeated.size(), 500),
+            "sector 2 (byte 4704): expected LBA 502, found LBA 501");
+
+  std::vector<uint8_t> zeroed = stream;
+  std::memset(zeroed.data() + kSectorBytes, 0, kSectorBytes);
+  EXPECT_EQ(CheckSectorStream(zeroed.data(), zeroed.size(), 500),
+            "sector 1 (byte 2352): expected LBA 501, found no pattern sector");
+
+  EXPECT_EQ(CheckSectorStream(stream.data(), stream.size() - 4, 500),
+            "ends with a partial sector of 2348 bytes after 2 sectors");
+}
+
+// ---- disc model and TOC ----
+
+TEST(DiscModel, TocOfAnAudioDisc) {
+  DiscModel disc = MakeAudioDisc({100, 4500, 33});
+  TDiscTOC toc;
+  ASSERT_EQ(BuildTocResponse(disc, true, 1, toc), 4u + 8 * 4);
+  EXPECT_EQ(toc.Length[0], 0);
+  EXPECT_EQ(toc.Length[1], 34);
+  EXPECT_EQ(toc.FirstTrack, 1);
+  EXPECT_EQ(toc.LastTrack, 3);
+  const uint32_t frames[] = {150, 250, 4750, 4783};
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(toc.TrackData[i].AdrControl, 0x10);
+    EXPECT_EQ(toc.TrackData[i].TrackNumber, i < 3 ? i + 1 : kLeadOutTrackNumber);
+    EXPECT_EQ(toc.TrackData[i].Address[0], 0);
+    EXPECT_EQ(FramesAt(toc.TrackData[i]), frames[i]);
+  }
+  // 4750 frames are 01:03:25.
+  EXPECT_EQ(toc.TrackData[2].Address[1], 1);
+  EXPECT_EQ(toc.TrackData[2].Address[2], 3);
+  EXPECT_EQ(toc.TrackData[2].Address[3], 25);
+
+  // LBA addresses, a later starting track, and the lead-out alone.
+  ASSERT_EQ(BuildTocResponse(disc, false, 2, toc), 4u + 8 * 3);
+  EXPECT_EQ(toc.TrackData[0].TrackNumber, 2);
+  EXPECT_EQ(toc.TrackData[0].Address[3], 100);
+  ASSERT_EQ(BuildTocResponse(disc, true, kLeadOutTrackNumber, toc), 12u);
+  EXPECT_EQ(toc.TrackData[0].TrackNumber, kLeadOutTrackNumber);
+  EXPECT_EQ(BuildTocResponse(disc, true, 4, toc), 0u);
+}
+
+TEST(DiscModel, EnhancedAnd99TrackDiscs) {
+  DiscModel enhanced = EnhancedTestDisc();
+  ASSERT_EQ(enhanced.TrackCount(), 10u);
+  EXPECT_EQ(enhanced.tracks[9].start_lba, 2700 + kSessionGapSectors);
+  EXPECT_EQ(enhanced.leadout_lba, 2700 + kSessionGapSectors + 900);
+  EXPECT_EQ(enhanced.TrackLength(9), 300 + kSessionGapSectors);
+  TDiscTOC toc;
+  BuildTocResponse(enhanced, true, 1, toc);
+  EXPECT_EQ(toc.TrackData[8].AdrControl, 0x10);
+  EXPECT_EQ(toc.TrackData[9].AdrControl, 0x14);
+  EXPECT_EQ(toc.TrackData[10].AdrControl, 0x14);  // the lead-out takes the last track's CONTROL
+
+  DiscModel many = Make99TrackDisc();
+  EXPECT_EQ(DiscLayoutProblem(many), "");
+  ASSERT_EQ(BuildTocResponse(many, true, 1, toc), sizeof(TDiscTOC));
+  EXPECT_EQ(toc.LastTrack, 99);
+  EXPECT_EQ(toc.TrackData[99].TrackNumber, kLeadOutTrackNumber);
+  EXPECT_EQ(FramesAt(toc.TrackData[99]), 99u * 300 + 150);
+}
+
+TEST(DiscModel, FromCddbOffsets) {
+  std::optional<DiscModel> disc = MakeDiscFromOffsets({150, 9700, 25887}, 303602);
+  ASSERT_TRUE(disc);
+  EXPECT_EQ(disc->tracks[1].start_lba, 9550u);
+  EXPECT_EQ(disc->leadout_lba, 303452u);
+  EXPECT_EQ(disc->TrackOfLba(9549), 1u);
+  EXPECT_EQ(disc->TrackOfLba(9550), 2u);
+  EXPECT_EQ(disc->TrackOfLba(303452), 0u);
+
+  EXPECT_FALSE(MakeDiscFromOffsets({}, 1000));
+  EXPECT_FALSE(MakeDiscFromOffsets({149}, 1000));
+  EXPECT_FALSE(MakeDiscFromOffsets({150, 150}, 1000));
+  EXPECT_FALSE(MakeDiscFromOffsets({150, 900}, 900));
+  EXPECT_FALSE(MakeDiscFromOffsets(std::vector<uint32_t>(100, 150), 99999));
+}
+
+TEST(DiscModel, FromTheSharedTablesOfContents) {
+  std::string json;
+  if (!ReadSharedFile("cddb/tocs.json", json)) GTEST_SKIP() << "shared data absent";
+  // The first table: 22 tracks, lead-out 303602 frames.
+  size_t begin = json.find('[', json.find("\"offsets\""));
+  size_t end = json.find(']', begin);
+  std::vector<uint32_t> offsets;
+  for (size_t i = begin + 1; i < end;) {
+    size_t digit = json.find_first_of("0123456789", i);
+    if (digit >= end) break;
+    size_t after = json.find_first_not_of("0123456789", digit);
+    offsets.push_back(static_cast<uint32_t>(std::stoul(json.substr(digit, after - digit))));
+    i = after;
+  }
+  ASSERT_EQ(offsets.size(), 22u);
+  std::optional<DiscModel> disc = MakeDiscFromOffsets(offsets, 303602);
+  ASSERT_TRUE(disc);
+  TDiscTOC toc;
+  BuildTocResponse(*disc, true, 1, toc);
+  for (unsigned i = 0; i < 22; ++i) EXPECT_EQ(FramesAt(toc.TrackData[i]), offsets[i]);
+  EXPECT_EQ(FramesAt(toc.TrackData[22]), 303602u);
+}
+
+TEST(DiscModel, LayoutProblems) {
+  struct Case {
+    DiscModel disc;
+    const char* problem;
+  };
+  DiscModel backwards = MakeAudioDisc({10, 10});
+  backwards.tracks[1].start_lba = 0;
+  DiscModel short_leadout = MakeAudioDisc({10});
+  short_leadout.leadout_lba = 0;
+  DiscModel too_long = MakeAudioDisc({449850});
+  const Case cases[] = {
+      {MakeAudioDisc({449849}), ""},
+      {DiscModel{}, "no tracks"},
+      {MakeAudioDisc(std::vector<uint32_t>(100, 1)), "more than 99 tracks"},
+      {backwards, "track 2 does not start after track 1"},
+      {short_leadout, "lead-out not after the last track"},
+      {too_long, "lead-out past 99:59:74"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DiscLayoutProblem(c.disc), c.problem);
+}
+
+// ---- MMC commands ----
+
+TEST(VirtualDriveCommands, ReadTocTrimmedToTheAllocationLength) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100, 200, 300}));
+  std::vector<uint8_t> data(sizeof(TDiscTOC), 0xEE);
+  ScsiOutcome full = Send(drive, ReadTocCdb(true, 1, 804), data);
+  ASSERT_TRUE(full.Good());
+  EXPECT_EQ(full.transferred, 36u);
+  EXPECT_EQ(data[1], 34);
+  EXPECT_EQ(data[36], 0xEE);  // nothing past the response
+
+  std::vector<uint8_t> small(804, 0xEE);
+  ScsiOutcome trimmed = Send(drive, ReadTocCdb(true, 1, 12), small);
+  ASSERT_TRUE(trimmed.Good());
+  EXPECT_EQ(trimmed.transferred, 12u);
+  EXPECT_EQ(small[1], 34);  // the length of the whole TOC, as a drive gives it
+  EXPECT_EQ(small[12], 0xEE);
+}
+
+TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100, 200}));
+  for (const std::vector<uint8_t>& cdb : {ReadCdCdb(295, 5), ReadCddaCdb(295, 5)}) {
+    SCOPED_TRACE(cdb[0]);
+    std::vector<uint8_t> data(6 * kSectorBytes, 0xEE);
+    ScsiOutcome outcome = Send(drive, cdb, data);
+    ASSERT_TRUE(outcome.Good());
+    EXPECT_EQ(outcome.transferred, 5 * kSectorBytes);
+    EXPECT_EQ(CheckSectorStream(data.data(), 5 * kSectorBytes, 295), "");
+    EXPECT_EQ(data[5 * kSectorBytes], 0xEE);
+  }
+  // READ CD's count is bytes 6-8 only: byte 5 is the LBA's lowest byte.
+  std::vector<uint8_t> cdb = ReadCdCdb(0, 2);
+  cdb[5] = 0x01;
+  std::vector<uint8_t> data(2 * kSectorBytes);
+  ASSERT_TRUE(Send(drive, cdb, data).Good());
+  EXPECT_EQ(CheckSectorStream(data.data(), data.size(), 1), "");
+}
+
+TEST(VirtualDriveCommands, SetSpeedAndInquiry) {
+  VirtualDrive drive(DriveIdentity{"ACME", "SPINNER 52X", "2.1"});
+  EXPECT_FALSE(drive.LastReadSpeed());
+  EXPECT_TRUE(Send(drive, kSetSpeedCdb).Good());  // no disc needed
+  EXPECT_EQ(drive.LastReadSpeed(), 720);
+
+  std::vector<uint8_t> data(64, 0xEE);
+  ScsiOutcome outcome = Send(drive, kInquiryCdb, data);
+  ASSERT_TRUE(outcome.Good());
+  EXPECT_EQ(outcome.transferred, 36u);
+  EXPECT_EQ(data[0] & 0x1F, 5);
+  EXPECT_EQ(std::string(data.begin() + 8, data.begin() + 36), "ACME    SPINNER 52X     2.1 ");
+  EXPECT_EQ(data[36], 0xEE);
+}
+
+TEST(VirtualDriveCommands, ErrorsCarryRealSenseData) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> cdb;
+    bool disc;
+    uint8_t key, asc;
+  };
+  std::vector<uint8_t> subchannel = ReadCdCdb(0, 1);
+  subchannel[10] = 1;
+  std::vector<uint8_t> other_type = ReadCdCdb(0, 1);
+  other_type[1] = 2 << 2;  // mode 1 sectors
+  std::vector<uint8_t> toc_format1 = ReadTocCdb(true, 1, 804);
+  toc_format1[2] = 1;
+  const Case cases[] = {
+      {"unknown opcode", {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, true, 5, 0x20},
+      {"READ CD with sync and headers", ReadCdCdb(0, 1, 0xF8), true, 5, 0x24},
+      {"READ CD with sub-channel", subchannel, true, 5, 0x24},
+      {"READ CD of mode 1 sectors", other_type, true, 5, 0x24},
+      {"READ TOC format 1", toc_format1, true, 5, 0x24},
+      {"READ TOC from a track past the last", ReadTocCdb(true, 11, 804), true, 5, 0x24},
+      {"INQUIRY of a VPD page", {0x12, 1, 0x80, 0, 36, 0}, true, 5, 0x24},
+      {"READ CD at the lead-out", ReadCdCdb(2700 + kSessionGapSectors + 900, 1), true, 5, 0x21},
+      {"READ CD-DA across the lead-out", ReadCddaCdb(2700 + kSessionGapSectors + 899, 2), true, 5, 0x21},
+      {"READ CD-DA of 2^32-1 sectors", ReadCddaCdb(0, 0xFFFFFFFF), true, 5, 0x21},
+      {"READ CD before LBA 0", ReadCdCdb(0xFFFFFF6A, 1), true, 5, 0x21},
+      {"READ CD of the data track", ReadCdCdb(2700 + kSessionGapSectors, 1), true, 5, 0x64},
+      {"READ CD-DA into the data track", ReadCddaCdb(2700 + kSessionGapSectors - 1, 2), true, 5, 0x64},
+      {"READ TOC without a disc", ReadTocCdb(true, 1, 804), false, 2, 0x3A},
+      {"READ CD without a disc", ReadCdCdb(0, 1), false, 2, 0x3A},
+      {"READ CD-DA without a disc", ReadCddaCdb(0, 1), false, 2, 0x3A},
+      {"TEST UNIT READY without a disc", {0, 0, 0, 0, 0, 0}, false, 2, 0x3A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualDrive drive;
+    if (c.disc) drive.InsertDisc(EnhancedTestDisc());
+    ScsiOutcome outcome = Send(drive, c.cdb);
+    EXPECT_EQ(outcome.win32_error, 0u);
+    EXPECT_EQ(outcome.status, kScsiCheckCondition);
+    EXPECT_EQ(outcome.aspi_status, aspi_code::kError);
+    EXPECT_EQ(outcome.sense[0], 0x70);
+    EXPECT_EQ(outcome.sense[7], 10);
+    EXPECT_EQ(outcome.SenseKey(), c.key);
+    EXPECT_EQ(outcome.Asc(), c.asc);
+    EXPECT_EQ(outcome.Ascq(), 0);
+    EXPECT_EQ(outcome.transferred, 0u);
+  }
+}
+
+TEST(VirtualDriveCommands, BadRequestsFailBoundedAndWriteNothing) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100}));
+  std::vector<uint8_t> guard(3 * kSectorBytes, 0xEE);
+  std::vector<uint8_t> read3 = ReadCdCdb(0, 3);
+
+  // Buffer one byte short of the transfer, no buffer, or the wrong direction.
+  ScsiOutcome small = drive.Execute(read3.data(), 12, guard.data(), 3 * kSectorBytes - 1);
+  ScsiOutcome none = drive.Execute(read3.data(), 12, nullptr, 3 * kSectorBytes);
+  ScsiOutcome out = drive.Execute(read3.data(), 12, guard.data(), 3 * kSectorBytes, DataIn::No);
+  std::vector<uint8_t> toc = ReadTocCdb(true, 1, 804);
+  ScsiOutcome toc_small = drive.Execute(toc.data(), 10, guard.data(), 11);
+  for (const ScsiOutcome& outcome : {small, none, out, toc_small}) {
+    EXPECT_TRUE(outcome.data_overrun);
+    EXPECT_EQ(outcome.win32_error, drive_error::kInvalidParameter);
+    EXPECT_EQ(outcome.aspi_status, aspi_code::kInvalidSrb);
+    EXPECT_EQ(outcome.transferred, 0u);
+  }
+  EXPECT_EQ(guard, std::vector<uint8_t>(3 * kSectorBytes, 0xEE));
+
+  // CDBs that no transport could carry, or too short for their opcode.
+  for (unsigned length : {0u, 17u, 11u}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> long_cdb = read3;
+    long_cdb.resize(17);
+    ScsiOutcome outcome = drive.Execute(long_cdb.data(), length, guard.data(), 3 * kSectorBytes);
+    EXPECT_EQ(outcome.win32_error, drive_error::kInvalidParameter);
+    EXPECT_EQ(outcome.aspi_status, aspi_code::kInvalidSrb);
+  }
+  EXPECT_EQ(drive.Execute(nullptr, 12, nullptr, 0).win32_error, drive_error::kInvalidParameter);
+
+  // Zero sectors is a good read of nothing.
+  ScsiOutcome empty = drive.Execute(ReadCddaCdb(5, 0).data(), 12, nullptr, 0);
+  EXPECT_TRUE(empty.Good());
+  EXPECT_EQ(empty.transferred, 0u);
+}
+
+// ---- IOCTLs ----
+
+TEST(VirtualDriveIoctls, TocMatchesReadToc) {
+  VirtualDrive drive;
+  drive.InsertDisc(EnhancedTestDisc());
+  TDiscTOC from_ioctl;
+  std::memset(&from_ioctl, 0xEE, sizeof from_ioctl);
+  ScsiOutcome outcome = drive.ReadTocIoctl(from_ioctl);
+  ASSERT_TRUE(outcome.Good());
+  EXPECT_EQ(outcome.transferred, 4u + 8 * 11);
+  std::vector<uint8_t> data(804, 0xEE);
+  Send(drive, ReadTocCdb(true, 1, 804), data);
+  EXPECT_EQ(std::memcmp(&from_ioctl, data.data(), 804), 0);
+
+  drive.EjectDisc();
+  EXPECT_EQ(drive.ReadTocIoctl(from_ioctl).win32_error, drive_error::kNotReady);
+}
+
+TEST(VirtualDriveIoctls, RawReadAndItsErrors) {
+  VirtualDrive drive;
+  drive.InsertDisc(EnhancedTestDisc());
+  std::vector<uint8_t> data(4 * kSectorBytes);
+  ScsiOutcome good = drive.RawReadIoctl(1000ull * 2048, 4, kTrackModeCdda, data.data(), 4 * kSectorBytes);
+  ASSERT_TRUE(good.Good());
+  EXPECT_EQ(good.transferred, 4 * kSectorBytes);
+  EXPECT_EQ(CheckSectorStream(data.data(), data.size(), 1000), "");
+  EXPECT_EQ(drive.Log().back().disk_offset, 1000ull * 2048);
+  EXPECT_EQ(drive.Log().back().lba, 1000u);
+
+  const uint32_t data_track = 2700 + kSessionGapSectors;
+  const uint32_t leadout = data_track + 900;
+  struct Case {
+    const char* what;
+    uint64_t offset;
+    uint32_t count, mode, out_len;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"offset inside a 2048-byte unit", 1000ull * 2048 + 1, 1, kTrackModeCdda, kSectorBytes,
+       drive_error::kInvalidParameter},
+      {"yellow-book mode 2", 0, 1, 0, kSectorBytes, drive_error::kInvalidParameter},
+      {"no sectors", 0, 0, kTrackModeCdda, kSectorBytes, drive_error::kInvalidParameter},
+      {"across the lead-out", uint64_t{leadout - 1} * 2048, 2, kTrackModeCdda, 2 * kSectorBytes,
+       drive_error::kInvalidParameter},
+      {"offset past 32 bits of LBA", 0x1000000000000ull, 1, kTrackModeCdda, kSectorBytes,
+       drive_error::kInvalidParameter},
+      {"data track", uint64_t{data_track} * 2048, 1, kTrackModeCdda, kSectorBytes, drive_error::kInvalidFunction},
+      {"buffer too small", 0, 2, kTrackModeCdda, 2 * kSectorBytes - 1, drive_error::kInsufficientBuffer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> guard(2 * kSectorBytes, 0xEE);
+    ScsiOutcome outcome = drive.RawReadIoctl(c.offset, c.count, c.mode, guard.data(), c.out_len);
+    EXPECT_EQ(outcome.win32_error, c.error);
+    EXPECT_EQ(outcome.transferred, 0u);
+    EXPECT_EQ(guard, std::vector<uint8_t>(2 * kSectorBytes, 0xEE));
+  }
+  drive.EjectDisc();
+  EXPECT_EQ(drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes).win32_error,
+            drive_error::kNotReady);
+  uint32_t serial = 7;
+  EXPECT_EQ(drive.QueryVolume(serial).win32_error, drive_error::kNotReady);
+  EXPECT_EQ(serial, 7u);
+}
+
+// ---- counters and log ----
+
+TEST(VirtualDriveCounts, EveryRequestIsCountedByKind) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100}, 0));
+  Send(drive, ReadTocCdb(true, 1, 804));
+  Send(drive, kSetSpeedCdb);
+  Send(drive, ReadCdCdb(0, 1));
+  Send(drive, ReadCdCdb(0, 1, 0xF8));  // rejected, still a READ CD
+  Send(drive, ReadCddaCdb(0, 1));
+  Send(drive, kInquiryCdb);
+  Send(drive, {0, 0, 0, 0, 0, 0});
+  Send(drive, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 0xFF, 0});
+  TDiscTOC toc;
+  drive.ReadTocIoctl(toc);
+  std::vector<uint8_t> data(kSectorBytes);
+  drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes);
+  uint32_t serial = 99;
+  EXPECT_TRUE(drive.QueryVolume(serial).Good());
+  EXPECT_EQ(serial, 0u);  // a zero serial is a serial
+
+  RequestCounts counts = drive.Counts();
+  EXPECT_EQ(counts.read_toc, 1u);
+  EXPECT_EQ(counts.set_speed, 1u);
+  EXPECT_EQ(counts.read_cd, 2u);
+  EXPECT_EQ(counts.read_cdda, 1u);
+  EXPECT_EQ(counts.inquiry, 1u);
+  EXPECT_EQ(counts.other, 2u);
+  EXPECT_EQ(counts.toc_ioctl, 1u);
+  EXPECT_EQ(counts.raw_read_ioctl, 1u);
+  EXPECT_EQ(counts.volume_query, 1u);
+  EXPECT_EQ(counts.Total(), 11u);
+  EXPECT_EQ(counts.Reads(), 4u);
+  EXPECT_EQ(counts.Of(RequestKind::ReadCd), 2u);
+
+  std::vector<RequestRecord> log = drive.Log();
+  ASSERT_EQ(log.size(), 11u);
+  EXPECT_EQ(log[2].kind, RequestKind::ReadCd);
+  EXPECT_EQ(log[3].cdb[9], 0xF8);
+  EXPECT_EQ(log[3].outcome.Asc(), 0x24);
+  EXPECT_EQ(log[4].data_length, 8 * kSectorBytes);
+
+  drive.ResetCounts();
+  EXPECT_EQ(drive.Counts().Total(), 0u);
+  EXPECT_TRUE(drive.Log().empty());
+  EXPECT_FALSE(drive.LastReadSpeed());
+}
+
+TEST(VirtualDriveCounts, LogKeepsTheLatestRequests) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({10000}));
+  std::vector<uint8_t> data(kSectorBytes);
+  for (uint32_t lba = 0; lba < VirtualDrive::kLogLimit + 10; ++lba) Send(drive, ReadCddaCdb(lba, 1), data);
+  std::vector<RequestRecord> log = drive.Log();
+  ASSERT_EQ(log.size(), VirtualDrive::kLogLimit);
+  EXPECT_EQ(log.front().lba, 10u);
+  EXPECT_EQ(drive.Counts().read_cdda, VirtualDrive::kLogLimit + 10);
+}
+
+// ---- faults ----
+
+TEST(VirtualDriveFaults, FailuresFireOnTheirRequestAndAreUsedUp) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({1000}));
+  drive.AddFault(Fault::Transport(RequestKind::ReadCd, drive_error::kSemTimeout).Nth(2));
+  drive.AddFault(Fault::Sense(RequestKind::ReadCdda, 3, 0x11, 0x05).Repeating());
+  drive.AddFault(Fault::Aspi(RequestKind::Inquiry, aspi_code::kNoDevice));
+  EXPECT_EQ(drive.FaultCount(), 3u);
+
+  EXPECT_TRUE(Send(drive, ReadCdCdb(0, 1)).Good());
+  ScsiOutcome timed_out = Send(drive, ReadCdCdb(0, 1));
+  EXPECT_EQ(timed_out.win32_error, drive_error::kSemTimeout);
+  EXPECT_EQ(timed_out.aspi_status, aspi_code::kAborted);
+  EXPECT_TRUE(Send(drive, ReadCdCdb(0, 1)).Good());
+
+  for (int i = 0; i < 3; ++i) {
+    ScsiOutcome medium = Send(drive, ReadCddaCdb(0, 1));
+    EXPECT_EQ(medium.status, kScsiCheckCondition);
+    EXPECT_EQ(medium.aspi_status, aspi_code::kError);
+    EXPECT_EQ(medium.SenseKey(), 3);
+    EXPECT_EQ(medium.Asc(), 0x11);
+    EXPECT_EQ(medium.Ascq(), 0x05);
+  }
+  ScsiOutcome no_device = Send(drive, kInquiryCdb);
+  EXPECT_EQ(no_device.aspi_status, aspi_code::kNoDevice);
+  EXPECT_EQ(no_device.win32_error, drive_error::kIoDevice);
+  EXPECT_TRUE(Send(drive, kInquiryCdb).Good());
+  EXPECT_EQ(drive.FaultCount(), 1u);  // the repeating one stays
+
+  drive.ClearFaults();
+  EXPECT_TRUE(Send(drive, ReadCddaCdb(0, 1)).Good());
+}
+
+TEST(VirtualDriveFaults, MatchByLbaAndAddUpLatency) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({1000}));
+  drive.AddFault(Fault::Sense(RequestKind::Any, 3, 0x11, 0).At(500));
+  drive.AddFault(Fault::Delay(RequestKind::ReadCd, 5000).Repeating());
+  drive.AddFault(Fault::Delay(RequestKind::Any, 20));
+
+  std::vector<uint8_t> data(8 * kSectorBytes);
+  ScsiOutcome before = Send(drive, ReadCdCdb(492, 8), data);  // 492..499: not the faulty sector
+  EXPECT_TRUE(before.Good());
+  EXPECT_EQ(before.latency_ms, 5020u);
+  EXPECT_EQ(CheckSectorStream(data.data(), 8 * kSectorBytes, 492), "");
+  ScsiOutcome covering = Send(drive, ReadCdCdb(498, 4), data);
+  EXPECT_EQ(covering.SenseKey(), 3);
+  EXPECT_EQ(covering.latency_ms, 5000u);
+  EXPECT_TRUE(Send(drive, ReadCdCdb(500, 1), data).Good());
+  EXPECT_EQ(Send(drive, ReadCddaCdb(500, 1), data).latency_ms, 0u);
+}
+
+TEST(VirtualDriveFaults, IoctlsTurnSenseIntoWin32Errors) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({1000}));
+  drive.AddFault(Fault::Sense(RequestKind::TocIoctl, 2, 0x04, 0x01));
+  drive.AddFault(Fault::Sense(RequestKind::RawReadIoctl, 3, 0x11, 0));
+  drive.AddFault(Fault::Sense(RequestKind::RawReadIoctl, 6, 0x28, 0).Nth(2));
+  TDiscTOC toc;
+  EXPECT_EQ(drive.ReadTocIoctl(toc).win32_error, drive_error::kNotReady);
+  std::vector<uint8_t> data(kSectorBytes);
+  EXPECT_EQ(drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes).win32_error, drive_error::kCrc);
+  EXPECT_EQ(drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes).win32_error,
+            drive_error::kMediaChanged);
+  EXPECT_TRUE(drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes).Good());
+}
+
+TEST(VirtualDriveFaults, DiscRemovedOrChangedFromTheNthRequest) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({1000}, 0x1111));
+  drive.AddFault(Fault::ChangeSerial(RequestKind::VolumeQuery, 2, 0x2222));
+  uint32_t serial = 0;
+  drive.QueryVolume(serial);
+  EXPECT_EQ(serial, 0x1111u);
+  drive.QueryVolume(serial);
+  EXPECT_EQ(serial, 0x2222u);
+  EXPECT_EQ(drive.Disc()->leadout_lba, 1000u);
+
+  drive.AddFault(Fault::Change(RequestKind::ReadToc, 1, MakeAudioDisc({10, 20}, 0x3333)));
+  std::vector<uint8_t> data(804);
+  Send(drive, ReadTocCdb(true, 1, 804), data);
+  EXPECT_EQ(data[3], 2);
+  EXPECT_EQ(drive.VolumeSerial(), 0x3333u);
+
+  drive.AddFault(Fault::Remove(RequestKind::ReadCdda, 3));
+  EXPECT_TRUE(Send(drive, ReadCddaCdb(0, 1)).Good());
+  EXPECT_TRUE(Send(drive, ReadCddaCdb(1, 1)).Good());
+  ScsiOutcome gone = Send(drive, ReadCddaCdb(2, 1));
+  EXPECT_EQ(gone.SenseKey(), 2);
+  EXPECT_EQ(gone.Asc(), 0x3A);
+  EXPECT_FALSE(drive.HasDisc());
+  EXPECT_EQ(drive.VolumeSerial(), 0u);
+}
+
+TEST(VirtualDriveFaults, TheFirstFailureDecides) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({1000}));
+  drive.AddFault(Fault::Delay(RequestKind::Any, 7));
+  drive.AddFault(Fault::Sense(RequestKind::ReadCd, 4, 0x44, 0));
+  drive.AddFault(Fault::Transport(RequestKind::ReadCd, drive_error::kIoDevice));
+  ScsiOutcome outcome = Send(drive, ReadCdCdb(0, 1));
+  EXPECT_EQ(outcome.status, kScsiCheckCondition);
+  EXPECT_EQ(outcome.SenseKey(), 4);
+  EXPECT_EQ(outcome.win32_error, 0u);
+  EXPECT_EQ(outcome.latency_ms, 7u);
+  EXPECT_EQ(drive.FaultCount(), 0u);  // all three fired on the one request
+}
+
+// ---- threads ----
+
+TEST(VirtualDriveThreads, ConcurrentCallersSeeWholeSectors) {
+  VirtualDrive drive;
+  drive.InsertDisc(MakeAudioDisc({20000}));
+  constexpr int kReads = 400;
+  auto reader = [&](uint32_t first) {
+    std::vector<uint8_t> data(4 * kSectorBytes);
+    for (int i = 0; i < kReads; ++i) {
+      uint32_t lba = first + static_cast<uint32_t>(i) * 4;
+      ScsiOutcome outcome = Send(drive, ReadCdCdb(lba, 4), data);
+      if (outcome.Good()) EXPECT_EQ(CheckSectorStream(data.data(), data.size(), lba), "");
+    }
+  };
+  std::thread a(reader, 0), b(reader, 10000);
+  for (int i = 0; i < kReads; ++i) {
+    uint32_t serial;
+    drive.QueryVolume(serial);
+    drive.AddFault(Fault::Delay(RequestKind::ReadCd, 1));
+    drive.Counts();
+  }
+  a.join();
+  b.join();
+  RequestCounts counts = drive.Counts();
+  EXPECT_EQ(counts.read_cd, 2u * kReads);
+  EXPECT_EQ(counts.volume_query, static_cast<uint32_t>(kReads));
+}
+
+// ---- CUE/BIN images ----
+
+class CueImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantrel-cue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST(CueSheet, ParsesTheSimpleForm) {
+  const char* text =
+      "\xEF\xBB\xBFREM GENRE Test\r\n"
+      "PERFORMER \"Someone\"\r\n"
+      "FILE \"My Disc.bin\" BINARY\r\n"
+      "  TRACK 01 AUDIO\r\n"
+      "    TITLE \"One\"\r\n"
+      "    FLAGS DCP PRE\r\n"
+      "    INDEX 01 00:00:00\r\n"
+      "  track 02 audio\n"
+      "    INDEX 00 00:10:00\n"
+      "    INDEX 01 00:12:74\n"
+      "  TRACK 03 MODE1/2352\n"
+      "    INDEX 01 100:00:00\n";
+  CueSheet sheet;
+  std::string error;
+  ASSERT_TRUE(ParseCueSheet(text, sheet, error)) << error;
+  EXPECT_EQ(sheet.bin_file, "My Disc.bin");
+  ASSERT_EQ(sheet.tracks.size(), 3u);
+  EXPECT_EQ(sheet.tracks[0].control, kControlCopyPermitted | kControlPreEmphasis);
+  EXPECT_EQ(sheet.tracks[1].index01_lba, 12u * 75 + 74);
+  EXPECT_TRUE(sheet.tracks[1].audio);
+  EXPECT_FALSE(sheet.tracks[2].audio);
+  EXPECT_EQ(sheet.tracks[2].control, kControlDataTrack);
+  EXPECT_EQ(sheet.tracks[2].index01_lba, 100u * 4500);
+}
+
+TEST(CueSheet, RefusesWhatItCannotServe) {
+  const std::string file = "FILE \"a.bin\" BINARY\n";
+  const std::string track1 = "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "end of sheet: no TRACK"},
+      {file, "end of sheet: no TRACK"},
+      {"TRACK 01 AUDIO\n", "line 1: TRACK before FILE"},
+      {"FILE \"a.wav\" WAVE\n", "line 1: FILE must be \"name\" BINARY"},
+      {"FILE \"a.bin BINARY\n", "line 1: unterminated quote"},
+      {file + file, "line 2: only one FILE is supported"},
+      {file + "TRACK 02 AUDIO\n", "line 2: tracks must be numbered 1, 2, 3..."},
+      {file + "TRACK 01 MODE2/2352\n", "line 2: track type MODE2/2352 is not supported"},
+      {file + "TRACK 01 AUDIO\nTRACK 02 AUDIO\n", "line 3: track 1 has no INDEX 01"},
+      {file + "TRACK 01 AUDIO\nINDEX 00 00:00:00\n", "end of sheet: track 1 has no INDEX 01"},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", "line 3: INDEX must be nn mm:ss:ff"},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:75\n", "line 3: INDEX must be nn mm:ss:ff"},
+      {file + "TRACK 01 AUDIO\nINDEX 01 0:0:0\n", "line 3: INDEX must be nn mm:ss:ff"},
+      {file + track1 + "INDEX 01 00:01:00\n", "line 4: second INDEX 01"},
+      {file + track1 + "TRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+       "line 5: INDEX 01 does not come after the previous track's"},
+      {file + "TRACK 01 AUDIO\nFLAGS FAST\n", "line 3: unknown flag FAST"},
+      {file + "TRACK 01 AUDIO\nPREGAP 00:02:00\n", "line 3: PREGAP is not supported (gaps must be in the BIN)"},
+      {file + track1 + "BOGUS 1\n", "line 4: unknown command BOGUS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CueSheet sheet;
+    std::string error;
+    EXPECT_FALSE(ParseCueSheet(c.text, sheet, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(CueImageTest, WrittenImageServesTheSameDisc) {
+  DiscModel original = MakeAudioDisc({150, 75, 30});
+  original.tracks[2].control = kControlDataTrack;
+  original.tracks[0].control = kControlPreEmphasis | kControlCopyPermitted;
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(original, dir_.string(), "demo", error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(Path("demo.bin")), uint64_t{original.leadout_lba} * kSectorBytes);
+
+  DiscModel loaded;
+  ASSERT_TRUE(LoadCueImage(Path("demo.cue"), loaded, error)) << error;
+  ASSERT_TRUE(loaded.image);
+  EXPECT_EQ(loaded.leadout_lba, original.leadout_lba);
+  ASSERT_EQ(loaded.TrackCount(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(loaded.tracks[i].start_lba, original.tracks[i].start_lba);
+    EXPECT_EQ(loaded.tracks[i].control, original.tracks[i].control);
+  }
+  DiscModel again;
+  ASSERT_TRUE(LoadCueImage(Path("demo.cue"), again, error));
+  EXPECT_EQ(again.volume_serial, loaded.volume_serial);
+
+  VirtualDrive drive;
+  drive.InsertDisc(loaded);
+  std::vector<uint8_t> data(225 * kSectorBytes);
+  ASSERT_TRUE(Send(drive, ReadCddaCdb(0, 225), data).Good());
+  EXPECT_EQ(CheckSectorStream(data.data(), data.size(), 0), "");
+  EXPECT_EQ(Send(drive, ReadCdCdb(225, 1)).Asc(), 0x64);
+
+  // The image, not the pattern, is what the drive serves.
+  std::fstream bin(Path("demo.bin"), std::ios::binary | std::ios::in | std::ios::out);
+  bin.seekp(10 * kSectorBytes);
+  bin.put('\x7F');
+  bin.close();
+  std::vector<uint8_t> one(kSectorBytes);
+  ASSERT_TRUE(Send(drive, ReadCddaCdb(10, 1), one).Good());
+  EXPECT_EQ(one[0], 0x7F);
+  EXPECT_NE(CheckSectorStream(one.data(), one.size(), 10), "");
+}
+
+TEST_F(CueImageTest, LoadFailuresSayWhy) {
+  std::string error;
+  DiscModel disc;
+  EXPECT_FALSE(LoadCueImage(Path("absent.cue"), disc, error));
+  EXPECT_EQ(error, "cannot open " + Path("absent.cue"));
+
+  WriteFile("nobin.cue", "FILE \"nobin.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  EXPECT_FALSE(LoadCueImage(Path("nobin.cue"), disc, error));
+  EXPECT_EQ(error, "cannot open " + Path("nobin.bin"));
+
+  WriteFile("short.bin", std::string(2 * kSectorBytes + 100, '\0'));
+  WriteFile("short.cue", "FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                         "TRACK 02 AUDIO\nINDEX 01 00:00:02\n");
+  EXPECT_FALSE(LoadCueImage(Path("short.cue"), disc, error));
+  EXPECT_EQ(error, Path("short.bin") + " ends before track 2 starts");
+
+  WriteFile("bad.cue", "FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\n");
+  EXPECT_FALSE(LoadCueImage(Path("bad.cue"), disc, error));
+  EXPECT_EQ(error, Path("bad.cue") + ", end of sheet: track 1 has no INDEX 01");
+
+  EXPECT_FALSE(WriteCueImage(DiscModel{}, dir_.string(), "empty", error));
+  EXPECT_EQ(error, "disc cannot be written as an image: no tracks");
+}
+
+}  // namespace
