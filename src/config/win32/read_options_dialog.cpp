@@ -1,0 +1,126 @@
+#include "config/win32/read_options_dialog.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "config/read_options.h"
+#include "config/win32/config_dialog_state.h"
+#include "config/win32/configuration_unit.h"
+#include "resources/resource.h"
+
+namespace {
+
+void AddComboItem(HWND dialog, int id, const std::string& text) {
+  SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+template <typename Names>
+void AddComboItems(HWND dialog, int id, const Names& names) {
+  for (const char* name : names) AddComboItem(dialog, id, name);
+}
+
+// Selects an item, or clears the selection when the index names none of them.
+void SelectComboItem(HWND dialog, int id, int index) {
+  const LRESULT count = SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0);
+  SendDlgItemMessageA(dialog, id, CB_SETCURSEL, index >= 0 && index < count ? index : -1, 0);
+}
+
+int ComboChoice(HWND dialog, int id) {
+  const LRESULT index = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? kNoChoice : static_cast<int>(index);
+}
+
+std::string ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  const int length = GetWindowTextLengthA(control);
+  std::string text(length + 1, '\0');
+  text.resize(GetWindowTextA(control, &text[0], length + 1));
+  return text;
+}
+
+void ShowDrive(HWND dialog, const TDrive& drive, const TAspiDeviceTable& devices) {
+  SetWindowTextA(dialog, ("Drive " + drive.Root + " read options").c_str());
+
+  AddComboItems(dialog, IDC_INTERFACE, InterfaceNames);
+  for (uint32_t sectors : BufferSizeChoices) AddComboItem(dialog, IDC_BUFFER_SIZE, BufferSizeLabel(sectors));
+  for (unsigned device = 0; device < AspiDeviceEntries(devices); ++device)
+    AddComboItem(dialog, IDC_ASPI_DEVICE, AspiDeviceNameText(devices, device));
+  AddComboItems(dialog, IDC_COMMAND_STYLE, CommandStyleNames);
+  AddComboItems(dialog, IDC_SPEED, SpeedNames);
+
+  SelectComboItem(dialog, IDC_INTERFACE, drive.Interface);
+  SelectComboItem(dialog, IDC_BUFFER_SIZE, BufferSizeChoiceIndex(drive.BufferSize));
+  SelectComboItem(dialog, IDC_ASPI_DEVICE, drive.DeviceNumber);
+  SelectComboItem(dialog, IDC_COMMAND_STYLE, drive.CommandStyle);
+  SelectComboItem(dialog, IDC_SPEED, SpeedChoiceIndex(drive.Speed));
+  SetDlgItemInt(dialog, IDC_READ_RETRIES, drive.ReadRetries, FALSE);
+  CheckDlgButton(dialog, IDC_IGNORE_READ_ERRORS, drive.IgnoreReadErrors ? BST_CHECKED : BST_UNCHECKED);
+  UpdateDeviceComboState(dialog);
+}
+
+void StoreDrive(HWND dialog, TDrive& drive) {
+  ReadOptionChoices choices;
+  choices.interface_index = ComboChoice(dialog, IDC_INTERFACE);
+  choices.buffer_size_index = ComboChoice(dialog, IDC_BUFFER_SIZE);
+  choices.device_index = ComboChoice(dialog, IDC_ASPI_DEVICE);
+  choices.command_style_index = ComboChoice(dialog, IDC_COMMAND_STYLE);
+  // The speed box's edit field is never read: only a chosen item counts.
+  choices.speed_index = ComboChoice(dialog, IDC_SPEED);
+  choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
+  choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
+  ApplyReadOptionChoices(choices, drive);
+}
+
+INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      if (!SelectedDrive || !ConfigTarget) {
+        EndDialog(dialog, IDCANCEL);  // opened without a drive to edit
+        return TRUE;
+      }
+      ShowDrive(dialog, *SelectedDrive, ConfigTarget->AspiDevices);
+      return FALSE;  // the dialog manager sets the initial focus
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDC_INTERFACE && HIWORD(wparam) == CBN_SELENDOK) {
+        UpdateDeviceComboState(dialog);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDOK) {
+        if (SelectedDrive) StoreDrive(dialog, *SelectedDrive);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_NOTIFY: {
+      const auto* change = reinterpret_cast<const NMUPDOWN*>(lparam);
+      if (change && change->hdr.code == static_cast<UINT>(UDN_DELTAPOS) &&
+          change->hdr.idFrom == IDC_READ_RETRIES_ARROWS) {
+        const uint32_t shown = SteppedReadRetries(ControlText(dialog, IDC_READ_RETRIES), change->iDelta);
+        SetDlgItemInt(dialog, IDC_READ_RETRIES, shown, FALSE);
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void UpdateDeviceComboState(HWND dialog) {
+  const bool aspi = SendDlgItemMessageA(dialog, IDC_INTERFACE, CB_GETCURSEL, 0, 0) == kInterfaceAspi;
+  EnableWindow(GetDlgItem(dialog, IDC_ASPI_DEVICE), aspi);
+}
+
+INT_PTR CALLBACK ReadOptionsDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return HandleMessage(dialog, message, wparam, lparam);
+  } catch (...) {
+    return FALSE;  // out of memory for a control text: leave the message to the dialog manager
+  }
+}
