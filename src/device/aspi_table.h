@@ -1,0 +1,22 @@
+// Filling the table of ASPI CD devices from adapter and INQUIRY answers.
+#pragma once
+
+#include <cstdint>
+
+#include "device/aspi_devices.h"
+
+constexpr uint8_t kPeripheralTypeCd = 5;  // CD/DVD device
+
+// Targets to scan on an adapter that reports this maximum: 8 or 16 as
+// reported, 8 for any other value.
+uint8_t AspiTargetsToScan(uint8_t reported_max_targets);
+// Byte 0 of INQUIRY data names a CD device (peripheral type in bits 0-4).
+bool IsCdDeviceType(uint8_t inquiry_byte0);
+// Vendor (bytes 8-15) without trailing blanks, one blank, product (bytes
+// 16-31) without trailing blanks; cut to the table's 24 characters.
+void MakeAspiDeviceName(const uint8_t inquiry[36], char name[kAspiDeviceNameSize]);
+// Appends a device at adapter/target named from its INQUIRY data; false when
+// the table is full.
+bool AddAspiDevice(TAspiDeviceTable& table, uint8_t adapter, uint8_t target, const uint8_t inquiry[36]);
+// The adapter's alignment mask; 0 for an adapter number the table has no room for.
+uint16_t AspiAdapterMask(const TAspiDeviceTable& table, uint8_t adapter);

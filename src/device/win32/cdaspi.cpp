@@ -1,0 +1,168 @@
+#include "device/win32/cdaspi.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "device/command_blocks.h"
+#include "device/read_retries.h"
+
+TAspiSupportInfoEntry AspiSupportInfo = LoadAspi;
+TAspiSendCommandEntry AspiSendCommand = nullptr;
+DWORD AspiWaitLimitMs = 30000;
+const HANDLE kAspiEventPerRequest = INVALID_HANDLE_VALUE;
+
+namespace {
+
+constexpr uint8_t SS_NO_RESOURCES = 0xE5;
+
+HMODULE g_library = nullptr;
+
+DWORD __cdecl NoManager() { return kAspiNoManagerInfo; }
+
+// Waits until the manager has written a final SRB_Status, by the event when
+// there is one, else by polling; false when AspiWaitLimitMs passes first.
+bool WaitForCompletion(SRB_ExecSCSICmd* srb, HANDLE event) {
+  // Written by the manager's thread.
+  volatile uint8_t* status = &srb->SRB_Status;
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (*status != SS_PENDING) {
+      std::atomic_thread_fence(std::memory_order_acquire);  // the data came before the status
+      return true;
+    }
+    DWORD waited = GetTickCount() - start;
+    if (waited >= AspiWaitLimitMs) return false;
+    if (event) {
+      // A signal with the status still pending is a stale one: wait on.
+      if (WaitForSingleObject(event, AspiWaitLimitMs - waited) == WAIT_FAILED) event = nullptr;
+    } else {
+      Sleep(10);
+    }
+  }
+}
+
+// One SC_EXEC_SCSI_CMD on an SRB of its own, which is leaked when the
+// request never completes.
+TAspiResult SendRequest(TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_length, uint8_t* buffer,
+                        uint32_t length, HANDLE event) {
+  TAspiResult result;
+  auto* srb = new (std::nothrow) SRB_ExecSCSICmd;
+  if (!srb) {
+    result.status = SS_NO_RESOURCES;
+    return result;
+  }
+  std::memset(srb, 0, sizeof *srb);
+  srb->SRB_Cmd = SC_EXEC_SCSI_CMD;
+  srb->SRB_HaId = device.adapter;
+  srb->SRB_Flags = SRB_DIR_IN;
+  srb->SRB_Target = device.target;
+  srb->SRB_Lun = 0;
+  srb->SRB_BufLen = length;
+  srb->SRB_BufPointer = buffer;
+  srb->SRB_SenseLen = SENSE_LEN;
+  srb->SRB_CDBLen = cdb_length;
+  std::memcpy(srb->CDBByte, cdb, sizeof srb->CDBByte);
+  if (!AspiExecute(srb, event)) {
+    result.abandoned = true;  // srb stays allocated: the manager owns it now
+    return result;
+  }
+  result.status = srb->SRB_Status;
+  std::memcpy(result.sense, srb->SenseArea, sizeof result.sense);
+  delete srb;
+  return result;
+}
+
+}  // namespace
+
+DWORD __cdecl LoadAspi() {
+  AspiSupportInfo = NoManager;
+  AspiSendCommand = nullptr;
+  g_library = LoadLibraryA("wnaspi32.dll");
+  if (g_library) {
+    FARPROC info = GetProcAddress(g_library, "GetASPI32SupportInfo");
+    FARPROC send = GetProcAddress(g_library, "SendASPI32Command");
+    if (info) AspiSupportInfo = reinterpret_cast<TAspiSupportInfoEntry>(reinterpret_cast<void*>(info));
+    AspiSendCommand = reinterpret_cast<TAspiSendCommandEntry>(reinterpret_cast<void*>(send));
+  }
+  return AspiSupportInfo();
+}
+
+void UnloadAspi() {
+  if (!g_library) return;
+  FreeLibrary(g_library);
+  g_library = nullptr;
+  AspiSupportInfo = LoadAspi;
+  AspiSendCommand = nullptr;
+}
+
+bool AspiIsUsable() { return AspiSupportStatus(AspiSupportInfo()) == SS_COMP && AspiSendCommand; }
+
+bool AspiExecute(SRB_ExecSCSICmd* srb, HANDLE event) {
+  bool own_event = event == kAspiEventPerRequest;
+  if (own_event) event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (event) {
+    srb->SRB_Flags |= SRB_EVENT_NOTIFY;
+    srb->SRB_PostProc = event;
+  }
+  bool finished = true;
+  if (!AspiSendCommand) {
+    // A library without the command entry cannot carry a request.
+    srb->SRB_Status = SS_NO_ASPI;
+  } else if (AspiSendCommand(srb) == SS_PENDING) {
+    finished = WaitForCompletion(srb, event);
+  }
+  // A manager that may still signal the event keeps it: closing would let
+  // the handle value be reused for something else.
+  if (own_event && event && finished) CloseHandle(event);
+  return finished;
+}
+
+TAspiResult AspiReadTOC(TAspiTarget device, TDiscTOC& toc) {
+  uint8_t cdb[16];
+  uint8_t length = BuildReadTOC(cdb, true, kTocAllocationLength);
+  auto* answer = new (std::nothrow) TDiscTOC;
+  if (!answer) {
+    TAspiResult result;
+    result.status = SS_NO_RESOURCES;
+    return result;
+  }
+  std::memset(answer, 0, sizeof *answer);
+  TAspiResult result = SendRequest(device, cdb, length, reinterpret_cast<uint8_t*>(answer), sizeof *answer,
+                                   kAspiEventPerRequest);
+  if (result.abandoned) return result;  // answer stays allocated for the manager
+  if (result.status == SS_COMP) toc = *answer;
+  delete answer;
+  return result;
+}
+
+void AspiSetSpeed(TAspiTarget device, uint16_t read_speed) {
+  uint8_t cdb[16];
+  uint8_t length = BuildSetCDSpeed(cdb, read_speed, 0);
+  SendRequest(device, cdb, length, nullptr, 0, kAspiEventPerRequest);
+}
+
+TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,
+                            uint8_t* buffer, uint32_t buffer_bytes, int read_retries, HANDLE event) {
+  TAspiResult result;
+  uint8_t cdb[16];
+  uint8_t length = BuildReadCommand(cdb, command_style, lba, count);
+  // No command for the style, or more sectors than the buffer holds: the
+  // drive would write past it.
+  if (length == 0 || uint64_t{count} * kSectorBytes > buffer_bytes) {
+    result.status = SS_INVALID_SRB;
+    return result;
+  }
+  unsigned attempts = ReadAttempts(read_retries);
+  for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+    result = SendRequest(device, cdb, length, buffer, buffer_bytes, event);
+    if (result.status != SS_ERR) break;
+  }
+  return result;
+}
+
+TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer) {
+  uint8_t cdb[16];
+  uint8_t length = BuildInquiry(cdb);
+  return SendRequest(device, cdb, length, buffer, kInquiryLength, kAspiEventPerRequest);
+}

@@ -1,0 +1,143 @@
+#include "device/win32/cdwin32.h"
+
+#include <ntddcdrm.h>
+
+#include <string>
+
+#include "device/command_blocks.h"
+#include "device/read_retries.h"
+
+static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014, "pass-through request code");
+static_assert(IOCTL_CDROM_READ_TOC == 0x24000, "TOC request code");
+static_assert(IOCTL_CDROM_RAW_READ == 0x2403E, "raw read request code");
+static_assert(sizeof(RAW_READ_INFO) == 16, "raw read layout");
+
+namespace {
+
+constexpr UCHAR kTocSenseLength = 0;
+constexpr UCHAR kSptiReadSenseLength = 14;
+constexpr UCHAR kWin32ReadSenseLength = 24;
+
+bool IsDriveName(const char* name) {
+  if (!name) return false;
+  char letter = name[0];
+  bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return is_letter && name[1] == ':' && name[2] == '\0';
+}
+
+// Zeroes the block and sets what every request of ours carries.
+void PrepareRequest(TSPTIRequest& request, UCHAR sense_length, ULONG transfer_length, void* buffer) {
+  ZeroMemory(&request, sizeof request);
+  SCSI_PASS_THROUGH_DIRECT& spt = request.Spt;
+  spt.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
+  spt.SenseInfoLength = sense_length;
+  spt.DataIn = SCSI_IOCTL_DATA_IN;
+  spt.DataTransferLength = transfer_length;
+  spt.TimeOutValue = kSptiTimeoutSeconds;
+  spt.DataBuffer = buffer;
+  spt.SenseInfoOffset = offsetof(TSPTIRequest, SenseBuf);
+}
+
+}  // namespace
+
+HANDLE OpenCDDevice(const char* drive_name, DWORD desired_access) {
+  if (!IsDriveName(drive_name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  char path[] = "\\\\.\\X:";
+  char letter = drive_name[0];
+  path[4] = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return CreateFileA(path, desired_access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool SptiExecute(HANDLE device, TSPTIRequest& request) {
+  DWORD returned = 0;
+  return DeviceIoControl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
+                         sizeof request, &returned, nullptr) != FALSE;
+}
+
+bool SptiReadTOC(HANDLE device, TDiscTOC& toc) {
+  TSPTIRequest request;
+  PrepareRequest(request, kTocSenseLength, sizeof toc, &toc);
+  request.Spt.CdbLength = BuildReadTOC(request.Spt.Cdb, true, kTocAllocationLength);
+  if (!SptiExecute(device, request)) return false;
+  if (request.Spt.ScsiStatus != 0) {
+    SetLastError(ERROR_IO_DEVICE);
+    return false;
+  }
+  return true;
+}
+
+void SptiSetSpeed(HANDLE device, uint16_t read_speed) {
+  TSPTIRequest request;
+  PrepareRequest(request, 0, 0, nullptr);
+  request.Spt.CdbLength = BuildSetCDSpeed(request.Spt.Cdb, read_speed, 0);
+  SptiExecute(device, request);
+}
+
+TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
+                             uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
+                             TSPTIRequest& request) {
+  bool streaming = kind == TSptiReadKind::Win32Stream;
+  uint8_t style = streaming ? kCommandStyleReadCD : command_style;
+  UCHAR sense_length = streaming ? kWin32ReadSenseLength : kSptiReadSenseLength;
+  unsigned attempts = ReadAttempts(read_retries);
+  TSptiOutcome outcome = TSptiOutcome::TransportFailed;
+  for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+    PrepareRequest(request, sense_length, buffer_bytes, buffer);
+    request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count);
+    if (request.Spt.CdbLength == 0) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return TSptiOutcome::TransportFailed;
+    }
+    // A drive told to read more than the buffer holds would write past it.
+    if (uint64_t{count} * kSectorBytes > buffer_bytes) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return TSptiOutcome::TransportFailed;
+    }
+    if (!SptiExecute(device, request)) {
+      outcome = TSptiOutcome::TransportFailed;
+    } else if (request.SenseBuf[0] == 0) {
+      return TSptiOutcome::Success;
+    } else if (streaming) {
+      // The buffer holds no new audio: fail like the transport would.
+      SetLastError((request.SenseBuf[2] & 0x0F) == 2 ? ERROR_NOT_READY : ERROR_IO_DEVICE);
+      outcome = TSptiOutcome::TransportFailed;
+    } else {
+      outcome = TSptiOutcome::DeviceError;
+    }
+  }
+  return outcome;
+}
+
+bool CdromReadTOC(HANDLE device, TDiscTOC& toc) {
+  DWORD returned = 0;
+  return DeviceIoControl(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, &returned, nullptr) !=
+         FALSE;
+}
+
+bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
+  uint64_t bytes = uint64_t{count} * kSectorBytes;
+  if (bytes > MAXDWORD) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  RAW_READ_INFO info;
+  ZeroMemory(&info, sizeof info);
+  uint32_t offset = lba * 2048u;  // counted in 2048-byte sectors, in 32 bits
+  info.DiskOffset.QuadPart = offset;
+  info.SectorCount = count;
+  info.TrackMode = CDDA;
+  DWORD returned = 0;
+  return DeviceIoControl(device, IOCTL_CDROM_RAW_READ, &info, sizeof info, buffer, static_cast<DWORD>(bytes),
+                         &returned, nullptr) != FALSE;
+}
+
+bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries) {
+  unsigned attempts = ReadAttempts(read_retries);
+  for (unsigned attempt = 1; attempt <= attempts; ++attempt)
+    if (CdromRawRead(device, lba, count, buffer)) return true;
+  return false;
+}

@@ -1,5 +1,0 @@
-// Lifecycle callbacks not built yet; this file goes when they are.
-#include "host/win32/callbacks.h"
-
-void HOST_CALL Init() {}
-void HOST_CALL Quit() {}
