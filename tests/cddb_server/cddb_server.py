@@ -5,8 +5,9 @@ Standard library only. Tests start it themselves; it picks free ports and report
 
     cddb_server.py [--records DIR]... [--no-own-records] [--port-file FILE]
                    [--transcript FILE] [--fault MODE] [--greeting 200|201]
-                   [--proxy-auth] [--idle-timeout SECONDS] [--parent-pid PID]
-                   [--stdin-eof] [--byte-delay-ms MS]
+                   [--proxy-auth] [--idle-timeout SECONDS]
+                   [--end-with parent|stdin|lifeline] [--parent-pid PID]
+                   [--byte-delay-ms MS]
 
 Ports: one line "cddbp=P http=P proxy=P control=P refused=P" on stdout, and the same
 as one "name=port" per line in --port-file (written whole, by rename).
@@ -17,7 +18,9 @@ as one "name=port" per line in --port-file (written whole, by rename).
            would give them; with --proxy-auth (or fault proxy-407) it answers 407 unless
            the request has a Proxy-Authorization header.
   control  line commands for tests, each answered "ok ..." or "error ...":
-           ping | mode MODE | next MODE | clear | stats | stop
+           ping | mode MODE | next MODE | clear | stats | stop | lifeline
+           ("lifeline": the server ends when this control connection closes, as it does
+           when the test process ends however it ends)
   refused  bound but never listening: connecting to it is refused.
 
 Records: every *.xmcd and *.txt file below each --records DIR, plus tests/cddb_server/records
@@ -52,8 +55,12 @@ request line and headers up to and including the empty line), escaped reversibly
 from 1 in accept order over all data ports; "clear" empties the file and restarts the numbers.
 
 Stops on SIGTERM, on "stop", after --idle-timeout seconds without any connection activity
-(default 120, 0 = never), when the parent process (or --parent-pid) is gone, and with
---stdin-eof when its standard input reaches end of file.
+(default 120, 0 = never), when a "lifeline" control connection closes, and when the test is
+gone as --end-with says: "parent" (default) when its parent process changes or, with
+--parent-pid, when that process has ended; "stdin" when its standard input (a pipe that the
+test holds) reaches end of file; "lifeline" only by the lifeline. A launcher that forks twice
+(Wine does) leaves the server re-parented at once and gives it no standard input: such tests
+use "lifeline" and hold one.
 """
 
 import argparse
@@ -471,19 +478,27 @@ def serve_http(conn, as_proxy):
 
 def serve_control(server, sock):
     pending = b""
+    lifeline = False
     while not server.stopping.is_set():
         try:
             data = sock.recv(4096)
         except OSError:
-            return
+            data = b""
         if not data:
+            if lifeline:
+                print("cddb_server: lifeline closed, ending", file=sys.stderr)
+                server.stopping.set()
             return
         server.touch()
         pending += data
         while b"\n" in pending:
             line, _, pending = pending.partition(b"\n")
             words = line.decode("latin-1").split()
-            answer = server.control(words)
+            if words == ["lifeline"]:
+                lifeline = True
+                answer = "ok"
+            else:
+                answer = server.control(words)
             try:
                 sock.sendall(answer.encode() + b"\n")
             except OSError:
@@ -625,7 +640,7 @@ def main():
     parser.add_argument("--proxy-auth", action="store_true")
     parser.add_argument("--idle-timeout", type=float, default=120.0)
     parser.add_argument("--parent-pid", type=int)
-    parser.add_argument("--stdin-eof", action="store_true")
+    parser.add_argument("--end-with", choices=("parent", "stdin", "lifeline"), default="parent")
     parser.add_argument("--byte-delay-ms", type=float, default=1.0)
     options = parser.parse_args()
 
@@ -642,10 +657,14 @@ def main():
 
     signal.signal(signal.SIGTERM, lambda *_: server.stopping.set())
     signal.signal(signal.SIGINT, lambda *_: server.stopping.set())
-    if options.stdin_eof:
+    if options.end_with == "stdin":
         def wait_for_stdin_eof():
-            while sys.stdin.buffer.read(4096):
-                pass
+            try:
+                while sys.stdin.buffer.read(4096):
+                    pass
+            except OSError as error:
+                print("cddb_server: standard input: %s" % error, file=sys.stderr)
+            print("cddb_server: standard input ended, ending", file=sys.stderr)
             server.stopping.set()
         threading.Thread(target=wait_for_stdin_eof, daemon=True).start()
 
@@ -653,14 +672,20 @@ def main():
         write_port_file(options.port_file, ports)
     print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
 
-    parent = options.parent_pid or os.getppid()
+    watch_parent = options.end_with == "parent" and options.parent_pid is None
+    parent = os.getppid()
+    reason = "stopped"
     while not server.stopping.wait(0.2):
         if options.idle_timeout and time.monotonic() - server.last_activity > options.idle_timeout:
+            reason = "idle time-out"
             break
-        if options.parent_pid is None and os.getppid() != parent:
+        if watch_parent and os.getppid() != parent or \
+                options.end_with == "parent" and options.parent_pid is not None and \
+                not process_exists(options.parent_pid):
+            reason = "parent gone"
             break
-        if options.parent_pid is not None and not process_exists(parent):
-            break
+    if reason != "stopped":
+        print("cddb_server: %s, ending" % reason, file=sys.stderr)
     for sock in listeners.values():
         sock.close()
     if options.port_file:

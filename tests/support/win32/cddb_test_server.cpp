@@ -1,0 +1,172 @@
+#include "win32/cddb_test_server.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shared_data.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 10000;
+constexpr DWORD kStopTimeoutMs = 3000;
+
+// Wine shows the Linux root as drive Z:.
+std::string WindowsPathOf(const std::string& linux_path) {
+  std::string path = "Z:" + linux_path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// The server script beside this file's folder in the source tree, as a Linux path.
+std::string ServerScript() {
+  std::string self = __FILE__;
+  const std::string tail = "tests/support/win32/cddb_test_server.cpp";
+  if (self.size() < tail.size() || self.compare(self.size() - tail.size(), tail.size(), tail) != 0 ||
+      self[0] != '/')
+    return "";
+  return self.substr(0, self.size() - tail.size()) + "tests/cddb_server/cddb_server.py";
+}
+
+bool ReadWholeFile(const std::string& windows_path, std::string& content) {
+  HANDLE file = CreateFileA(windows_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  content.clear();
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) content.append(chunk, got);
+  CloseHandle(file);
+  return true;
+}
+
+// "name=port" lines.
+std::map<std::string, uint16_t> ParsePorts(const std::string& text) {
+  std::map<std::string, uint16_t> ports;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      ports[line.substr(0, equals)] = static_cast<uint16_t>(std::atoi(line.c_str() + equals + 1));
+    start = end + 1;
+  }
+  return ports;
+}
+
+SOCKET ConnectLoopback(uint16_t port) {
+  if (!port) return INVALID_SOCKET;
+  SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (sock == INVALID_SOCKET) return sock;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    closesocket(sock);
+    return INVALID_SOCKET;
+  }
+  return sock;
+}
+
+// Sends one control command and returns its answer line without the line end.
+std::string Ask(SOCKET sock, const std::string& command) {
+  std::string line = command + "\n", answer;
+  if (send(sock, line.data(), static_cast<int>(line.size()), 0) != static_cast<int>(line.size()))
+    return "";
+  char chunk[512];
+  int got;
+  while (answer.find('\n') == std::string::npos && (got = recv(sock, chunk, sizeof chunk, 0)) > 0)
+    answer.append(chunk, got);
+  return answer.substr(0, answer.find('\n'));
+}
+
+}  // namespace
+
+bool CddbTestServer::Start(const std::string& arguments) {
+  Stop();
+  std::string script = ServerScript();
+  if (script.empty()) return false;
+  static unsigned runs = 0;
+  directory_ = "/tmp/vantrel-cddb-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++runs);
+  CreateDirectoryA(WindowsPathOf(directory_).c_str(), nullptr);
+
+  std::string command = "Z:\\usr\\bin\\python3 " + script + " --end-with lifeline" +
+                        " --idle-timeout 300 --port-file " + directory_ +
+                        "/ports --transcript " + directory_ + "/transcript";
+  std::string shared = SharedDataDir();
+  if (!shared.empty() && shared[0] == '/') command += " --records " + shared + "/cddb/records";
+  if (!arguments.empty()) command += " " + arguments;
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    Stop();
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  WSADATA data;
+  sockets_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  std::string port_file = WindowsPathOf(directory_ + "/ports"), text;
+  for (DWORD waited = 0; waited < kStartTimeoutMs; waited += 20) {
+    if (ReadWholeFile(port_file, text) && text.find("refused=") != std::string::npos) {
+      ports_ = ParsePorts(text);
+      SOCKET lifeline = ConnectLoopback(Port("control"));
+      lifeline_ = lifeline;
+      if (lifeline != INVALID_SOCKET && Ask(lifeline, "lifeline") == "ok") return true;
+      break;
+    }
+    Sleep(20);
+  }
+  Stop();
+  return false;
+}
+
+void CddbTestServer::Stop() {
+  if (lifeline_ != INVALID_SOCKET) closesocket(lifeline_);
+  lifeline_ = INVALID_SOCKET;
+  ports_.clear();
+  if (sockets_started_) WSACleanup();
+  sockets_started_ = false;
+  if (!directory_.empty()) {
+    // The server removes its port file as it ends; the transcript is ours to remove.
+    std::string port_file = WindowsPathOf(directory_ + "/ports");
+    for (DWORD waited = 0; waited < kStopTimeoutMs; waited += 20) {
+      if (GetFileAttributesA(port_file.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+      Sleep(20);
+    }
+    DeleteFileA(port_file.c_str());
+    DeleteFileA(WindowsPathOf(directory_ + "/transcript").c_str());
+    RemoveDirectoryA(WindowsPathOf(directory_).c_str());
+  }
+  directory_.clear();
+}
+
+uint16_t CddbTestServer::Port(const std::string& name) const {
+  auto found = ports_.find(name);
+  return found == ports_.end() ? 0 : found->second;
+}
+
+std::string CddbTestServer::Control(const std::string& command) const {
+  SOCKET sock = ConnectLoopback(Port("control"));
+  if (sock == INVALID_SOCKET) return "";
+  std::string answer = Ask(sock, command);
+  closesocket(sock);
+  return answer;
+}
+
+std::string CddbTestServer::Transcript() const {
+  std::string text;
+  if (!directory_.empty()) ReadWholeFile(WindowsPathOf(directory_ + "/transcript"), text);
+  return text;
+}

@@ -1,0 +1,42 @@
+// Runs the CDDB test server (tests/cddb_server/cddb_server.py) for a Windows test under Wine.
+// Wine starts the Linux Python directly; the server listens on loopback ports it picks, and
+// it ends when Stop is called or this process ends, however it ends: it then loses the
+// "lifeline" control connection that we hold.
+//
+//   CddbTestServer server;
+//   ASSERT_TRUE(server.Start("--fault one-byte"));
+//   ... point CDDBAddress at "127.0.0.1:" + std::to_string(server.Port("cddbp")) ...
+//   server.Control("next hang");          // fault mode for the next connection
+//   EXPECT_EQ(server.Transcript(), "...");  // what the client sent, escaped
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CddbTestServer {
+ public:
+  CddbTestServer() = default;
+  CddbTestServer(const CddbTestServer&) = delete;
+  CddbTestServer& operator=(const CddbTestServer&) = delete;
+  ~CddbTestServer() { Stop(); }
+
+  // Starts the server with the project's records and, when present, the shared real ones;
+  // `arguments` are added to its command line. False when it did not report its ports.
+  bool Start(const std::string& arguments = "");
+  void Stop();
+
+  // "cddbp", "http", "proxy", "control" or "refused"; 0 when not running.
+  uint16_t Port(const std::string& name) const;
+  // One control command ("next hang", "mode one-byte", "clear", "stats"); its answer
+  // without the line end, or "" when the control port cannot be reached.
+  std::string Control(const std::string& command) const;
+  // The transcript so far (see cddb_server.py for its form).
+  std::string Transcript() const;
+
+ private:
+  std::string directory_;  // Linux path of this run's files
+  std::map<std::string, uint16_t> ports_;
+  uintptr_t lifeline_ = ~uintptr_t{0};  // SOCKET; INVALID_SOCKET when none
+  bool sockets_started_ = false;
+};
