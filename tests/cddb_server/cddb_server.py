@@ -303,7 +303,7 @@ class Connection:
         """One line up to and including LF (or what is left at end of stream); None at end."""
         while b"\n" not in self.pending:
             if len(self.pending) > MAX_LINE:
-                return None
+                raise ServerClosed()
             data = self.receive()
             if not data:
                 rest, self.pending = self.pending, b""
@@ -326,7 +326,7 @@ class Connection:
                 self.log("> " + escape(head))
                 return head
             if len(self.pending) > MAX_LINE:
-                return None
+                raise ServerClosed()
             data = self.receive()
             if not data:
                 if self.pending:
