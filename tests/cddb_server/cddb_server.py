@@ -26,7 +26,7 @@ as one "name=port" per line in --port-file (written whole, by rename).
 Records: every *.xmcd and *.txt file below each --records DIR, plus tests/cddb_server/records
 (unless --no-own-records). The category is the name of the file's directory when that is a
 CDDB category, else the one in a leading "210 categ discid ..." line, else "misc". Disc ids come
-from DISCID, track offsets and length from the comment header.
+from DISCID (all of them), track offsets from the comment header.
 
 Query: exact (200) when a record has the disc id and the same offsets; otherwise near records
 (211 list, closest first) with the same track count and every offset within NEAR_FRAMES;
@@ -87,13 +87,11 @@ OWN_RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "records"
 # ---------------------------------------------------------------- records
 
 class Record:
-    def __init__(self, path, category, lines):
-        self.path = path
+    def __init__(self, category, lines):
         self.category = category
         self.lines = lines            # bytes, without line ends
         self.disc_ids = []
         self.offsets = []
-        self.length = None
         title = b""
         in_offsets = False
         for line in lines:
@@ -105,9 +103,6 @@ class Record:
                 in_offsets = False
             if re.match(rb"#\s*Track frame offsets", line):
                 in_offsets = True
-            match = re.match(rb"#\s*Disc length:\s*(\d+)", line)
-            if match:
-                self.length = int(match.group(1))
             if line.startswith(b"DISCID="):
                 self.disc_ids += [i.strip().lower().decode("latin-1")
                                   for i in line[7:].split(b",") if i.strip()]
@@ -137,7 +132,7 @@ def load_record(path):
         lines.pop(0)
     if lines and lines[-1] == b".":
         lines.pop()
-    return Record(path, category, lines)
+    return Record(category, lines)
 
 
 def load_records(directories):
