@@ -1,5 +1,6 @@
 #include "device/aligned_buffer.h"
 
+#include <cstddef>
 #include <new>
 
 uintptr_t FirstAlignedAddress(uintptr_t start, uint16_t mask) {
@@ -13,7 +14,7 @@ bool TAlignedBuffer::Allocate(uint32_t size, uint16_t mask) {
   uint64_t total = uint64_t{size} + mask;
   if (total == 0) total = 1;
   if (total > UINT32_MAX) return false;
-  allocation_ = new (std::nothrow) uint8_t[static_cast<size_t>(total)];
+  allocation_ = new (std::nothrow) uint8_t[static_cast<std::size_t>(total)];
   if (!allocation_) return false;
   uintptr_t start = reinterpret_cast<uintptr_t>(allocation_);
   data_ = allocation_ + (FirstAlignedAddress(start, mask) - start);
