@@ -40,6 +40,9 @@ class TCDDBInfo {
   // Takes over what a finished lookup found and releases its thread handle.
   // Readers of the names call this first; true when the names changed.
   bool AdoptLookupResult();
+  // Finds names for the described disc: from the local database at once, else
+  // on a lookup thread (metadata/win32/lookup_thread.cpp). Returns at once.
+  void Lookup();
 
   bool UseCDDB = false;
   bool UseLocalCDDB = false;

@@ -1,0 +1,58 @@
+#include "metadata/cddb_client_texts.h"
+
+#include "common/common.h"
+#include "metadata/cddb_framing.h"
+#include "metadata/reply_parser.h"
+
+uint16_t DefaultServerPort(uint8_t protocol) { return protocol == 1 ? 80 : 8880; }
+
+bool SplitServerAddress(std::string_view address, uint16_t default_port, std::string& host,
+                        uint16_t& port) {
+  size_t colon = address.find(':');
+  if (colon == std::string_view::npos) {
+    host = std::string(address);
+    port = default_port;
+    return true;
+  }
+  int32_t value = 0;
+  if (!ParseInt32(address.substr(colon + 1), value)) return false;
+  host = std::string(address.substr(0, colon));
+  port = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+  return true;
+}
+
+std::string NativeHelloLine(std::string_view user, std::string_view host,
+                            std::string_view client_name, std::string_view client_version) {
+  std::string line = "cddb hello ";
+  line += user;
+  line += ' ';
+  line += host;
+  line += ' ';
+  line += client_name;
+  line += ' ';
+  line += client_version;
+  return line;
+}
+
+std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
+                            std::string_view hello_value) {
+  std::string request = "GET http://";
+  request += cddb_address;
+  request += "/~cddb/cddb.cgi?cmd=";
+  request += command;
+  request += "&hello=";
+  request += hello_value;
+  request += "&proto=1 HTTP/1.0\r\n\r\n";
+  return request;
+}
+
+TDiscNames NamesFromReadAnswer(std::string_view read_text) {
+  size_t record_start = read_text.find('#');
+  if (record_start != std::string_view::npos) read_text.remove_prefix(record_start);
+  TDiscNames names;
+  ParseReply(names, read_text);
+  names.Artist = DropControlCharacters(names.Artist);
+  names.Album = DropControlCharacters(names.Album);
+  for (std::string& title : names.TrackTitles) title = DropControlCharacters(title);
+  return names;
+}

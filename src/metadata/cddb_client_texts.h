@@ -1,0 +1,35 @@
+// What the lookup's client side decides without a socket: where to connect,
+// the lines and requests it sends, and how a read answer becomes names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "metadata/disc_names.h"
+
+// 8880 for the native protocol, 80 for HTTP; protocol values without a port
+// of their own take the native one, so that the connection is still made and
+// the configuration error can be reported after it.
+uint16_t DefaultServerPort(uint8_t protocol);
+
+// Splits "host[:port]" at its first ":". The port text must read as a 32-bit
+// integer, of which the low 16 bits are the port; without ":" the default
+// applies. False (host and port unchanged) when the port does not read.
+bool SplitServerAddress(std::string_view address, uint16_t default_port, std::string& host,
+                        uint16_t& port);
+
+// "cddb hello <user> <host> <client> <version>", without the line end.
+std::string NativeHelloLine(std::string_view user, std::string_view host,
+                            std::string_view client_name, std::string_view client_version);
+
+// One CDDB command as an HTTP/1.0 GET of the server's CGI, with the server's
+// address in the URL as configured, so that the same request serves a proxy.
+// hello_value is HttpHelloValue's. Ends with the empty line.
+std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
+                            std::string_view hello_value);
+
+// The names in the text of a "210" read answer: the record starts at its first
+// "#" (the rest of the status line goes), and every value loses its control
+// characters, since it will be shown and stored.
+TDiscNames NamesFromReadAnswer(std::string_view read_text);

@@ -1,0 +1,41 @@
+// The lookup thread's connection to the CDDB server or proxy. The socket is
+// non-blocking and every wait is a select in short slices, so that a
+// cancelled lookup notices within a slice and a silent server costs at most
+// the time-out; nothing here ever blocks the host's thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "metadata/win32/lookup_job.h"
+
+// Connecting, and each wait for data, give up after these.
+constexpr unsigned kConnectTimeoutMs = 10000;
+constexpr unsigned kReceiveTimeoutMs = 30000;
+constexpr int kReceiveChunk = 2048;
+
+// Connects job.Socket to the server or proxy the settings name. On failure
+// it has shown its message (unless cancelled).
+bool ConnectToServer(TLookupJob& job);
+// Closes job.Socket and puts a new TCP socket in its place; false when none
+// can be created.
+bool ReplaceSocket(TLookupJob& job);
+void CloseJobSocket(TLookupJob& job);
+
+// Sends all of text; failures show up at the next receive.
+void SendText(TLookupJob& job, std::string_view text);
+// Text followed by CR LF.
+void SendLine(TLookupJob& job, std::string_view text);
+enum class TReceive {
+  Data,    // bytes were appended
+  Closed,  // the peer has closed, or went silent for kReceiveTimeoutMs
+  Failed,  // the receive failed, or the lookup is cancelled
+};
+// Receives up to kReceiveChunk bytes and appends them to into.
+TReceive ReceiveMore(TLookupJob& job, std::string& into);
+
+// The names the hello carries: the local host's official name (the name
+// itself when it does not resolve, "unknown" when there is none) and the
+// user's name, both already in the form HelloHostName and HelloUserName give.
+std::string LocalHostNameForHello();
+std::string UserNameForHello();

@@ -1,0 +1,22 @@
+// The two forms of the CDDB lookup, each run by the lookup thread on a
+// connected job.Socket. Both leave the disc record's names in job.Names and
+// set job.Found when a record was read; every other outcome leaves them.
+#pragma once
+
+#include <string_view>
+
+#include "metadata/win32/lookup_job.h"
+
+// Native CDDB: greeting, hello, query, read, quit on one connection.
+void NativeLookup(TLookupJob& job);
+// One complete native response into ResponseCode and ResponseText; false when
+// the connection ended first, the status is an error or closing one, or the
+// response grows past the reply limit.
+bool ReadResponse(TLookupJob& job);
+
+// CDDB over HTTP: the query and the read, each a GET on a connection of its
+// own.
+void HTTPLookup(TLookupJob& job);
+void SendHTTPRequest(TLookupJob& job, std::string_view command);
+// Reads until the server closes, then takes the CDDB answer out of the reply.
+bool ReadHTTPResponse(TLookupJob& job);

@@ -1,0 +1,63 @@
+#include "metadata/win32/local_db.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/common.h"
+#include "metadata/win32/cddb_info.h"
+
+namespace {
+
+constexpr const char* kFileName = "cdplayer.ini";  // no path: the Windows directory's
+constexpr DWORD kValueBuffer = 255;
+
+std::string ReadValue(const std::string& section, const std::string& key) {
+  char value[kValueBuffer] = {};
+  GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, kValueBuffer, kFileName);
+  return std::string(value, strnlen(value, kValueBuffer));
+}
+
+void WriteValue(const std::string& section, const std::string& key, const std::string& value) {
+  WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), kFileName);
+}
+
+unsigned StoredTracks(unsigned track_count) { return std::min(track_count, kMaxDiscEntries); }
+
+}  // namespace
+
+std::string LocalDBSection(uint32_t serial) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(serial));
+  return text;
+}
+
+bool ReadLocalRecord(uint32_t serial, unsigned track_count, TDiscNames& names) {
+  std::string section = LocalDBSection(serial);
+  if (ReadValue(section, "NumTracks") != DecimalText(track_count)) return false;
+  names.Artist = ReadValue(section, "Artist");
+  names.Album = ReadValue(section, "Title");
+  for (unsigned i = 1; i <= StoredTracks(track_count); ++i)
+    names.TrackTitles[i] = ReadValue(section, DecimalText(i - 1));
+  names.Valid = true;
+  return true;
+}
+
+void WriteLocalRecord(uint32_t serial, unsigned track_count, const TDiscNames& names) {
+  std::string section = LocalDBSection(serial);
+  WriteValue(section, "Artist", names.Artist);
+  WriteValue(section, "Title", names.Album);
+  WriteValue(section, "NumTracks", DecimalText(track_count));
+  for (unsigned i = 1; i <= StoredTracks(track_count); ++i)
+    WriteValue(section, DecimalText(i - 1), names.TrackTitles[i]);
+}
+
+void SaveToLocalDB(const TCDDBInfo& info) {
+  if (!info.UseLocalCDDB || !info.Valid) return;
+  TDiscNames names;
+  names.Artist = info.Artist;
+  names.Album = info.Album;
+  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) names.TrackTitles[i] = info.TrackTitles[i];
+  WriteLocalRecord(info.DiscSerial, info.TrackCount, names);
+}

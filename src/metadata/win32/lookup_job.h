@@ -1,0 +1,51 @@
+// One CDDB lookup as its thread sees it. The thread never touches the
+// TCDDBInfo that started it: Lookup copies what the thread needs into a job,
+// and the thread hands its result back through the gate. The job, its socket
+// and its buffers belong to the thread alone.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "metadata/disc_names.h"
+#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/lookup_gate.h"
+
+struct TLookupJob {
+  std::shared_ptr<TLookupGate> Gate;
+  uint32_t Generation = 0;  // the gate's generation when the lookup started
+
+  // Copies of the settings and of the disc, taken on the host's thread.
+  uint8_t Protocol = 0;
+  std::string CDDBAddress;
+  bool UseProxy = false;
+  std::string ProxyAddress;
+  bool UseLocalCDDB = false;
+  std::string ClientName;
+  std::string ClientVersion;
+  TDiscDescription Disc;
+  uint32_t DiscID = 0;
+  TLookupDoneHandler OnLookupDone = nullptr;
+  TCDDBInfo* Sender = nullptr;  // handed to OnLookupDone only, never dereferenced here
+  HMODULE Module = nullptr;     // the thread's reference on the module's code
+
+  // The dialogue.
+  SOCKET Socket = INVALID_SOCKET;
+  std::string Pending;  // bytes received but not yet part of an accepted response
+  std::string ResponseCode;
+  std::string ResponseText;
+
+  // The result: the names of the disc record read, when Found.
+  TDiscNames Names;
+  bool Found = false;
+};
+
+// True once Clear, Destroy or a newer lookup has cancelled this one.
+bool IsCancelled(const TLookupJob& job);
+// The lookup's error message box, unless the lookup is cancelled: no owner,
+// error icon, OK button; the thread waits until it is dismissed.
+void ShowLookupError(const TLookupJob& job, const char* text);

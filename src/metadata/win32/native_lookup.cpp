@@ -1,0 +1,41 @@
+#include "metadata/cddb_client_texts.h"
+#include "metadata/cddb_framing.h"
+#include "metadata/disc_id.h"
+#include "metadata/win32/cddb_connection.h"
+#include "metadata/win32/cddb_dialogue.h"
+
+bool ReadResponse(TLookupJob& job) {
+  size_t resume = 0;
+  for (;;) {
+    TNativeFrame frame = ExamineNativeResponse(job.Pending, resume);
+    if (frame.Status == TFrameStatus::Complete) {
+      job.ResponseCode = std::move(frame.Code);
+      job.ResponseText = std::move(frame.Text);
+      job.Pending.erase(0, frame.Length);  // what follows belongs to the next response
+      return true;
+    }
+    if (frame.Status != TFrameStatus::NeedMore) return false;
+    resume = frame.Scanned;
+    if (ReceiveMore(job, job.Pending) != TReceive::Data) return false;
+  }
+}
+
+void NativeLookup(TLookupJob& job) {
+  if (!ReadResponse(job)) return;  // no greeting, or "no connections allowed"
+  SendLine(job, NativeHelloLine(UserNameForHello(), LocalHostNameForHello(), job.ClientName,
+                                job.ClientVersion));
+  if (!ReadResponse(job)) {
+    ShowLookupError(job, "Handshake failed.");
+    return;
+  }
+  SendLine(job, NativeQueryCommand(job.Disc, job.DiscID));
+  if (!ReadResponse(job)) return;
+  TQueryMatch match;
+  if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
+  SendLine(job, NativeReadCommand(match));
+  if (!ReadResponse(job) || job.ResponseCode != "210") return;
+  job.Names = NamesFromReadAnswer(job.ResponseText);
+  job.Found = true;
+  SendLine(job, "quit");
+  ReadResponse(job);  // the closing answer counts as a failure; nothing depends on it
+}

@@ -1,0 +1,83 @@
+#include "metadata/cddb_client_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ServerAddress, HostAndPort) {
+  struct Case {
+    const char* address;
+    uint16_t default_port;
+    bool ok;
+    const char* host;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"cddb.example", 8880, true, "cddb.example", 8880},
+      {"cddb.example:8000", 80, true, "cddb.example", 8000},
+      {"10.0.0.1:80", 8880, true, "10.0.0.1", 80},
+      {"h:70000", 80, true, "h", 70000 & 0xFFFF},  // the low 16 bits
+      {"h:-1", 80, true, "h", 65535},
+      {"h:+21", 80, true, "h", 21},
+      {":8880", 80, true, "", 8880},
+      {"somehost:abc", 80, false, "", 0},
+      {"somehost:", 80, false, "", 0},
+      {"somehost:12 ", 80, false, "", 0},
+      {"somehost:1:2", 80, false, "", 0},  // split at the first ":"
+      {"somehost:99999999999", 80, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    uint16_t port = 1;
+    EXPECT_EQ(SplitServerAddress(c.address, c.default_port, host, port), c.ok) << c.address;
+    if (c.ok) {
+      EXPECT_EQ(host, c.host) << c.address;
+      EXPECT_EQ(port, c.port) << c.address;
+    } else {
+      EXPECT_EQ(host, "unchanged") << c.address;
+      EXPECT_EQ(port, 1) << c.address;
+    }
+  }
+}
+
+TEST(ServerAddress, DefaultPorts) {
+  EXPECT_EQ(DefaultServerPort(0), 8880);
+  EXPECT_EQ(DefaultServerPort(1), 80);
+  EXPECT_EQ(DefaultServerPort(2), 8880);
+}
+
+TEST(ClientTexts, HelloAndHttpRequest) {
+  EXPECT_EQ(NativeHelloLine("user1", "pc1", "Vantrel_plugin_for_ZovorUruvid", "3.00"),
+            "cddb hello user1 pc1 Vantrel_plugin_for_ZovorUruvid 3.00");
+  EXPECT_EQ(HttpRequestText("cddb.example:8880", "cddb+query+0c025803+3+150+15150+30150+600",
+                            "user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00"),
+            "GET http://cddb.example:8880/~cddb/cddb.cgi?cmd=cddb+query+0c025803+3+150+15150+30150+600"
+            "&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00&proto=1 HTTP/1.0\r\n\r\n");
+}
+
+TEST(ClientTexts, NamesFromAReadAnswer) {
+  // The text of a "210" answer still carries the rest of its status line.
+  TDiscNames names = NamesFromReadAnswer(
+      "rock 0c025803 CD database entry follows (until terminating `.')\r\n"
+      "# xmcd\r\nDISCID=0c025803\r\nDTITLE=Some\x07 Artist / Some\tAlbum\r\n"
+      "TTITLE0=First\x1b[2J\r\nTTITLE1=Sec\x7fond\r\n");
+  EXPECT_TRUE(names.Valid);
+  EXPECT_EQ(names.Artist, "Some Artist");
+  EXPECT_EQ(names.Album, "SomeAlbum");
+  EXPECT_EQ(names.TrackTitles[1], "First[2J");
+  EXPECT_EQ(names.TrackTitles[2], "Second");
+
+  // Without a "#" the text is the record.
+  names = NamesFromReadAnswer("DTITLE=A / B\r\nTTITLE0=T\r\n");
+  EXPECT_EQ(names.Artist, "A");
+  EXPECT_EQ(names.Album, "B");
+  EXPECT_EQ(names.TrackTitles[1], "T");
+
+  // A "#" inside the status line's own text starts the record there.
+  names = NamesFromReadAnswer("misc 1 #x\r\nDTITLE=A\r\n");
+  EXPECT_EQ(names.Artist, "A");
+}
+
+}  // namespace
