@@ -1,0 +1,87 @@
+// Titles and lengths of playlist entries. The disc probe keeps the table of
+// contents current; a disc seen for the first time is described to the
+// disc-information object, which looks its names up, and the title comes
+// from the user's template once names are there.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "config/win32/configuration_unit.h"
+#include "device/toc.h"
+#include "device/win32/probe.h"
+#include "host/locator.h"
+#include "host/title_template.h"
+#include "host/win32/callbacks.h"
+#include "host/win32/lifecycle.h"
+#include "metadata/disc_id.h"
+#include "metadata/win32/cddb_info.h"
+#include "playback/playback_state.h"
+
+namespace {
+
+// A host's title buffer; the title is cut to fit it with its NUL.
+constexpr size_t kHostTitleBuffer = 2048;
+
+// A new disc: forget the old one, describe this one and look it up.
+void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
+  info.Clear();
+  TDiscDescription disc;
+  if (!DescribeDisc(toc, disc)) return;
+  info.DiscSerial = serial;
+  info.TrackCount = disc.TrackCount;
+  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) info.TrackOffsets[i] = disc.TrackOffsets[i];
+  info.DiscLength = disc.DiscLength;
+  info.Lookup();
+}
+
+// What the template may use of the names for one track.
+TDiscNames NamesForTrack(const TCDDBInfo& info, unsigned track) {
+  TDiscNames names;
+  names.Artist = info.Artist;
+  names.Album = info.Album;
+  if (track <= kMaxDiscEntries) names.TrackTitles[track] = info.TrackTitles[track];
+  names.Valid = info.Valid;
+  return names;
+}
+
+std::string TitleAndLength(const char* file, int& length_ms) {
+  std::string name = (file && *file) ? std::string(file) : PlaybackState.CurrentFileName;
+  uint32_t track = TrackOfFile(name);
+  if (track == 0) return "File not found";
+  std::string title = "CD Track " + std::to_string(track);
+  GetConfiguration();  // settings loaded, so the disc-information object has its sources
+  if (!ProbeDisc(name)) return title;
+  const TDiscTOC& toc = PlaybackState.TocBuffer;
+  if (!IsTrackOnDisc(toc, track)) return "File not found";
+  if (IsDataTrack(toc, track)) title = "CD Data Track";
+  length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
+
+  TCDDBInfo* info = GetCDDBInfo();
+  if (!info) return title;
+  if (info->IsEnabled() && info->DiscSerial != PlaybackState.TocSerial)
+    DescribeAndLookUp(*info, toc, PlaybackState.TocSerial);
+  info->AdoptLookupResult();  // names a lookup thread has found since the last call
+  if (!info->Valid) return title;
+  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, NamesForTrack(*info, track),
+                             track, name);
+}
+
+}  // namespace
+
+void HOST_CALL GetFileInfo(const char* file, char* title, int* length_ms) {
+  int length = 0;
+  std::string text;
+  try {
+    text = TitleAndLength(file, length);
+  } catch (const std::exception&) {
+    text = "File not found";
+    length = 0;
+  }
+  if (title) {
+    size_t size = std::min(text.size(), kHostTitleBuffer - 1);
+    std::memcpy(title, text.data(), size);
+    title[size] = '\0';
+  }
+  if (length_ms) *length_ms = length;
+}

@@ -1,0 +1,82 @@
+#include "win32/plugin_session.h"
+
+#include "host/host_records.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+constexpr char kPluginFile[] = "in_Vantrel.dll";
+constexpr char kSection[] = "Vantrel Input Plugin";
+constexpr LPARAM kTitleUpdateRequest = 243;
+
+}  // namespace
+
+std::string SettingsFileOfThisProgram() { return ProgramDirectory() + "ZovorUruvid.ini"; }
+
+PluginSession::~PluginSession() { Unload(); }
+
+bool PluginSession::Start(const SettingsList& settings) {
+  std::string file = SettingsFileOfThisProgram();
+  DeleteFileA(file.c_str());
+  for (const auto& [key, value] : settings)
+    WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), file.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // flush the cache
+
+  plugin = LoadPlugin();
+  if (!plugin.record) return false;
+  host = std::make_unique<RecordingHost>();
+  host->Attach(*plugin.record);
+  bench.AddDrive('D', drive);
+  if (!bench.Attach(plugin.module)) return false;
+  host->StartPlugin();
+  started_ = true;
+  return true;
+}
+
+std::string PluginSession::Title(const char* name, int* length_ms) {
+  std::string title;
+  int length = 0;
+  if (host) host->TrackInfo(name, title, length);
+  if (length_ms) *length_ms = length;
+  return title;
+}
+
+void PluginSession::Quit() {
+  if (!started_) return;
+  started_ = false;
+  host->StopPlugin();
+}
+
+void PluginSession::Unload() {
+  Quit();
+  // Put the imports back while the module is surely mapped: a lookup thread
+  // may keep it only for a moment longer.
+  bench.Detach();
+  host.reset();
+  UnloadPlugin(plugin);
+}
+
+bool PluginSession::ModuleGone() { return GetModuleHandleA(kPluginFile) == nullptr; }
+
+bool PluginSession::WaitForModuleGone(DWORD timeout_ms) {
+  for (DWORD waited = 0; !ModuleGone(); waited += 10) {
+    if (waited >= timeout_ms) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+size_t PluginSession::TitleUpdates() const {
+  size_t count = 0;
+  for (const RecordedPost& post : bench.Posts())
+    if (post.message == WM_USER && post.wparam == 0 && post.lparam == kTitleUpdateRequest) ++count;
+  return count;
+}
+
+bool PluginSession::WaitForTitleUpdates(size_t count, DWORD timeout_ms) const {
+  for (DWORD waited = 0; TitleUpdates() < count; waited += 10) {
+    if (waited >= timeout_ms) return false;
+    Sleep(10);
+  }
+  return true;
+}

@@ -1,0 +1,489 @@
+// Disc names from a CDDB server, through the shipped plug-in: a player asks
+// for a title, the plug-in looks the disc up on its own thread against the
+// CDDB test server on loopback, asks the player to refresh, and stores what
+// it found in cdplayer.ini. The server's transcript shows what was sent.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "disc_model.h"
+#include "metadata/cddb_framing.h"
+#include "win32/cddb_test_server.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+CddbTestServer g_server;
+
+constexpr DWORD kLookupWaitMs = 20000;
+constexpr char kLocalDB[] = "cdplayer.ini";
+
+// The demo disc, known to the server as misc 23009605.
+DiscModel DemoDisc(uint32_t serial) {
+  return MakeAudioDisc({1500, 1875, 2250, 2625, 3000}, serial);
+}
+// A disc the server has no record of.
+DiscModel UnknownDisc(uint32_t serial) { return MakeAudioDisc({4000, 4100, 4200}, serial); }
+
+const char* const kDemoQuery = "cddb query 23009605 5 150 1650 3525 5775 8400 150";
+
+std::string Port(const char* name) { return std::to_string(g_server.Port(name)); }
+std::string ServerAddress(const char* port_name) { return "127.0.0.1:" + Port(port_name); }
+
+SettingsList NativeSettings(const std::string& address = ServerAddress("cddbp")) {
+  return {{"UseCDDB", "1"}, {"UseLocalCDDB", "1"}, {"Protocol", "0"}, {"CDDBAddress", address}};
+}
+
+SettingsList HttpSettings(const std::string& address = ServerAddress("http")) {
+  return {{"UseCDDB", "1"}, {"UseLocalCDDB", "1"}, {"Protocol", "1"}, {"CDDBAddress", address}};
+}
+
+SettingsList WithProxy(SettingsList settings, const std::string& proxy) {
+  settings.push_back({"UseProxy", "1"});
+  settings.push_back({"ProxyAddress", proxy});
+  return settings;
+}
+
+// The names the hello carries, found the way a reader of the protocol would.
+std::string UserOfHello() {
+  char name[64] = {};
+  DWORD size = sizeof name;
+  if (!GetUserNameA(name, &size) || size <= 1) return "unknown";
+  std::string user = AsciiLowerCase(name);
+  for (char& c : user)
+    if (c == ' ') c = '_';
+  return user;
+}
+
+std::string HostOfHello() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name) != 0 || !name[0]) return "unknown";
+  const hostent* entry = gethostbyname(name);
+  std::string host = entry && entry->h_name ? entry->h_name : name;
+  for (char& c : host)
+    if (c == ' ') c = '_';
+  return host;
+}
+
+// The transcript's lines of what the client sent, as "<port kind> <connection> <bytes>".
+std::vector<std::string> Sent() {
+  std::vector<std::string> lines;
+  std::string text = g_server.Transcript();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t marker = line.find(" > ");
+    if (marker != std::string::npos) lines.push_back(line.substr(0, marker) + " " + line.substr(marker + 3));
+    start = end + 1;
+  }
+  return lines;
+}
+
+unsigned Accepts() {
+  unsigned count = 0;
+  std::string text = g_server.Transcript();
+  for (size_t at = text.find(" accept"); at != std::string::npos; at = text.find(" accept", at + 1))
+    ++count;
+  return count;
+}
+
+// The serials used here have no leading zero digit.
+std::string SectionOf(uint32_t serial) { return AsciiUpperCase(Hex8(serial)); }
+
+// A cdplayer.ini section as its "key=value" lines, in file order.
+std::vector<std::string> LocalRecord(uint32_t serial) {
+  char buffer[32768] = {};
+  std::string section = SectionOf(serial);
+  DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer, sizeof buffer, kLocalDB);
+  std::vector<std::string> lines;
+  for (DWORD i = 0; i < length; i += static_cast<DWORD>(lines.back().size()) + 1)
+    lines.push_back(buffer + i);
+  return lines;
+}
+
+void ForgetLocalRecord(uint32_t serial) {
+  WritePrivateProfileStringA(SectionOf(serial).c_str(), nullptr, nullptr, kLocalDB);
+}
+
+bool WaitForMessageBoxes(const PluginSession& session, size_t count) {
+  for (DWORD waited = 0; session.bench.MessageBoxes().size() < count; waited += 10) {
+    if (waited >= kLookupWaitMs) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+// Long enough for a lookup thread that should do nothing more to have done it.
+void LetTheLookupSettle() { Sleep(300); }
+
+class CddbLookup : public ::testing::Test {
+ protected:
+  // Each test names its own disc serial, so that records of one test never
+  // meet another in the shared cdplayer.ini.
+  void Use(uint32_t serial) {
+    serial_ = serial;
+    ForgetLocalRecord(serial);
+  }
+  void SetUp() override {
+    ASSERT_NE(g_server.Port("control"), 0) << "the CDDB test server is not running";
+    g_server.Control("mode none");
+    g_server.Control("clear");
+  }
+  void TearDown() override {
+    EndSession();
+    if (serial_) ForgetLocalRecord(serial_);
+  }
+
+  // A fresh plug-in for each case: the one before is unloaded first (one
+  // device bench at a time), and its lookup thread must have let it go.
+  PluginSession& NewSession() {
+    EndSession();
+    session_ = std::make_unique<PluginSession>();
+    return *session_;
+  }
+  void EndSession() {
+    if (!session_) return;
+    if (session_->host) {
+      EXPECT_TRUE(session_->host->Violations().empty());
+    }
+    session_->Unload();
+    session_.reset();
+    EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "a lookup thread kept the module";
+  }
+
+  std::unique_ptr<PluginSession> session_;
+  uint32_t serial_ = 0;
+};
+
+TEST_F(CddbLookup, NativeDialogueNamesTheDiscStoresItAndAsksForNewTitles) {
+  PluginSession& session = NewSession();
+  Use(0x7E570001);
+  session.drive.InsertDisc(DemoDisc(serial_));
+  ASSERT_TRUE(session.Start(NativeSettings()));
+  session.Title("D:\\Track02.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep");
+  EXPECT_EQ(session.Title("D:\\Track05.cda"), "Vantrel Demo Ensemble - Silence and Clicks");
+
+  std::vector<std::string> expected = {
+      "cddbp 1 cddb hello " + UserOfHello() + " " + HostOfHello() +
+          " Vantrel_plugin_for_ZovorUruvid 3.00\\r\\n",
+      std::string("cddbp 1 ") + kDemoQuery + "\\r\\n",
+      "cddbp 1 cddb read misc 23009605\\r\\n",
+      "cddbp 1 quit\\r\\n",
+  };
+  EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(Accepts(), 1u) << "later titles of the same disc start no lookup";
+  EXPECT_EQ(LocalRecord(serial_),
+            (std::vector<std::string>{"Artist=Vantrel Demo Ensemble", "Title=Test Tones", "NumTracks=5",
+                                      "0=A440 Sine", "1=Rising Sweep", "2=Left Right Check",
+                                      "3=Pink Noise", "4=Silence and Clicks"}));
+  std::vector<RecordedPost> posts = session.bench.Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].window, session.host->MainWindow());
+  EXPECT_NE(posts[0].thread, GetCurrentThreadId()) << "posted by the lookup thread";
+  EXPECT_TRUE(session.bench.MessageBoxes().empty());
+}
+
+TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
+  PluginSession& session = NewSession();
+  Use(0x7E570002);
+  session.drive.InsertDisc(DemoDisc(serial_));
+  ASSERT_TRUE(session.Start(HttpSettings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+
+  std::string url = "GET http://" + ServerAddress("http") + "/~cddb/cddb.cgi?cmd=";
+  std::string hello = "&hello=" + PercentEncode(UserOfHello()) + "+" + PercentEncode(HostOfHello()) +
+                      "+Vantrel_plugin_for_ZovorUruvid+3.00&proto=1 HTTP/1.0\\r\\n\\r\\n";
+  std::vector<std::string> expected = {
+      "http 1 " + url + "cddb+query+23009605+5+150+1650+3525+5775+8400+150" + hello,
+      "http 2 " + url + "cddb+read+misc+23009605" + hello,
+  };
+  EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(LocalRecord(serial_).size(), 8u);
+  EXPECT_TRUE(session.bench.MessageBoxes().empty());
+}
+
+TEST_F(CddbLookup, TheProxySettingAppliesToBothProtocols) {
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    const char* port_kind;
+    std::string request_start;
+  };
+  const Case cases[] = {
+      {"native: the dialogue is held with the proxy's address",
+       WithProxy(NativeSettings("cddb.invalid"), ServerAddress("cddbp")), "cddbp", "cddb hello "},
+      {"HTTP: the proxy gets the server's URL",
+       WithProxy(HttpSettings("cddb.invalid:8080"), ServerAddress("proxy")), "proxy",
+       "GET http://cddb.invalid:8080/~cddb/cddb.cgi?cmd=cddb+query+23009605+"},
+  };
+  uint32_t serial = 0x7E570010;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_server.Control("clear");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track03.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track03.cda"), "Vantrel Demo Ensemble - Left Right Check");
+    std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].rfind(std::string(c.port_kind) + " 1 " + c.request_start, 0), 0u) << sent[0];
+    EXPECT_TRUE(session.bench.MessageBoxes().empty());
+    ForgetLocalRecord(serial);
+  }
+}
+
+TEST_F(CddbLookup, FailuresTheUserIsToldAbout) {
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    const char* server_mode;
+    const char* text;
+    size_t title_updates;  // only lookups that got a connection ask for new titles
+  };
+  SettingsList unknown_protocol = NativeSettings();
+  unknown_protocol[2].second = "2";
+  const Case cases[] = {
+      {"port not a number", NativeSettings("127.0.0.1:abc"), "none",
+       "Illegal value in port field of host address.", 0},
+      {"host unknown", NativeSettings("no-such-host.invalid"), "none", "Unable to resolve host name.", 0},
+      {"connection refused", NativeSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
+      {"HTTP, connection refused", HttpSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
+      {"hello refused", NativeSettings(), "hello-431", "Handshake failed.", 1},
+      {"unknown protocol", unknown_protocol, "none", "Configuration error. Unknown CDDB protocol type set.", 1},
+  };
+  uint32_t serial = 0x7E570020;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_server.Control(std::string("mode ") + c.server_mode);
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
+    ASSERT_TRUE(WaitForMessageBoxes(session, 1));
+    if (c.title_updates) {
+      EXPECT_TRUE(session.WaitForTitleUpdates(c.title_updates, kLookupWaitMs));
+    }
+    LetTheLookupSettle();
+    std::vector<RecordedMessageBox> boxes = session.bench.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, "CDDB - Error");
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_NE(boxes[0].thread, GetCurrentThreadId());
+    EXPECT_EQ(session.TitleUpdates(), c.title_updates);
+    // The disc stays unnamed, and is not looked up again, until it changes.
+    EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2");
+    LetTheLookupSettle();
+    EXPECT_EQ(session.bench.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(LocalRecord(serial).empty());
+  }
+}
+
+TEST_F(CddbLookup, FailuresThatEndTheLookupSilently) {
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    const char* server_mode;
+    bool known_disc;
+    unsigned connections;
+    std::vector<std::string> sent_starts;  // the start of each line sent, in order
+  };
+  const Case cases[] = {
+      {"greeting 432: no hello", NativeSettings(), "greeting-432", true, 1, {}},
+      {"no match: no read", NativeSettings(), "none", false, 1, {"cddbp 1 cddb hello", "cddbp 1 cddb query"}},
+      {"record cut off", NativeSettings(), "close-mid", true, 1,
+       {"cddbp 1 cddb hello", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
+      {"record over 1 MiB", NativeSettings(), "oversize", true, 1,
+       {"cddbp 1 cddb hello", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
+      {"HTTP, no match: the read's connection is made before the answer is looked at", HttpSettings(),
+       "none", false, 2, {"http 1 GET"}},
+      {"HTTP, record cut off", HttpSettings(), "close-mid", true, 2, {"http 1 GET", "http 2 GET"}},
+      {"HTTP, record over 1 MiB", HttpSettings(), "oversize", true, 2, {"http 1 GET", "http 2 GET"}},
+      {"HTTP, proxy wants authentication", WithProxy(HttpSettings(), ServerAddress("proxy")), "proxy-407",
+       true, 1, {"proxy 1 GET"}},
+  };
+  uint32_t serial = 0x7E570030;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_server.Control(std::string("mode ") + c.server_mode);
+    g_server.Control("clear");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(c.known_disc ? DemoDisc(serial) : UnknownDisc(serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track01.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs)) << "a lookup that connected asks anyway";
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
+    std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), c.sent_starts.size());
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].rfind(c.sent_starts[i], 0), 0u) << sent[i];
+    EXPECT_EQ(Accepts(), c.connections);
+    EXPECT_TRUE(session.bench.MessageBoxes().empty());
+    EXPECT_TRUE(LocalRecord(serial).empty());
+  }
+}
+
+TEST_F(CddbLookup, RepliesArrivingOneByteAtATimeAreAssembled) {
+  uint32_t serial = 0x7E570040;
+  for (const SettingsList& settings : {NativeSettings(), HttpSettings()}) {
+    SCOPED_TRACE(settings[2].second == "0" ? "native" : "HTTP");
+    g_server.Control("mode one-byte");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial));
+    ASSERT_TRUE(session.Start(settings));
+    session.Title("D:\\Track04.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track04.cda"), "Vantrel Demo Ensemble - Pink Noise");
+    ForgetLocalRecord(serial);
+  }
+}
+
+TEST_F(CddbLookup, ControlCharactersFromTheServerAreNeitherShownNorStored) {
+  PluginSession& session = NewSession();
+  Use(0x7E570050);
+  // misc 0500c802: two tracks at frames 150 and 7650, 202 seconds.
+  session.drive.InsertDisc(MakeAudioDisc({7500, 7500}, serial_));
+  ASSERT_TRUE(session.Start(NativeSettings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Control Bytes[2J - Escape]0;title and NULend");
+  EXPECT_EQ(LocalRecord(serial_),
+            (std::vector<std::string>{"Artist=Control Bytes[2J", "Title=From AHostile Server", "NumTracks=2",
+                                      "0=BellHere", "1=Escape]0;title and NULend"}));
+}
+
+TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
+  Use(0x7E570060);
+  std::string section = SectionOf(serial_);
+  struct Case {
+    const char* num_tracks;
+    bool from_file;
+  };
+  for (const Case& c : {Case{"5", true}, Case{"05", false}, Case{"4", false}}) {
+    SCOPED_TRACE(c.num_tracks);
+    g_server.Control("clear");
+    ForgetLocalRecord(serial_);
+    WritePrivateProfileStringA(section.c_str(), "Artist", "Local Artist", kLocalDB);
+    WritePrivateProfileStringA(section.c_str(), "NumTracks", c.num_tracks, kLocalDB);
+    WritePrivateProfileStringA(section.c_str(), "1", "Local Two", kLocalDB);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial_));
+    SettingsList settings = NativeSettings();
+    settings.push_back({"TitleFormat", "%1|%3|%2"});
+    ASSERT_TRUE(session.Start(settings));
+    if (c.from_file) {
+      EXPECT_EQ(session.Title("D:\\Track02.cda"), "Local Artist||Local Two") << "no Title key: no album";
+      EXPECT_EQ(session.Title("D:\\Track03.cda"), "Local Artist||") << "a missing track key: no title";
+      LetTheLookupSettle();
+      EXPECT_EQ(Accepts(), 0u) << "no server is asked";
+      EXPECT_EQ(session.TitleUpdates(), 0u);
+    } else {
+      EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2");
+      ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+      EXPECT_EQ(session.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble|Test Tones|Rising Sweep");
+      std::vector<std::string> record = LocalRecord(serial_);
+      EXPECT_NE(std::find(record.begin(), record.end(), "NumTracks=5"), record.end())
+          << "the server's record replaces it";
+    }
+  }
+}
+
+TEST_F(CddbLookup, WithoutTheLocalDatabaseNothingIsReadOrWritten) {
+  PluginSession& session = NewSession();
+  Use(0x7E570070);
+  std::string section = SectionOf(serial_);
+  WritePrivateProfileStringA(section.c_str(), "Artist", "Local Artist", kLocalDB);
+  WritePrivateProfileStringA(section.c_str(), "NumTracks", "5", kLocalDB);
+  session.drive.InsertDisc(DemoDisc(serial_));
+  SettingsList settings = NativeSettings();
+  settings[1].second = "0";
+  ASSERT_TRUE(session.Start(settings));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+  LetTheLookupSettle();
+  EXPECT_EQ(LocalRecord(serial_), (std::vector<std::string>{"Artist=Local Artist", "NumTracks=5"}));
+}
+
+// While the server hangs, everything that cancels the lookup returns at once,
+// and nothing of the cancelled lookup happens afterwards.
+TEST_F(CddbLookup, ANewDiscCancelsALookupThatHangs) {
+  PluginSession& session = NewSession();
+  Use(0x7E570080);
+  uint32_t second = 0x7E570081;
+  ForgetLocalRecord(second);
+  g_server.Control("next hang");
+  session.drive.InsertDisc(DemoDisc(serial_));
+  ASSERT_TRUE(session.Start(NativeSettings()));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1") << "the host's thread does not wait";
+  session.drive.InsertDisc(DemoDisc(second));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+  LetTheLookupSettle();
+  EXPECT_EQ(session.TitleUpdates(), 1u) << "only the second lookup asks for titles";
+  EXPECT_TRUE(LocalRecord(serial_).empty()) << "the cancelled lookup stores nothing";
+  EXPECT_EQ(LocalRecord(second).size(), 8u);
+  EXPECT_EQ(Accepts(), 2u);
+  EXPECT_TRUE(session.bench.MessageBoxes().empty());
+  ForgetLocalRecord(second);
+}
+
+TEST_F(CddbLookup, QuitAndUnloadWhileTheServerHangs) {
+  for (const SettingsList& settings : {NativeSettings(), HttpSettings()}) {
+    SCOPED_TRACE(settings[2].second == "0" ? "native" : "HTTP");
+    Use(settings[2].second == "0" ? 0x7E570090 : 0x7E570091);
+    g_server.Control("mode hang");
+    g_server.Control("clear");
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial_));
+    ASSERT_TRUE(session.Start(settings));
+    session.Title("D:\\Track01.cda");
+    for (DWORD waited = 0; Accepts() == 0 && waited < kLookupWaitMs; waited += 10) Sleep(10);
+    ASSERT_EQ(Accepts(), 1u) << "the lookup is waiting on the server";
+
+    session.Quit();
+    EXPECT_TRUE(session.bench.MessageBoxes().empty());
+    EXPECT_EQ(session.TitleUpdates(), 0u);
+    // The host unloads the plug-in at once; the lookup thread's own reference
+    // keeps its code until it has ended, and then the module goes.
+    session.Unload();
+    EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs));
+    EXPECT_TRUE(LocalRecord(serial_).empty());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!g_server.Start()) {
+    std::fprintf(stderr, "the CDDB test server did not start\n");
+    return 1;
+  }
+  int result = RUN_ALL_TESTS();
+  g_server.Stop();
+  return result;
+}
