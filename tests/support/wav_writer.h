@@ -1,0 +1,35 @@
+// Writes CD audio (44100 Hz, 16-bit, stereo PCM) to a WAV file. The header's
+// sizes are written as zero first and patched when the file is closed, so the
+// length need not be known in advance.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();  // closes (and patches) a file still open
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Creates or truncates the file and writes the provisional header.
+  bool Open(const std::string& path);
+  // Appends raw sample bytes. False when the file fails or the data would take
+  // it past the 4 GB a WAV file can describe; nothing is written then.
+  bool Write(const void* data, size_t length);
+  // Patches the sizes (pads an odd data length to an even one, as RIFF wants)
+  // and closes. False when any write or the close failed.
+  bool Close();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  uint32_t DataBytes() const { return data_bytes_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  uint32_t data_bytes_ = 0;
+  bool failed_ = false;
+};
+
+constexpr uint32_t kWavHeaderBytes = 44;
