@@ -16,6 +16,7 @@
 #include "disc_model.h"
 #include "metadata/cddb_framing.h"
 #include "win32/cddb_test_server.h"
+#include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -24,7 +25,6 @@ namespace {
 CddbTestServer g_server;
 
 constexpr DWORD kLookupWaitMs = 20000;
-constexpr char kLocalDB[] = "cdplayer.ini";
 
 // The demo disc, known to the server as misc 23009605.
 DiscModel DemoDisc(uint32_t serial) {
@@ -95,24 +95,6 @@ unsigned Accepts() {
   for (size_t at = text.find(" accept"); at != std::string::npos; at = text.find(" accept", at + 1))
     ++count;
   return count;
-}
-
-// The serials used here have no leading zero digit.
-std::string SectionOf(uint32_t serial) { return AsciiUpperCase(Hex8(serial)); }
-
-// A cdplayer.ini section as its "key=value" lines, in file order.
-std::vector<std::string> LocalRecord(uint32_t serial) {
-  char buffer[32768] = {};
-  std::string section = SectionOf(serial);
-  DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer, sizeof buffer, kLocalDB);
-  std::vector<std::string> lines;
-  for (DWORD i = 0; i < length; i += static_cast<DWORD>(lines.back().size()) + 1)
-    lines.push_back(buffer + i);
-  return lines;
-}
-
-void ForgetLocalRecord(uint32_t serial) {
-  WritePrivateProfileStringA(SectionOf(serial).c_str(), nullptr, nullptr, kLocalDB);
 }
 
 bool WaitForMessageBoxes(const PluginSession& session, size_t count) {
@@ -374,7 +356,6 @@ TEST_F(CddbLookup, ControlCharactersFromTheServerAreNeitherShownNorStored) {
 
 TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
   Use(0x7E570060);
-  std::string section = SectionOf(serial_);
   struct Case {
     const char* num_tracks;
     bool from_file;
@@ -382,10 +363,7 @@ TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
   for (const Case& c : {Case{"5", true}, Case{"05", false}, Case{"4", false}}) {
     SCOPED_TRACE(c.num_tracks);
     g_server.Control("clear");
-    ForgetLocalRecord(serial_);
-    WritePrivateProfileStringA(section.c_str(), "Artist", "Local Artist", kLocalDB);
-    WritePrivateProfileStringA(section.c_str(), "NumTracks", c.num_tracks, kLocalDB);
-    WritePrivateProfileStringA(section.c_str(), "1", "Local Two", kLocalDB);
+    WriteLocalRecord(serial_, {{"Artist", "Local Artist"}, {"NumTracks", c.num_tracks}, {"1", "Local Two"}});
     PluginSession& session = NewSession();
     session.drive.InsertDisc(DemoDisc(serial_));
     SettingsList settings = NativeSettings();
@@ -411,9 +389,7 @@ TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
 TEST_F(CddbLookup, WithoutTheLocalDatabaseNothingIsReadOrWritten) {
   PluginSession& session = NewSession();
   Use(0x7E570070);
-  std::string section = SectionOf(serial_);
-  WritePrivateProfileStringA(section.c_str(), "Artist", "Local Artist", kLocalDB);
-  WritePrivateProfileStringA(section.c_str(), "NumTracks", "5", kLocalDB);
+  WriteLocalRecord(serial_, {{"Artist", "Local Artist"}, {"NumTracks", "5"}});
   session.drive.InsertDisc(DemoDisc(serial_));
   SettingsList settings = NativeSettings();
   settings[1].second = "0";

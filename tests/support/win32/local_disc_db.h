@@ -1,0 +1,17 @@
+// cdplayer.ini as tests see it: the Windows directory's file the plug-in keeps
+// disc names in. It is shared by every test program of a Wine prefix, so each
+// test uses serials of its own and forgets their sections when done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The section of a disc: its serial in upper-case hexadecimal, no leading zeros.
+std::string LocalSectionOf(uint32_t serial);
+// The section's "key=value" lines in file order; empty when there is none.
+std::vector<std::string> LocalRecord(uint32_t serial);
+// Writes the keys in the given order after removing the section.
+void WriteLocalRecord(uint32_t serial, const std::vector<std::pair<std::string, std::string>>& keys);
+void ForgetLocalRecord(uint32_t serial);

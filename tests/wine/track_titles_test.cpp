@@ -1,0 +1,178 @@
+// Titles and lengths of playlist entries, as a player gets them from the
+// shipped plug-in for discs in the bench's drive D. Names come from records
+// put in cdplayer.ini, so no server is involved.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disc_model.h"
+#include "win32/local_disc_db.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+constexpr uint32_t kSerial = 0x7E57A001;
+constexpr uint32_t kOtherSerial = 0x7E57A002;
+
+SettingsList Sources(bool local, const char* title_format = nullptr) {
+  SettingsList settings = {{"UseCDDB", "0"}, {"UseLocalCDDB", local ? "1" : "0"}};
+  if (title_format) settings.push_back({"TitleFormat", title_format});
+  return settings;
+}
+
+// Ten audio tracks; the first is 76 sectors long.
+DiscModel TenTracks(uint32_t serial = kSerial) {
+  return MakeAudioDisc({76, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500}, serial);
+}
+
+void WriteNames(uint32_t serial, const char* artist, const char* album, unsigned tracks) {
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"Artist", artist}, {"Title", album}, {"NumTracks", std::to_string(tracks)}};
+  for (unsigned i = 0; i < tracks; ++i) keys.push_back({std::to_string(i), "T" + std::to_string(i + 1)});
+  WriteLocalRecord(serial, keys);
+}
+
+class TrackTitles : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (session_) {
+      EXPECT_TRUE(session_->host == nullptr || session_->host->Violations().empty());
+    }
+    session_.reset();
+    ForgetLocalRecord(kSerial);
+    ForgetLocalRecord(kOtherSerial);
+  }
+  PluginSession& NewSession() {
+    session_.reset();
+    session_ = std::make_unique<PluginSession>();
+    return *session_;
+  }
+  std::unique_ptr<PluginSession> session_;
+};
+
+TEST_F(TrackTitles, PlainTitlesAndLengthsWithoutNames) {
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(TenTracks());
+  ASSERT_TRUE(session.Start(Sources(false)));
+  struct Case {
+    const char* name;
+    const char* title;
+    int length_ms;
+  };
+  const Case cases[] = {
+      {"D:\\Track.cda", "File not found", 0},
+      {"D:\\Track01.cda", "CD Track 1", 1013},  // 76 sectors
+      {"cda://D,2", "CD Track 2", 20000},
+      {"D:\\Track10.cda", "CD Track 10", 20000},
+      {"D:\\Track12.cda", "File not found", 0},
+      {"D:\\Track300.cda", "File not found", 0},
+      {"D:\\Track05.cda", "CD Track 5", 20000},
+      {"E:\\Track05.cda", "CD Track 5", 0},  // no such drive
+  };
+  for (const Case& c : cases) {
+    int length = -1;
+    EXPECT_EQ(session.Title(c.name, &length), c.title) << c.name;
+    EXPECT_EQ(length, c.length_ms) << c.name;
+  }
+}
+
+TEST_F(TrackTitles, ADriveWithoutADisc) {
+  PluginSession& session = NewSession();
+  ASSERT_TRUE(session.Start(Sources(true)));
+  int length = -1;
+  EXPECT_EQ(session.Title("D:\\Track05.cda", &length), "CD Track 5");
+  EXPECT_EQ(length, 0);
+}
+
+TEST_F(TrackTitles, ADataTrackHasItsLengthAndTheTemplateOnceNamed) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    WriteNames(kSerial, "Artist", "Album", 2);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(MakeEnhancedDisc({1500}, 3000, kSerial));
+    ASSERT_TRUE(session.Start(Sources(named)));
+    int length = 0;
+    EXPECT_EQ(session.Title("D:\\Track02.cda", &length), named ? "Artist - T2" : "CD Data Track");
+    EXPECT_EQ(length, 40000);
+  }
+}
+
+TEST_F(TrackTitles, TemplatesOverTheNames) {
+  struct Case {
+    const char* format;
+    const char* name;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"%1 - %2", "D:\\Track03.cda", "Artist - T3"},
+      {"100%% %x%", "D:\\Track05.cda", "100% "},
+      {"%9 %7 %8", "D:\\Track05.cda", "cda Track05 D:\\"},
+      {"[%3] %2", "cda://D,10", "[Album] T10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    WriteNames(kSerial, "Artist", "Album", 10);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(TenTracks());
+    ASSERT_TRUE(session.Start(Sources(true, c.format)));
+    EXPECT_EQ(session.Title(c.name), c.title);
+  }
+}
+
+TEST_F(TrackTitles, WithBothSourcesOffTheTemplateIsNotUsed) {
+  WriteNames(kSerial, "Artist", "Album", 10);
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(TenTracks());
+  ASSERT_TRUE(session.Start(Sources(false, "%1")));
+  EXPECT_EQ(session.Title("D:\\Track03.cda"), "CD Track 3");
+}
+
+TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
+  WriteNames(kSerial, "Artist", "Album", 10);
+  WriteNames(kOtherSerial, "Other", "Other Album", 10);
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(TenTracks());
+  ASSERT_TRUE(session.Start(Sources(true)));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Artist - T1");
+  // The record is read once per disc: later entries of the same disc keep
+  // the names even when the file no longer has them.
+  ForgetLocalRecord(kSerial);
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Artist - T2");
+  EXPECT_EQ(session.Title("D:\\Track10.cda"), "Artist - T10");
+  EXPECT_EQ(session.drive.Counts().read_toc + session.drive.Counts().toc_ioctl, 1u);
+
+  session.drive.InsertDisc(TenTracks(kOtherSerial));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Other - T2");
+}
+
+TEST_F(TrackTitles, TheTitleFitsThePlayersBufferAndNullOutputsAreTolerated) {
+  std::string artist(254, 'a');  // the longest value a record gives back
+  WriteLocalRecord(kSerial, {{"Artist", artist}, {"NumTracks", "10"}});
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(TenTracks());
+  ASSERT_TRUE(session.Start(Sources(true, "%1%1%1%1%1%1%1%1%1")));
+  std::string title = session.Title("D:\\Track01.cda");
+  EXPECT_EQ(title, std::string(2047, 'a'));
+  EXPECT_TRUE(session.host->Violations().empty());
+
+  In_Module& record = *session.plugin.record;
+  int length = -1;
+  record.GetFileInfo("D:\\Track01.cda", nullptr, &length);
+  EXPECT_EQ(length, 1013);
+  char buffer[2048] = {};
+  record.GetFileInfo("D:\\Track01.cda", buffer, nullptr);
+  EXPECT_EQ(std::string(buffer), title);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
