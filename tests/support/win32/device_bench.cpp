@@ -112,9 +112,8 @@ DeviceBench::~DeviceBench() {
   BenchLock lock;
   BenchState* state = Bench();
   SetBench(nullptr);
-  // Handles still open belong to the code under test; their tokens go with
-  // the bench.
-  for (auto& open : state->handles) Real().CloseHandle(open.first);
+  // Handles still open are the code under test's to close: their tokens stay
+  // open, so that a late CloseHandle cannot hit a reused handle value.
   delete state;
 }
 
