@@ -270,6 +270,12 @@ TEST_F(AspiTransport, ARequestThatNeverCompletesFailsOnceTheWaitIsOver) {
   EXPECT_EQ(toc.LastTrack, 77) << "the TOC is left alone";
   buffer->Abandon();
   delete buffer;
+  // The manager may still be running those requests: its code stays.
+  UnloadAspi();
+  AspiSetup gone;
+  gone.library = AspiLibrary::Missing;
+  bench_.SetAspi(gone);  // the bench lets go of its own reference
+  EXPECT_NE(GetModuleHandleA("wnaspi32.dll"), nullptr);
 }
 
 TEST_F(AspiTransport, AMissingManagerIsLookedForOnce) {

@@ -17,6 +17,9 @@ namespace {
 constexpr uint8_t SS_NO_RESOURCES = 0xE5;
 
 HMODULE g_library = nullptr;
+// Set once a request was abandoned: the manager may still be working on it,
+// so its code must stay loaded.
+std::atomic<bool> g_request_abandoned{false};  // the reader thread may set it
 
 DWORD __cdecl NoManager() { return kAspiNoManagerInfo; }
 
@@ -65,6 +68,7 @@ TAspiResult SendRequest(TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_l
   std::memcpy(srb->CDBByte, cdb, sizeof srb->CDBByte);
   if (!AspiExecute(srb, event)) {
     result.abandoned = true;  // srb stays allocated: the manager owns it now
+    g_request_abandoned = true;
     return result;
   }
   result.status = srb->SRB_Status;
@@ -90,7 +94,7 @@ DWORD __cdecl LoadAspi() {
 
 void UnloadAspi() {
   if (!g_library) return;
-  FreeLibrary(g_library);
+  if (!g_request_abandoned) FreeLibrary(g_library);
   g_library = nullptr;
   AspiSupportInfo = LoadAspi;
   AspiSendCommand = nullptr;

@@ -31,6 +31,8 @@ extern DWORD AspiWaitLimitMs;
 // kAspiNoManagerInfo) and returns the support-info value.
 DWORD __cdecl LoadAspi();
 // Releases the library and rebinds the lazy loader; nothing when not loaded.
+// After an abandoned request the library stays loaded, since the manager may
+// still be running it.
 void UnloadAspi();
 
 // Bits 8-15 of the support info are SS_COMP and there is a command entry.
