@@ -47,3 +47,4 @@ foreach(source ${WINE_TESTS})
   set_tests_properties(wine.${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                        ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)

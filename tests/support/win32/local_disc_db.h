@@ -1,6 +1,9 @@
 // cdplayer.ini as tests see it: the Windows directory's file the plug-in keeps
 // disc names in. It is shared by every test program of a Wine prefix, so each
-// test uses serials of its own and forgets their sections when done.
+// test uses serials of its own and forgets their sections when done. Wine
+// test programs that include this header never run at the same time as one
+// another (tests/wine/local_disc_db.cmake), since each process rewrites the
+// whole file.
 #pragma once
 
 #include <cstdint>
