@@ -2,8 +2,7 @@
 
 #include <ntddcdrm.h>
 
-#include <string>
-
+#include "common/common.h"
 #include "device/command_blocks.h"
 #include "device/read_retries.h"
 
@@ -20,9 +19,8 @@ constexpr UCHAR kWin32ReadSenseLength = 24;
 
 bool IsDriveName(const char* name) {
   if (!name) return false;
-  char letter = name[0];
-  bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-  return is_letter && name[1] == ':' && name[2] == '\0';
+  char letter = AsciiUpper(name[0]);
+  return letter >= 'A' && letter <= 'Z' && name[1] == ':' && name[2] == '\0';
 }
 
 // Zeroes the block and sets what every request of ours carries.
@@ -46,8 +44,7 @@ HANDLE OpenCDDevice(const char* drive_name, DWORD desired_access) {
     return INVALID_HANDLE_VALUE;
   }
   char path[] = "\\\\.\\X:";
-  char letter = drive_name[0];
-  path[4] = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  path[4] = AsciiUpper(drive_name[0]);
   return CreateFileA(path, desired_access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }

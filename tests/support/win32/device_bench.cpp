@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/common.h"
 #include "win32/bench_state.h"
 
 namespace {
@@ -81,7 +82,7 @@ BenchState* Bench() { return g_state; }
 void SetBench(BenchState* state) { g_state = state; }
 
 BenchDrive* FindDrive(BenchState& state, char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = AsciiUpper(letter);
   for (auto& drive : state.drives)
     if (drive->letter == letter && drive->drive) return drive.get();
   return nullptr;
@@ -89,8 +90,7 @@ BenchDrive* FindDrive(BenchState& state, char letter) {
 
 char DriveLetterOfRoot(const char* root) {
   if (!root) return 0;
-  char letter = root[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  char letter = AsciiUpper(root[0]);
   if (letter < 'A' || letter > 'Z' || root[1] != ':') return 0;
   if (root[2] == '\0' || (root[2] == '\\' && root[3] == '\0')) return letter;
   return 0;
@@ -118,7 +118,7 @@ DeviceBench::~DeviceBench() {
 }
 
 void DeviceBench::AddDrive(char letter, VirtualDrive& drive, BenchDriveOptions options) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = AsciiUpper(letter);
   {
     BenchLock lock;
     BenchState& state = *Bench();
@@ -176,7 +176,7 @@ std::vector<RecordedOpen> DeviceBench::Opens() const { return Copy(&BenchState::
 std::vector<RecordedIoctl> DeviceBench::Ioctls() const { return Copy(&BenchState::ioctls); }
 
 std::vector<RecordedIoctl> DeviceBench::Ioctls(char letter, DWORD code) const {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = AsciiUpper(letter);
   std::vector<RecordedIoctl> matching;
   for (const RecordedIoctl& r : Ioctls())
     if (r.letter == letter && r.code == code) matching.push_back(r);
@@ -191,7 +191,7 @@ unsigned DeviceBench::AspiLoadAttempts() const {
 }
 
 unsigned DeviceBench::OpenHandles(char letter) const {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = AsciiUpper(letter);
   BenchLock lock;
   unsigned count = 0;
   for (auto& open : Bench()->handles)
