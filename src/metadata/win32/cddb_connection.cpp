@@ -13,7 +13,8 @@ constexpr long kSliceMicroseconds = 50 * 1000;
 enum class TWait { Ready, TimedOut, Cancelled, Failed };
 
 // Waits until the socket is readable (or writable), the lookup is cancelled
-// or timeout_ms have passed. A connect's failure shows as an exception.
+// or timeout_ms have passed. While waiting to write, an exception means the
+// connect failed.
 TWait WaitFor(TLookupJob& job, bool writable, unsigned timeout_ms) {
   DWORD start = GetTickCount();
   for (;;) {

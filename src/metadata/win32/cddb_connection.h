@@ -1,7 +1,10 @@
 // The lookup thread's connection to the CDDB server or proxy. The socket is
 // non-blocking and every wait is a select in short slices, so that a
 // cancelled lookup notices within a slice and a silent server costs at most
-// the time-out; nothing here ever blocks the host's thread.
+// the time-out; nothing here ever blocks the host's thread. The socket is
+// never handed to the gate for closing: once another thread has closed it,
+// its number may already belong to a new lookup's socket while this thread
+// is about to use it again.
 #pragma once
 
 #include <string>
