@@ -1,9 +1,17 @@
 // vantrel-host: a small command-line player that loads in_Vantrel.dll the way a
-// host player does and shows what the plug-in answers.
+// host player does: it lists the tracks of a disc with the titles the plug-in
+// gives and plays a track into a WAV file. Discs come from the machine's CD
+// drives, or from a virtual drive holding a disc image or a generated demo disc.
 #include <cstdio>
 #include <cstring>
 
+#include "disc_source.h"
+#include "host_options.h"
+#include "track_list.h"
+#include "wav_player.h"
 #include "win32/plugin_loader.h"
+#include "win32/recording_host.h"
+#include "win32/scratch_copy.h"
 
 namespace {
 
@@ -24,16 +32,94 @@ void PrintClaims(const In_Module& m) {
   for (const char* name : names) std::printf("  %-24s %d\n", name, m.IsOurFile(name));
 }
 
+// Without arguments: everything on the demo disc, its first track into demo.wav
+// beside the program.
+void TakeTheTour(HostOptions& options) {
+  options.demo = true;
+  options.list = true;
+  options.play_track = 1;
+  options.out_path = ProgramDirectory() + "demo.wav";
+}
+
+std::string DefaultWavName(int track) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Track%02d.wav", track);
+  return name;
+}
+
+// Lists and plays what the options ask for; false when any of it failed.
+bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In_Module& module) {
+  std::vector<char> drives = source.Drives();
+  if (drives.empty()) {
+    std::fprintf(stderr, "vantrel-host: no CD drive found\n");
+    return false;
+  }
+  bool ok = true;
+  if (options.list)
+    for (char letter : drives) ok = ListTracks(host, letter) && ok;
+  if (options.play_track) {
+    PlayRequest request;
+    request.track_name = TrackFileName(drives.front(), options.play_track);
+    request.wav_path = options.out_path.empty() ? DefaultWavName(options.play_track)
+                                                : options.out_path;
+    request.seek = options.seek;
+    request.seek_ms = options.seek_ms;
+    ok = PlayToWav(host, module, request) && ok;
+  }
+  for (const std::string& violation : host.Violations())
+    std::fprintf(stderr, "vantrel-host: host contract broken: %s\n", violation.c_str());
+  return ok && host.Violations().empty();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (!ParseHostOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "vantrel-host: %s\n%s", error.c_str(), HostUsage());
+    return 2;
+  }
+  if (options.help) {
+    std::printf("%s", HostUsage());
+    return 0;
+  }
+  if (options.tour) TakeTheTour(options);
+
+  DiscSource source;
+  if (options.demo) source.UseDemoDisc();
+  if (!options.image_path.empty() && !source.UseImage(options.image_path, error)) {
+    std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
+    return 1;
+  }
+
   LoadedPlugin plugin = LoadPlugin();
   if (!plugin.record) {
     std::fprintf(stderr, "vantrel-host: cannot load in_Vantrel.dll (error %lu)\n", GetLastError());
     return 1;
   }
-  PrintRecord(*plugin.record);
-  PrintClaims(*plugin.record);
+  if (options.tour) {
+    PrintRecord(*plugin.record);
+    PrintClaims(*plugin.record);
+  }
+
+  bool ok = false;
+  {
+    RecordingHostOptions host_options;
+    host_options.keep_pcm = false;  // the audio goes to the WAV file only
+    RecordingHost host(host_options);
+    host.Attach(*plugin.record);
+    if (source.Attach(plugin.module, error)) {
+      host.StartPlugin();
+      ok = Run(options, source, host, *plugin.record);
+      host.StopPlugin();
+    } else {
+      std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());
+    }
+    source.Detach();
+  }
   UnloadPlugin(plugin);
-  return 0;
+  // The tour shows what the plug-in can do so far; only a plug-in that does not
+  // load makes it fail.
+  return ok || options.tour ? 0 : 1;
 }

@@ -1,0 +1,54 @@
+#include "disc_source.h"
+
+#include <cstring>
+
+#include "cue_image.h"
+#include "disc_model.h"
+
+namespace {
+
+// Track lengths of the demo disc, in sectors (75 per second).
+const std::vector<uint32_t> kDemoTracks = {12 * 75, 20 * 75, 9 * 75, 31 * 75, 15 * 75};
+
+std::vector<char> SystemCdDrives() {
+  std::vector<char> letters;
+  char roots[256] = {};
+  DWORD length = GetLogicalDriveStringsA(sizeof roots - 1, roots);
+  if (length == 0 || length >= sizeof roots) return letters;
+  for (const char* root = roots; *root; root += strlen(root) + 1)
+    if (GetDriveTypeA(root) == DRIVE_CDROM) letters.push_back(root[0]);
+  return letters;
+}
+
+}  // namespace
+
+void DiscSource::UseDemoDisc() {
+  drive_.InsertDisc(MakeAudioDisc(kDemoTracks));
+  has_disc_ = true;
+}
+
+bool DiscSource::UseImage(const std::string& cue_path, std::string& error) {
+  DiscModel disc;
+  if (!LoadCueImage(cue_path, disc, error)) return false;
+  drive_.InsertDisc(std::move(disc));
+  has_disc_ = true;
+  return true;
+}
+
+bool DiscSource::Attach(HMODULE plugin, std::string& error) {
+  if (!has_disc_) return true;  // the system's drives, untouched
+  bench_ = std::make_unique<DeviceBench>();
+  bench_->AddDrive(kVirtualDriveLetter, drive_);
+  if (!bench_->Attach(plugin)) {
+    error = "cannot put the virtual drive behind the plug-in";
+    return false;
+  }
+  return true;
+}
+
+void DiscSource::Detach() { bench_.reset(); }
+
+std::vector<char> DiscSource::Drives() const {
+  if (has_disc_) return {kVirtualDriveLetter};
+  return SystemCdDrives();
+}

@@ -1,0 +1,37 @@
+// Where the discs come from: the machine's own CD drives, or a virtual drive D:
+// holding a disc image or the generated demo disc, put behind the plug-in's
+// device calls by the device bench.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "virtual_drive.h"
+#include "win32/device_bench.h"
+
+class DiscSource {
+ public:
+  // The demo disc: a few short tracks of generated, audible test audio.
+  void UseDemoDisc();
+  // A CUE sheet with its BIN file.
+  bool UseImage(const std::string& cue_path, std::string& error);
+  // Puts the virtual drive (if any) behind the plug-in's device calls; call
+  // before the plug-in first looks at the drives.
+  bool Attach(HMODULE plugin, std::string& error);
+  // Gives the plug-in's device calls back to the system; call before unloading it.
+  void Detach();
+
+  bool IsVirtual() const { return has_disc_; }
+  // Drive letters to look at: the virtual drive, or the machine's CD drives.
+  std::vector<char> Drives() const;
+
+ private:
+  bool has_disc_ = false;
+  VirtualDrive drive_;  // declared before the bench, which must not outlive it
+  std::unique_ptr<DeviceBench> bench_;
+};
+
+constexpr char kVirtualDriveLetter = 'D';

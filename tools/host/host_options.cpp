@@ -1,0 +1,91 @@
+#include "host_options.h"
+
+#include <cstring>
+
+#include "common/common.h"
+
+namespace {
+
+bool ReadNumber(const char* option, const char* text, int low, int high, int& value,
+                std::string& error) {
+  int32_t number = 0;
+  if (!text || !ParseInt32(text, number) || number < low || number > high) {
+    error = std::string(option) + " wants a number from " + std::to_string(low) + " to " +
+            std::to_string(high);
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+bool ReadFileName(const char* option, const char* text, std::string& value, std::string& error) {
+  if (!text || !*text) {
+    error = std::string(option) + " wants a file name";
+    return false;
+  }
+  value = text;
+  return true;
+}
+
+}  // namespace
+
+const char* HostUsage() {
+  return "usage: vantrel-host [--demo | --image disc.cue] [--list] [--play N [--out file.wav]"
+         " [--seek ms]]\n"
+         "  (no arguments)  show the module record and play the demo disc's first track\n"
+         "  --demo          serve a generated demo disc from a virtual drive\n"
+         "  --image F.cue   serve a CUE/BIN disc image from a virtual drive\n"
+         "                  (neither: the machine's own CD drives)\n"
+         "  --list          list the tracks with their titles and lengths\n"
+         "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
+         "  --out F.wav     the WAV file to write\n"
+         "  --seek ms       start playing this far into the track\n";
+}
+
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  if (argc <= 1) {
+    options.tour = true;
+    return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      options.help = true;
+    } else if (std::strcmp(arg, "--list") == 0) {
+      options.list = true;
+    } else if (std::strcmp(arg, "--demo") == 0) {
+      options.demo = true;
+    } else if (std::strcmp(arg, "--play") == 0) {
+      if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return false;
+      ++i;
+    } else if (std::strcmp(arg, "--seek") == 0) {
+      if (!ReadNumber(arg, value, 0, 0x7FFFFFFF, options.seek_ms, error)) return false;
+      options.seek = true;
+      ++i;
+    } else if (std::strcmp(arg, "--out") == 0) {
+      if (!ReadFileName(arg, value, options.out_path, error)) return false;
+      ++i;
+    } else if (std::strcmp(arg, "--image") == 0) {
+      if (!ReadFileName(arg, value, options.image_path, error)) return false;
+      ++i;
+    } else {
+      error = std::string("unknown argument ") + arg;
+      return false;
+    }
+  }
+  if (options.demo && !options.image_path.empty()) {
+    error = "--demo and --image exclude each other";
+    return false;
+  }
+  if (!options.play_track && (options.seek || !options.out_path.empty())) {
+    error = "--out and --seek need --play";
+    return false;
+  }
+  if (!options.help && !options.list && !options.play_track) {
+    error = "nothing to do: give --list or --play";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+// The command line of vantrel-host.
+#pragma once
+
+#include <string>
+
+struct HostOptions {
+  bool tour = false;  // no arguments: the record, the claims, and the demo disc
+  bool help = false;
+  bool list = false;
+  int play_track = 0;  // 0: play nothing
+  std::string out_path;  // empty: TrackNN.wav in the current directory
+  int seek_ms = 0;
+  bool seek = false;
+  std::string image_path;  // a CUE sheet served by the virtual drive
+  bool demo = false;       // the generated demo disc in the virtual drive
+};
+
+// False with a message when the arguments make no sense.
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
+const char* HostUsage();
