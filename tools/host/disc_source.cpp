@@ -7,8 +7,12 @@
 
 namespace {
 
-// Track lengths of the demo disc, in sectors (75 per second).
-const std::vector<uint32_t> kDemoTracks = {12 * 75, 20 * 75, 9 * 75, 31 * 75, 15 * 75};
+// Track lengths of the demo disc, in sectors (75 per second): 20, 25, 30, 35 and
+// 40 seconds, the layout of disc 23009605 in the CDDB test server's records.
+const std::vector<uint32_t> kDemoTracks = {1500, 1875, 2250, 2625, 3000};
+// A serial of its own: the names found for the disc are kept in cdplayer.ini
+// under its serial, where no test's disc should meet them.
+constexpr uint32_t kDemoSerial = 0xDE30C0DE;
 
 std::vector<char> SystemCdDrives() {
   std::vector<char> letters;
@@ -23,7 +27,7 @@ std::vector<char> SystemCdDrives() {
 }  // namespace
 
 void DiscSource::UseDemoDisc() {
-  drive_.InsertDisc(MakeAudioDisc(kDemoTracks));
+  drive_.InsertDisc(MakeAudioDisc(kDemoTracks, kDemoSerial));
   has_disc_ = true;
 }
 

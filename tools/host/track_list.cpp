@@ -15,13 +15,16 @@ std::string MinutesSeconds(int ms) {
   return text;
 }
 
-bool ListTracks(RecordingHost& host, char letter) {
+bool ListTracks(RecordingHost& host, char letter, DWORD title_wait_ms) {
   std::printf("drive %c:\n", letter);
+  std::string first_name = TrackFileName(letter, 1), title;
+  int length = 0;
+  host.TrackInfo(first_name.c_str(), title, length);
+  if (title_wait_ms && length > 0 && title == "CD Track 1")
+    host.WaitForMessage(WM_USER, title_wait_ms);  // lParam kHostRequestUpdateTitle
   int found = 0;
   for (int track = 1; track <= 99; ++track) {
     std::string name = TrackFileName(letter, track);
-    std::string title;
-    int length = 0;
     host.TrackInfo(name.c_str(), title, length);
     // Past the last track the title says so; without a disc every length is 0.
     if (title == "File not found" || length <= 0) break;

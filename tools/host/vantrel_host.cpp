@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo_setup.h"
 #include "disc_source.h"
 #include "host_options.h"
 #include "track_list.h"
@@ -32,13 +33,16 @@ void PrintClaims(const In_Module& m) {
   for (const char* name : names) std::printf("  %-24s %d\n", name, m.IsOurFile(name));
 }
 
+// How long a listing waits for the disc lookup's titles.
+constexpr DWORD kTitleWaitMs = 5000;
+
 // Without arguments: everything on the demo disc, its first track into demo.wav
 // beside the program.
 void TakeTheTour(HostOptions& options) {
   options.demo = true;
   options.list = true;
   options.play_track = 1;
-  options.out_path = ProgramDirectory() + "demo.wav";
+  options.out_path = StartedProgramDirectory() + "demo.wav";
 }
 
 std::string DefaultWavName(int track) {
@@ -48,7 +52,8 @@ std::string DefaultWavName(int track) {
 }
 
 // Lists and plays what the options ask for; false when any of it failed.
-bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In_Module& module) {
+bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In_Module& module,
+         bool titles_expected) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
     std::fprintf(stderr, "vantrel-host: no CD drive found\n");
@@ -56,7 +61,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In
   }
   bool ok = true;
   if (options.list)
-    for (char letter : drives) ok = ListTracks(host, letter) && ok;
+    for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
   if (options.play_track) {
     PlayRequest request;
     request.track_name = TrackFileName(drives.front(), options.play_track);
@@ -84,10 +89,19 @@ int main(int argc, char** argv) {
     std::printf("%s", HostUsage());
     return 0;
   }
+  if (options.tour) options.demo = true;
+  int exit_code = 0;
+  if (options.demo && !RunDemoFromScratchCopy(exit_code)) return exit_code;
   if (options.tour) TakeTheTour(options);
 
   DiscSource source;
-  if (options.demo) source.UseDemoDisc();
+  DemoTitles titles;
+  bool titles_expected = false;
+  if (options.demo) {
+    source.UseDemoDisc();
+    titles_expected = titles.Start();
+    if (!titles_expected) std::printf("(no CDDB test server here: plain track titles)\n");
+  }
   if (!options.image_path.empty() && !source.UseImage(options.image_path, error)) {
     std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
     return 1;
@@ -111,7 +125,7 @@ int main(int argc, char** argv) {
     host.Attach(*plugin.record);
     if (source.Attach(plugin.module, error)) {
       host.StartPlugin();
-      ok = Run(options, source, host, *plugin.record);
+      ok = Run(options, source, host, *plugin.record, titles_expected);
       host.StopPlugin();
     } else {
       std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());

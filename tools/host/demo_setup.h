@@ -1,0 +1,27 @@
+// What the demo needs around the plug-in: titles for the demo disc from the CDDB
+// test server on loopback, which knows that disc, and a settings file pointing
+// the plug-in at the server. The plug-in keeps its settings beside the host
+// program, so the demo runs from a scratch copy of the tool and leaves the
+// tool's own settings file alone.
+#pragma once
+
+#include <string>
+
+#include "win32/cddb_test_server.h"
+
+// In the original program: runs the scratch copy with the same arguments and
+// returns false with its exit code. In the copy: returns true, in the caller's
+// working directory, so that file names on the command line mean what they meant.
+bool RunDemoFromScratchCopy(int& exit_code);
+// The directory of the program the user started (not of its scratch copy).
+std::string StartedProgramDirectory();
+
+class DemoTitles {
+ public:
+  // Starts the server and writes the settings; false when the server cannot
+  // run on this machine (the titles then stay the plain track titles).
+  bool Start();
+
+ private:
+  CddbTestServer server_;
+};
