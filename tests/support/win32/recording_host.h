@@ -12,9 +12,11 @@
 //
 // The host's callbacks use a C calling convention with no user pointer, so they
 // reach the one current host: the most recently constructed one that is still
-// alive. Every method is thread-safe (the plug-in's reader thread calls in), except
-// that messages are only received on the thread that constructed the host, the
-// one its main window belongs to: WaitForMessage and PumpMessages pump there.
+// alive. The callbacks and the records are thread-safe (the plug-in's reader
+// thread calls in). Attach, StartPlugin, Play, Stop and the TrackInfo calls are
+// the player's own moves and belong to the thread that constructed the host, as
+// do the messages: they arrive at that thread's main window, and WaitForMessage
+// and PumpMessages receive them only there (from another thread they just look).
 #pragma once
 
 #include <windows.h>
