@@ -1,0 +1,73 @@
+#include "config/win32/configuration_unit.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "device/win32/discovery.h"
+#include "metadata/win32/cddb_info.h"
+
+namespace {
+
+constexpr DWORD kDriveStringsSize = 8192;
+constexpr DWORD kValueBufferSize = 255;  // so a value reads back as at most 254 characters
+
+// The system's CD drives in the order it lists them (drive-letter order); past
+// the fifteenth they are not kept.
+void ListCDDrives(TConfigurationValues& values, uint8_t aspi_device_count) {
+  std::vector<char> roots(kDriveStringsSize, '\0');
+  DWORD length = GetLogicalDriveStringsA(kDriveStringsSize, roots.data());
+  if (length == 0 || length >= kDriveStringsSize) return;
+  const char* end = roots.data() + length;
+  for (const char* root = roots.data(); root < end && *root; root += strnlen(root, end - root) + 1) {
+    if (GetDriveTypeA(root) != DRIVE_CDROM) continue;
+    if (!AddSystemDrive(values, root, aspi_device_count)) break;
+  }
+}
+
+}  // namespace
+
+TCFG::TCFG(TCDDBInfo* cddb_info) : CDDBInfo(cddb_info) {
+  EnumerateAspiDevices(AspiDevices);
+  ListCDDrives(Values, AspiDevices.AspiDeviceCount);
+  StoreSnapshot();
+}
+
+void TCFG::Load(const std::string& file_name) {
+  if (!FileName.empty()) return;
+  FileName = file_name;
+  LoadValues(Values, AspiDevices.AspiDeviceCount, [this](const std::string& key, const char* default_text) {
+    if (FileName.empty()) return std::string(default_text);
+    char text[kValueBufferSize] = {};
+    DWORD got = GetPrivateProfileStringA(kSettingsSection, key.c_str(), default_text, text,
+                                         kValueBufferSize, FileName.c_str());
+    return std::string(text, got < kValueBufferSize ? got : 0);
+  });
+  ApplyCDDBSettings();
+  StoreSnapshot();
+}
+
+void TCFG::Save() {
+  if (!IsModified()) return;
+  SaveValues(StoredValues, Values, [this](const std::string& key, const char* value) {
+    WritePrivateProfileStringA(kSettingsSection, key.c_str(), value, FileName.c_str());
+  });
+  StoreSnapshot();
+}
+
+bool TCFG::IsModified() const { return !FileName.empty() && ValuesDiffer(Values, StoredValues); }
+
+void TCFG::StoreSnapshot() { StoredValues = Values; }
+
+void TCFG::ApplyCDDBSettings() {
+  if (!CDDBInfo) return;
+  CDDBInfo->SetUseCDDB(Values.UseCDDB);
+  CDDBInfo->SetUseLocalCDDB(Values.UseLocalCDDB);
+  CDDBInfo->UseProxy = Values.UseProxy;
+  CDDBInfo->Protocol = Values.Protocol;
+  CDDBInfo->CDDBAddress = Values.CDDBAddress;
+  CDDBInfo->ProxyAddress = Values.ProxyAddress;
+}
+
+TDrive* TCFG::FindDrive(std::string_view track_name) { return FindDriveIn(Values, track_name); }

@@ -1,0 +1,81 @@
+#include "device/win32/probe.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/common.h"
+#include "config/win32/configuration_unit.h"
+#include "device/win32/cdaspi.h"
+#include "device/win32/cdwin32.h"
+#include "host/locator.h"
+#include "host/win32/lifecycle.h"
+#include "playback/playback_state.h"
+
+namespace {
+
+// Only a drive letter reaches the system; a UNC path or a device name that the
+// locator lets through is not a drive of ours.
+bool IsLetterDrive(const std::string& drive) {
+  if (drive.size() != 2 || drive[1] != ':') return false;
+  char letter = AsciiUpper(drive[0]);
+  return letter >= 'A' && letter <= 'Z';
+}
+
+// 0 stands for "unknown": a failed query, or a disc that reports 0.
+uint32_t VolumeSerial(const std::string& drive) {
+  std::string root = drive + "\\";
+  DWORD serial = 0;
+  if (!GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
+  return serial;
+}
+
+bool ReadThroughDevice(const std::string& drive, DWORD access, bool (*read)(HANDLE, TDiscTOC&),
+                       TDiscTOC& toc) {
+  HANDLE device = OpenCDDevice(drive.c_str(), access);
+  if (device == INVALID_HANDLE_VALUE) return false;
+  bool read_ok = read(device, toc);
+  CloseHandle(device);
+  return read_ok;
+}
+
+bool ReadToc(const TDrive& settings, const TAspiDeviceTable& aspi, const std::string& drive, TDiscTOC& toc) {
+  switch (settings.Interface) {
+    case kInterfaceAspi: {
+      // An empty table already stands for unusable ASPI; a device number
+      // from a hand-edited file must still name an entry.
+      if (settings.DeviceNumber >= aspi.AspiDeviceCount) return false;
+      uint16_t address = aspi.AspiDeviceAddress[settings.DeviceNumber];
+      TAspiTarget device;
+      device.adapter = static_cast<uint8_t>(address >> 8);
+      device.target = static_cast<uint8_t>(address & 0xFF);
+      return AspiReadTOC(device, toc).status == SS_COMP;
+    }
+    case kInterfaceSpti:
+      return ReadThroughDevice(drive, GENERIC_READ | GENERIC_WRITE, SptiReadTOC, toc);
+    case kInterfaceWin32:
+      return ReadThroughDevice(drive, GENERIC_READ, CdromReadTOC, toc);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool ProbeDisc(std::string_view track_name) {
+  std::string drive = DriveOfFile(track_name);
+  if (!IsLetterDrive(drive)) return false;
+  uint32_t serial = VolumeSerial(drive);
+  if (serial != 0 && serial == PlaybackState.TocSerial) return true;
+
+  TCFG& settings = GetConfiguration();
+  const TDrive* drive_settings = settings.FindDrive(track_name);
+  if (!drive_settings) return false;
+  // Read apart and publish only a complete, usable TOC, so that a failed read
+  // never leaves TocBuffer half-written under the serial of the disc before.
+  TDiscTOC toc{};
+  if (!ReadToc(*drive_settings, settings.AspiDevices, drive, toc) || !IsUsableToc(toc)) return false;
+  PlaybackState.TocBuffer = toc;
+  PlaybackState.TocSerial = serial;
+  return true;
+}

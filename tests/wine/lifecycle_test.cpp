@@ -1,0 +1,201 @@
+// Init, Quit and the settings object's life. The settings file lives beside
+// the host program, so this program runs from a scratch copy of itself (with
+// the DLL) and is its own host: through the shipped DLL for what the host's
+// callbacks reach, and through the same code linked in for GetConfiguration.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "config/win32/configuration_unit.h"
+#include "host/win32/callbacks.h"
+#include "host/win32/lifecycle.h"
+#include "metadata/win32/cddb_info.h"
+#include "playback/playback_state.h"
+#include "win32/device_bench.h"
+#include "win32/plugin_loader.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+const char kSection[] = "Vantrel Input Plugin";
+
+std::string SettingsFile() { return ProgramDirectory() + "ZovorUruvid.ini"; }
+
+bool SettingsFileExists() { return GetFileAttributesA(SettingsFile().c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadSettingsFile() {
+  std::string text;
+  if (std::FILE* file = std::fopen(SettingsFile().c_str(), "rb")) {
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
+void WriteSettingsFile(const std::string& text) {
+  std::FILE* file = std::fopen(SettingsFile().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// Sets every persisted field away from its default.
+void MakeChanges(TConfigurationValues& v) {
+  v.Priority = 2;
+  v.UseCDDB = v.UseLocalCDDB = v.UseProxy = true;
+  v.Protocol = 1;
+  v.CDDBAddress = "cddb.example:8880";
+  v.ProxyAddress = "127.0.0.1:3128";
+  v.TitleFormat = "%3: %1 - %2";
+  for (unsigned i = 0; i < v.DriveCount; ++i) {
+    TDrive& d = v.Drives[i];
+    d.Interface = kInterfaceWin32;
+    d.BufferSize = 8 << i;
+    d.DeviceNumber = static_cast<uint8_t>(1 - i);
+    d.CommandStyle = 1;
+    d.Speed = 180u << i;
+    d.ReadRetries = 3 + i;
+    d.IgnoreReadErrors = true;
+  }
+}
+
+// The lookup thread calls the completion routine.
+DWORD WINAPI NotifyFromAnotherThread(void*) {
+  NotifyTitleUpdate(nullptr);
+  return 0;
+}
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Quit();
+    DeleteFileA(SettingsFile().c_str());
+  }
+};
+
+TEST_F(Lifecycle, QuitWithoutSettingsUseWritesNoFile) {
+  LoadedPlugin plugin = LoadPlugin();
+  ASSERT_NE(plugin.record, nullptr);
+  plugin.record->Init();
+  plugin.record->Quit();
+  UnloadPlugin(plugin);
+  EXPECT_FALSE(SettingsFileExists());
+
+  // The same through the linked code, where the objects can be seen.
+  Init();
+  EXPECT_NE(GetCDDBInfo(), nullptr);
+  Quit();
+  EXPECT_EQ(GetCDDBInfo(), nullptr);
+  EXPECT_FALSE(SettingsFileExists());
+}
+
+TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
+  PlaybackState.DeviceHandle = 0;
+  PlaybackState.TestedAddress = 0x0102;
+  PlaybackState.TestedBufferSize = 24;
+  PlaybackState.TestedDrive = "D:";
+  PlaybackState.TocSerial = 0x1234;
+  Init();
+  TCDDBInfo* info = GetCDDBInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->ClientName, "Vantrel_plugin_for_ZovorUruvid");
+  EXPECT_EQ(info->ClientVersion, "3.00");
+  EXPECT_EQ(info->OnLookupDone, &NotifyTitleUpdate);
+  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
+  EXPECT_EQ(PlaybackState.TestedAddress, kNoTestedAddress);
+  EXPECT_EQ(PlaybackState.TestedBufferSize, 0);
+  EXPECT_EQ(PlaybackState.TestedDrive, "");
+  EXPECT_EQ(PlaybackState.TocSerial, 0x1234u) << "the TOC outlives Init";
+
+  PlaybackState.TestedDrive = "E:";
+  PlaybackState.CurrentFileName = "E:\\Track01.cda";
+  Quit();
+  EXPECT_EQ(PlaybackState.TestedDrive, "");
+  EXPECT_EQ(PlaybackState.CurrentFileName, "");
+  EXPECT_EQ(PlaybackState.TocSerial, 0x1234u);
+}
+
+TEST_F(Lifecycle, GetConfigurationReadsTheFileBesideTheHostOnce) {
+  WriteSettingsFile("[Vantrel Input Plugin]\r\nPriority=2\r\nUseLocalCDDB=1\r\nCDDBAddress=a.example\r\n");
+  Init();
+  TCFG& first = GetConfiguration();
+  EXPECT_EQ(first.FileName, SettingsFile());
+  EXPECT_EQ(first.Values.Priority, 2);
+  EXPECT_EQ(first.Values.DriveCount, 2u);
+  EXPECT_EQ(first.CDDBInfo, GetCDDBInfo());
+  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB);
+  EXPECT_EQ(GetCDDBInfo()->CDDBAddress, "a.example");
+
+  std::string rewritten = "[Vantrel Input Plugin]\r\nPriority=0\r\n";
+  WriteSettingsFile(rewritten);
+  TCFG& second = GetConfiguration();
+  EXPECT_EQ(&second, &first);
+  EXPECT_EQ(second.Values.Priority, 2) << "the file is read once";
+
+  Quit();  // nothing changed: the file stays as it is
+  EXPECT_EQ(ReadSettingsFile(), rewritten);
+}
+
+TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
+  Init();
+  MakeChanges(GetConfiguration().Values);
+  Quit();
+  ASSERT_TRUE(SettingsFileExists());
+  char value[16] = {};
+  GetPrivateProfileStringA(kSection, "SpeedOfE:\\", "", value, sizeof value, SettingsFile().c_str());
+  EXPECT_STREQ(value, "360");
+  EXPECT_EQ(RunThisProgramAgain("--gtest_filter=RestartedHost.DISABLED_SeesTheSavedSettings "
+                                "--gtest_also_run_disabled_tests"),
+            0);
+}
+
+// Run by the test above in a fresh process: the restarted host.
+TEST(RestartedHost, DISABLED_SeesTheSavedSettings) {
+  Init();
+  TCFG& settings = GetConfiguration();
+  TConfigurationValues expected = settings.Values;
+  MakeChanges(expected);
+  EXPECT_FALSE(ValuesDiffer(settings.Values, expected));
+  EXPECT_FALSE(settings.IsModified());
+  EXPECT_TRUE(GetCDDBInfo()->UseProxy);
+  Quit();
+}
+
+TEST_F(Lifecycle, NotifyTitleUpdateAsksTheHostForTitles) {
+  HWND window = CreateWindowExA(0, "STATIC", "host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ModuleRecord().hMainWindow = window;
+  HANDLE thread = CreateThread(nullptr, 0, NotifyFromAnotherThread, nullptr, 0, nullptr);
+  WaitForSingleObject(thread, 5000);
+  CloseHandle(thread);
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(message.wParam, 0u);
+  EXPECT_EQ(message.lParam, 243);
+  EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+
+  ModuleRecord().hMainWindow = nullptr;  // a host without a main window
+  NotifyTitleUpdate(nullptr);
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  VirtualDrive d, e;
+  DeviceBench bench;
+  BenchDriveOptions second;
+  second.address.target = 1;
+  bench.AddDrive('D', d);
+  bench.AddDrive('E', e, second);
+  if (!bench.Attach(GetModuleHandleA(nullptr))) return 1;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,255 @@
+// The disc probe on all three interfaces against the bench's virtual drives.
+// It reaches the settings through GetConfiguration, so the program runs from
+// a scratch copy with a settings file of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/win32/configuration_unit.h"
+#include "device/win32/probe.h"
+#include "host/win32/lifecycle.h"
+#include "playback/playback_state.h"
+#include "win32/device_bench.h"
+#include "win32/iat_hook.h"
+#include "win32/scratch_copy.h"
+
+DeviceBench* g_bench = nullptr;
+
+namespace {
+
+VirtualDrive g_d, g_e;
+
+TDrive& DriveSettings(char letter) {
+  std::string name = std::string(1, letter) + ":\\Track01.cda";
+  TDrive* drive = GetConfiguration().FindDrive(name);
+  if (drive) return *drive;
+  ADD_FAILURE() << "no settings for " << letter;
+  static TDrive unused;
+  return unused;
+}
+
+std::string Track(char letter, int n) {
+  return std::string(1, letter) + ":\\Track" + (n < 10 ? "0" : "") + std::to_string(n) + ".cda";
+}
+
+// TOC reads of any kind the drive has answered.
+uint32_t TocReads(const VirtualDrive& drive) {
+  RequestCounts counts = drive.Counts();
+  return counts.read_toc + counts.toc_ioctl;
+}
+
+uint32_t DeviceRequests(const VirtualDrive& drive) {
+  RequestCounts counts = drive.Counts();
+  return counts.Total() - counts.volume_query;
+}
+
+bool TocBufferHolds(const DiscModel& disc) {
+  TDiscTOC expected{};
+  uint32_t length = BuildTocResponse(disc, true, 0, expected);
+  return std::memcmp(&PlaybackState.TocBuffer, &expected, length) == 0;
+}
+
+class Probe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetConfiguration();  // its device discovery is not the probe's
+    for (VirtualDrive* drive : {&g_d, &g_e}) {
+      drive->ClearFaults();
+      drive->ResetCounts();
+    }
+    g_d.InsertDisc(MakeAudioDisc({3000, 4500, 600}, 0xD15C0001));
+    g_e.InsertDisc(MakeAudioDisc({1200, 1300}, 0xD15C0002));
+    DriveSettings('D').Interface = kInterfaceSpti;
+    DriveSettings('E').Interface = kInterfaceSpti;
+    PlaybackState.TocBuffer = TDiscTOC{};
+    PlaybackState.TocSerial = 0;
+  }
+};
+
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) {
+  static const char* const names[] = {"Aspi", "Spti", "Win32"};
+  return names[info.param];
+}
+
+class ProbeThrough : public Probe, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
+  DriveSettings('D').Interface = GetParam();
+  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
+  EXPECT_EQ(TocReads(g_d), 1u);
+  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
+  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+  EXPECT_EQ(g_d.Counts().set_speed, 0u) << "the probe sets no speed";
+
+  // Another track of the same disc: the serial alone answers.
+  uint32_t requests = DeviceRequests(g_d);
+  ASSERT_TRUE(ProbeDisc("d:\\Track03.cda"));
+  EXPECT_EQ(DeviceRequests(g_d), requests);
+
+  // A new disc in the drive is read again.
+  g_d.InsertDisc(MakeAudioDisc({900}, 0xD15C0003));
+  ASSERT_TRUE(ProbeDisc("cda://d,1"));
+  EXPECT_EQ(TocReads(g_d), 2u);
+  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0003u);
+  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough,
+                         ::testing::Values(kInterfaceAspi, kInterfaceSpti, kInterfaceWin32),
+                         InterfaceName);
+
+TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
+  g_bench->ClearRecords();
+  ASSERT_TRUE(ProbeDisc(Track('D', 1)));  // SPTI
+  DriveSettings('E').Interface = kInterfaceWin32;
+  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  std::vector<RecordedOpen> opens = g_bench->Opens();
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[0].path, "\\\\.\\D:");
+  EXPECT_EQ(opens[0].access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
+  EXPECT_EQ(opens[1].path, "\\\\.\\E:");
+  EXPECT_EQ(opens[1].access, static_cast<DWORD>(GENERIC_READ));
+  EXPECT_EQ(g_bench->OpenHandles('D'), 0u);
+  EXPECT_EQ(g_bench->OpenHandles('E'), 0u);
+}
+
+TEST_F(Probe, AnotherDriveReplacesTheToc) {
+  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  ASSERT_TRUE(ProbeDisc(Track('D', 2)));
+  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
+  ASSERT_TRUE(ProbeDisc(Track('E', 2)));
+  EXPECT_EQ(TocReads(g_e), 2u) << "E's serial differs from D's";
+  EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
+}
+
+TEST_F(Probe, APlaylistOfNinetyNineTracksCostsOneTocRequest) {
+  g_d.InsertDisc(Make99TrackDisc());
+  for (int n = 1; n <= 99; ++n) ASSERT_TRUE(ProbeDisc(Track('D', n))) << n;
+  EXPECT_EQ(TocReads(g_d), 1u);
+  EXPECT_EQ(DeviceRequests(g_d), 1u);
+  EXPECT_EQ(PlaybackState.TocBuffer.LastTrack, 99);
+}
+
+TEST_F(Probe, ADiscOfUnknownSerialIsReadEveryTime) {
+  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  g_d.InsertDisc(MakeAudioDisc({3000}, 0));
+  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
+  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
+  EXPECT_EQ(TocReads(g_d), 2u);
+  EXPECT_EQ(PlaybackState.TocSerial, 0u) << "the buffer no longer holds E's TOC";
+  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  EXPECT_EQ(TocReads(g_e), 2u);
+  EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
+}
+
+// Each failure answers false and leaves E's TOC and serial as they were.
+TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+  } cases[] = {
+      {"no disc", [] { g_d.EjectDisc(); }},
+      {"SPTI transport failure",
+       [] { g_d.AddFault(Fault::Transport(RequestKind::ReadToc, drive_error::kIoDevice)); }},
+      {"SPTI check condition", [] { g_d.AddFault(Fault::Sense(RequestKind::ReadToc, 3, 0x02, 0x00)); }},
+      {"ASPI status",
+       [] {
+         DriveSettings('D').Interface = kInterfaceAspi;
+         g_d.AddFault(Fault::Aspi(RequestKind::ReadToc, aspi_code::kAborted));
+       }},
+      {"Win32 ioctl failure",
+       [] {
+         DriveSettings('D').Interface = kInterfaceWin32;
+         g_d.AddFault(Fault::Transport(RequestKind::TocIoctl, drive_error::kNotReady));
+       }},
+      {"unknown interface", [] { DriveSettings('D').Interface = 3; }},
+      {"more than 99 tracks",
+       [] {
+         DiscModel disc = MakeAudioDisc({3000}, 0xBAD);
+         std::vector<uint8_t> toc(4 + 8 * 2, 0);
+         toc[1] = static_cast<uint8_t>(toc.size() - 2);
+         toc[2] = 1;
+         toc[3] = 100;
+         disc.raw_toc = toc;
+         g_d.InsertDisc(disc);
+       }},
+      {"last track below the first",
+       [] {
+         DiscModel disc = MakeAudioDisc({3000}, 0xBAD);
+         std::vector<uint8_t> toc = {0, 18, 5, 4, 0, 0x10, 5, 0, 0, 0, 2, 0, 0, 0x10, 0xAA, 0, 0, 1, 0, 0};
+         disc.raw_toc = toc;
+         g_d.InsertDisc(disc);
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+    TDiscTOC before = PlaybackState.TocBuffer;
+    c.arrange();
+    EXPECT_FALSE(ProbeDisc(Track('D', 1))) << c.what;
+    EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0002u) << c.what;
+    EXPECT_EQ(std::memcmp(&before, &PlaybackState.TocBuffer, sizeof before), 0) << c.what;
+  }
+}
+
+TEST_F(Probe, AspiWithoutDevicesAnswersFalse) {
+  TCFG& settings = GetConfiguration();
+  uint8_t count = settings.AspiDevices.AspiDeviceCount;
+  DriveSettings('D').Interface = kInterfaceAspi;
+  settings.AspiDevices.AspiDeviceCount = 0;
+  EXPECT_FALSE(ProbeDisc(Track('D', 1)));
+  settings.AspiDevices.AspiDeviceCount = count;
+  EXPECT_EQ(DeviceRequests(g_d), 0u);
+}
+
+// Counts the volume queries of this program on top of the bench's answer.
+using VolumeQuery = BOOL(WINAPI*)(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPSTR, DWORD);
+VolumeQuery g_next_volume_query = nullptr;
+int g_volume_queries = 0;
+BOOL WINAPI CountingVolumeQuery(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD serial, LPDWORD length,
+                                LPDWORD flags, LPSTR system, DWORD system_size) {
+  ++g_volume_queries;
+  return g_next_volume_query(root, name, name_size, serial, length, flags, system, system_size);
+}
+
+TEST_F(Probe, NamesWithoutALetterDriveNeverReachTheSystem) {
+  std::vector<PatchedImport> patched =
+      RedirectImport(GetModuleHandleA(nullptr), "GetVolumeInformationA", reinterpret_cast<void*>(CountingVolumeQuery));
+  ASSERT_EQ(patched.size(), 1u);
+  g_next_volume_query = reinterpret_cast<VolumeQuery>(patched[0].original);
+  g_volume_queries = 0;
+  g_bench->ClearRecords();
+  for (const char* name : {"\\\\server\\share\\Track01.cda", "cda://\\\\.\\d,1", "cda://abc,3", "cd://e",
+                           "cda://1,1", "Track01.cda"})
+    EXPECT_FALSE(ProbeDisc(name)) << name;
+  EXPECT_EQ(g_volume_queries, 0);
+  EXPECT_TRUE(g_bench->Opens().empty());
+  EXPECT_EQ(g_d.Counts().Total() + g_e.Counts().Total(), 0u);
+  EXPECT_TRUE(ProbeDisc(Track('D', 1)));
+  EXPECT_EQ(g_volume_queries, 1) << "a drive letter is asked";
+  RestoreImports(patched);
+}
+
+TEST_F(Probe, ADriveWithoutSettingsAnswersFalse) {
+  // F is not a drive of this machine: no volume, no settings record.
+  EXPECT_FALSE(ProbeDisc("F:\\Track01.cda"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  DeviceBench bench;
+  BenchDriveOptions at_target_1;
+  at_target_1.address.target = 1;
+  bench.AddDrive('D', g_d);
+  bench.AddDrive('E', g_e, at_target_1);
+  if (!bench.Attach(GetModuleHandleA(nullptr))) return 1;
+  g_bench = &bench;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
