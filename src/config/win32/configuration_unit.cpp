@@ -40,9 +40,9 @@ void TCFG::Load(const std::string& file_name) {
   LoadValues(Values, AspiDevices.AspiDeviceCount, [this](const std::string& key, const char* default_text) {
     if (FileName.empty()) return std::string(default_text);
     char text[kValueBufferSize] = {};
-    DWORD got = GetPrivateProfileStringA(kSettingsSection, key.c_str(), default_text, text,
-                                         kValueBufferSize, FileName.c_str());
-    return std::string(text, got < kValueBufferSize ? got : 0);
+    GetPrivateProfileStringA(kSettingsSection, key.c_str(), default_text, text, kValueBufferSize,
+                             FileName.c_str());
+    return std::string(text, strnlen(text, kValueBufferSize - 1));
   });
   ApplyCDDBSettings();
   StoreSnapshot();
