@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/win32/configuration_unit.h"
+#include "device/win32/cdaspi.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/win32/cddb_info.h"
@@ -68,13 +69,26 @@ DWORD WINAPI NotifyFromAnotherThread(void*) {
   return 0;
 }
 
+// Drives D and E, both ASPI devices as well, for this program's own calls.
 class Lifecycle : public ::testing::Test {
  protected:
+  void SetUp() override {
+    BenchDriveOptions second;
+    second.address.target = 1;
+    bench_.AddDrive('D', d_);
+    bench_.AddDrive('E', e_, second);
+    ASSERT_TRUE(bench_.Attach(GetModuleHandleA(nullptr)));
+  }
   void TearDown() override {
     Quit();
+    UnloadAspi();
     DeleteFileA(SettingsFile().c_str());
   }
+  VirtualDrive d_, e_;
+  DeviceBench bench_;
 };
+
+class RestartedHost : public Lifecycle {};
 
 TEST_F(Lifecycle, QuitWithoutSettingsUseWritesNoFile) {
   LoadedPlugin plugin = LoadPlugin();
@@ -153,7 +167,7 @@ TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
 }
 
 // Run by the test above in a fresh process: the restarted host.
-TEST(RestartedHost, DISABLED_SeesTheSavedSettings) {
+TEST_F(RestartedHost, DISABLED_SeesTheSavedSettings) {
   Init();
   TCFG& settings = GetConfiguration();
   TConfigurationValues expected = settings.Values;
@@ -161,7 +175,33 @@ TEST(RestartedHost, DISABLED_SeesTheSavedSettings) {
   EXPECT_FALSE(ValuesDiffer(settings.Values, expected));
   EXPECT_FALSE(settings.IsModified());
   EXPECT_TRUE(GetCDDBInfo()->UseProxy);
-  Quit();
+}
+
+// The plug-in as the host runs it: settings read on first use, once.
+TEST_F(Lifecycle, TheShippedPluginReadsItsSettingsOnceAndQuitWritesNothingUnchanged) {
+  WriteSettingsFile("[Vantrel Input Plugin]\r\nInterfaceOfD:\\=2\r\n");
+  d_.InsertDisc(MakeAudioDisc({3000, 750}, 0x5E771265));
+  LoadedPlugin plugin = LoadPlugin();
+  ASSERT_NE(plugin.record, nullptr);
+  ASSERT_TRUE(bench_.Attach(plugin.module));
+  plugin.record->Init();
+  char title[2048] = {};
+  int length = 0;
+  plugin.record->GetFileInfo("D:\\Track02.cda", title, &length);
+  EXPECT_EQ(length, 10000);
+  EXPECT_EQ(d_.Counts().toc_ioctl, 1u) << "the Win32 interface from the file";
+
+  std::string rewritten = "[Vantrel Input Plugin]\r\nInterfaceOfD:\\=1\r\n";
+  WriteSettingsFile(rewritten);
+  d_.InsertDisc(MakeAudioDisc({3000}, 0x5E771266));
+  plugin.record->GetFileInfo("D:\\Track01.cda", title, &length);
+  EXPECT_EQ(d_.Counts().toc_ioctl, 2u) << "the settings are not read again";
+  EXPECT_EQ(d_.Counts().read_toc, 0u);
+
+  plugin.record->Quit();
+  EXPECT_EQ(ReadSettingsFile(), rewritten);
+  bench_.Detach();  // before the module goes
+  UnloadPlugin(plugin);
 }
 
 TEST_F(Lifecycle, NotifyTitleUpdateAsksTheHostForTitles) {
@@ -189,13 +229,6 @@ TEST_F(Lifecycle, NotifyTitleUpdateAsksTheHostForTitles) {
 int main(int argc, char** argv) {
   int code;
   if (!RunFromScratchCopy(code)) return code;
-  VirtualDrive d, e;
-  DeviceBench bench;
-  BenchDriveOptions second;
-  second.address.target = 1;
-  bench.AddDrive('D', d);
-  bench.AddDrive('E', e, second);
-  if (!bench.Attach(GetModuleHandleA(nullptr))) return 1;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
