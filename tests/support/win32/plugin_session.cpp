@@ -24,7 +24,7 @@ bool PluginSession::Start(const SettingsList& settings) {
 
   plugin = LoadPlugin();
   if (!plugin.record) return false;
-  host = std::make_unique<RecordingHost>();
+  host = std::make_unique<RecordingHost>(host_options);
   host->Attach(*plugin.record);
   bench.AddDrive('D', drive);
   if (!bench.Attach(plugin.module)) return false;

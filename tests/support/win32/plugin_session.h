@@ -54,6 +54,7 @@ class PluginSession {
 
   VirtualDrive drive;  // drive D, declared first so that it outlives the bench
   DeviceBench bench;
+  RecordingHostOptions host_options;  // for the host that Start makes
   LoadedPlugin plugin;
   std::unique_ptr<RecordingHost> host;
 

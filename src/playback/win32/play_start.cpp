@@ -1,0 +1,131 @@
+// Play: the host's request to start one track. Up to three attempts prepare
+// the drive, each through the next interface when the drive ignores read
+// errors; the first prepared one starts the output and the reader thread.
+#include <windows.h>
+
+#include <string>
+
+#include "config/win32/configuration_unit.h"
+#include "device/aligned_buffer.h"
+#include "device/win32/discovery.h"
+#include "host/locator.h"
+#include "host/win32/callbacks.h"
+#include "host/win32/lifecycle.h"
+#include "playback/playback_rules.h"
+#include "playback/playback_state.h"
+#include "playback/win32/play_prepare.h"
+#include "playback/win32/playback_support.h"
+#include "playback/win32/reader_thread.h"
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBits = 16;
+
+// 0 when the system reports no serial (no disc, no file system).
+uint32_t VolumeSerial(const std::string& drive) {
+  std::string root = drive + "\\";
+  DWORD serial = 0;
+  if (!GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
+  return serial;
+}
+
+void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
+  TPlaybackState& s = PlaybackState;
+  s.ActiveInterface = drive.Interface;
+  s.BufferSize = static_cast<int>(UsableBufferSize(drive.BufferSize));
+  s.CommandStyle = drive.CommandStyle;
+  s.Speed = static_cast<int>(drive.Speed);
+  s.ReadRetries = static_cast<int>(drive.ReadRetries);
+  s.IgnoreReadErrors = drive.IgnoreReadErrors;
+  // A device number outside the table addresses nothing; the ASPI setup refuses it.
+  uint16_t address = drive.DeviceNumber < devices.AspiDeviceCount ? devices.AspiDeviceAddress[drive.DeviceNumber] : 0;
+  s.AspiAdapter = static_cast<uint8_t>(address >> 8);
+  s.AspiTarget = static_cast<uint8_t>(address & 0xFF);
+}
+
+// The system's address for the drive letter, once per device number.
+void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& drive_name) {
+  if (drive.DeviceNumber >= settings.AspiDevices.AspiDeviceCount) return;
+  TAspiTarget device;
+  if (!ResolveAspiAddress(settings.AspiDevices, drive_name.c_str(), drive.DeviceNumber, device)) return;
+  PlaybackState.AspiAdapter = device.adapter;
+  PlaybackState.AspiTarget = device.target;
+}
+
+// The read buffer, the output, the host's announcements and the reader
+// thread. False after Stop has released what was taken.
+bool StartPlayback(TCFG& settings) {
+  TPlaybackState& s = PlaybackState;
+  uint16_t mask = s.ActiveInterface == kInterfaceAspi ? AspiAdapterMask(settings) : 0;
+  uint32_t bytes = static_cast<uint32_t>(s.BufferSize) * kSectorBytes;
+  s.SampleBuffer = AllocateSampleBuffer(bytes, mask);
+  if (!s.SampleBuffer) {
+    Stop();
+    return false;
+  }
+  uintptr_t start = reinterpret_cast<uintptr_t>(s.SampleBuffer);
+  s.AlignedBuffer = s.SampleBuffer + (FirstAlignedAddress(start, mask) - start);
+  s.Paused = false;
+
+  In_Module& host = ModuleRecord();
+  int latency = host.outMod->Open(kSampleRate, kChannels, kBits, 0, 0);
+  if (latency < 0) {
+    Stop();
+    return false;
+  }
+  host.SetInfo(1411, 44, 2, 1);
+  host.SAVSAInit(latency, kSampleRate);
+  host.VSASetInfo(kSampleRate, kChannels);
+  host.outMod->SetVolume(kHostApplyCurrentVolume);
+
+  s.Running = true;
+  if (!StartReaderThread(settings.Values.Priority)) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int HOST_CALL Play(const char* file) {
+  TPlaybackState& s = PlaybackState;
+  std::string name = file ? file : "";
+  s.CurrentFileName = name;
+  s.TrackNumber = TrackOfFile(name);
+  if (s.TrackNumber == 0) return -1;
+
+  TCFG& settings = GetConfiguration();
+  TDrive* drive = settings.FindDrive(name);
+  if (!drive) return -2;
+  CopyDriveSettings(*drive, settings.AspiDevices);
+  TPlaySetup setup{settings, DriveOfFile(name), 0, -2};
+  setup.serial = VolumeSerial(setup.drive);
+
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (attempt > 1) {
+      if (!s.IgnoreReadErrors) break;
+      s.ActiveInterface = NextInterface(s.ActiveInterface);
+      s.TocSerial = 0;  // read the TOC again through the new interface
+    }
+    drive = settings.FindDrive(name);
+    if (!drive) break;
+    if (s.ActiveInterface == kInterfaceAspi) ResolveAddress(settings, *drive, setup.drive);
+
+    TPreparation preparation = PrepareInterface(setup);
+    if (preparation == TPreparation::NextAttempt) continue;
+    if (preparation == TPreparation::LeaveAttempts) break;
+    if (!StartPlayback(settings)) return -2;
+    // The interface that took over is kept for the drive; a start on the
+    // third attempt went round the circle and leaves the setting alone.
+    if (attempt == 2) {
+      TDrive* record = settings.FindDrive(name);
+      if (record) record->Interface = s.ActiveInterface;
+    }
+    return 0;
+  }
+  return setup.result;
+}

@@ -1,0 +1,21 @@
+// Small pieces of playback shared by the play setup, the reader thread and the
+// transport controls: the error message box, messages to the host's window,
+// and the read buffer and device handle that the playback state owns.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// A modal error box owned by the host's main window, on the calling thread.
+void ShowPlaybackError(const std::string& text);
+// Posts to the host's main window, when the host has one; never waits.
+void PostToHost(UINT message, WPARAM wparam, LPARAM lparam);
+
+// A zeroed read buffer of bytes + mask bytes (silence until a read fills it),
+// or null when the memory cannot be had.
+uint8_t* AllocateSampleBuffer(uint32_t bytes, uint16_t mask);
+void ReleaseSampleBuffer(uint8_t* buffer);
+// Closes a device handle of the playback state unless it is kNoDeviceHandle.
+void CloseDeviceHandle(intptr_t handle);

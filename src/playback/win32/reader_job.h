@@ -1,0 +1,58 @@
+// What one reader thread works with: its copy of the playback state, taken
+// when it starts, and the hand-over of its buffer and device between the
+// thread and Stop. Shared by the reader's files only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "device/aspi_records.h"
+#include "device/win32/cdaspi.h"
+
+enum TReaderJobState : int {
+  kJobRunning,     // Stop has not given up on the thread
+  kJobFinished,    // the thread is done with the job; Stop releases the resources
+  kJobHandedOver,  // Stop has gone; the thread releases the resources itself
+};
+
+struct TReaderJob {
+  uint8_t active_interface = 0;
+  HANDLE device = INVALID_HANDLE_VALUE;
+  TAspiTarget aspi;
+  uint8_t command_style = 0;
+  uint32_t buffer_size = 0;   // sectors
+  uint32_t buffer_bytes = 0;  // buffer_size x 2352
+  int read_retries = 1;
+  bool ignore_read_errors = false;
+  bool is_last_track = false;
+  uint32_t track_start = 0;   // LBA
+  uint32_t track_length = 0;  // sectors
+  uint8_t* buffer = nullptr;         // where reads land
+  uint8_t* sample_buffer = nullptr;  // the allocation
+
+  // The thread's own ASPI request and wake-up event (ASPI only). A request
+  // that never completes keeps them, and the buffer, for the manager.
+  SRB_ExecSCSICmd* srb = nullptr;
+  HANDLE event = nullptr;
+  bool request_abandoned = false;
+
+  HMODULE module = nullptr;  // the thread's reference on this module
+  std::atomic<int> state{kJobRunning};
+};
+
+// True while the thread should go on: Running is set and Stop has not handed
+// the job over (after which Running belongs to the next track).
+bool KeepGoing(const TReaderJob& job);
+
+// How reading one block ended.
+enum class TBlockRead {
+  Done,     // the buffer holds the block, or the failure was passed over
+  Stopped,  // Stop came during the read
+  Fatal,    // playback ends; message says why (empty: end without a message)
+};
+
+// Reads count sectors from lba into the job's buffer through its interface.
+TBlockRead ReadBlock(TReaderJob& job, uint32_t lba, uint32_t count, std::string& message);

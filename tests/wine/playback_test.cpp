@@ -1,0 +1,734 @@
+// Playback through the shipped DLL: Play, the reader thread and the transport
+// controls against the bench's virtual drive D and the recording host. The
+// PCM the output receives is compared with the disc's sectors, which name
+// their own LBA, so a missing, repeated or shifted sector is caught.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_records.h"
+#include "sector_pattern.h"
+#include "win32/iat_hook.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2352;
+constexpr DWORD kWaitMs = 20000;
+constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
+const char* const kInterfaceNames[] = {"Aspi", "Spti", "Win32"};
+
+std::string Track(int n) { return std::string("D:\\Track") + (n < 10 ? "0" : "") + std::to_string(n) + ".cda"; }
+
+std::string Key(const char* prefix) { return std::string(prefix) + "D:\\"; }
+
+// The settings of drive D, with lookups off so that nothing but playback runs.
+SettingsList DriveSettings(uint8_t interface_value, int buffer_size = 24, bool ignore_errors = false,
+                           int read_retries = 2, int command_style = 0) {
+  return {{"UseCDDB", "0"},
+          {"UseLocalCDDB", "0"},
+          {Key("InterfaceOf"), std::to_string(interface_value)},
+          {Key("BufferSizeOf"), std::to_string(buffer_size)},
+          {Key("IgnoreReadErrorsOf"), ignore_errors ? "1" : "0"},
+          {Key("ReadRetriesOf"), std::to_string(read_retries)},
+          {Key("CommandStyleOf"), std::to_string(command_style)},
+          {Key("DeviceNumberOf"), "0"}};
+}
+
+std::string SavedSetting(const char* prefix) {
+  char value[64] = {};
+  GetPrivateProfileStringA("Vantrel Input Plugin", Key(prefix).c_str(), "(none)", value, sizeof value,
+                           SettingsFileOfThisProgram().c_str());
+  return value;
+}
+
+// The PCM holds sectors first, first + 1, ... of the disc, count of them.
+::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
+  if (pcm.size() != size_t{count} * kSector)
+    return ::testing::AssertionFailure() << pcm.size() / kSector << " sectors (+" << pcm.size() % kSector
+                                         << " bytes) instead of " << count;
+  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
+  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& pcm, uint32_t first_sector, uint32_t count) {
+  size_t from = std::min(pcm.size(), size_t{first_sector} * kSector);
+  size_t to = std::min(pcm.size(), from + size_t{count} * kSector);
+  return std::vector<uint8_t>(pcm.begin() + from, pcm.begin() + to);
+}
+
+// Reads of one kind the drive saw, oldest first.
+std::vector<RequestRecord> Requests(const VirtualDrive& drive, RequestKind kind) {
+  std::vector<RequestRecord> found;
+  for (const RequestRecord& record : drive.Log())
+    if (record.kind == kind) found.push_back(record);
+  return found;
+}
+
+bool Posted(const DeviceBench& bench, UINT message, WPARAM wparam) {
+  for (const RecordedPost& post : bench.Posts())
+    if (post.message == message && post.wparam == wparam) return true;
+  return false;
+}
+
+size_t CountPosted(const DeviceBench& bench, UINT message) {
+  size_t count = 0;
+  for (const RecordedPost& post : bench.Posts())
+    if (post.message == message) ++count;
+  return count;
+}
+
+bool StopCommandPosted(const DeviceBench& bench) { return Posted(bench, WM_COMMAND, kHostCommandStop); }
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = kWaitMs) {
+  for (DWORD waited = 0; !condition(); waited += 5) {
+    if (waited >= timeout_ms) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// Keeps what the output receives after its last Flush.
+class AfterFlushSink : public PcmSink {
+ public:
+  void OnWrite(const uint8_t* data, uint32_t length) override { pcm_.insert(pcm_.end(), data, data + length); }
+  void OnFlush(int) override {
+    pcm_.clear();
+    ++flushes_;
+  }
+  // Called under the host's lock as well, so reads go through the host.
+  std::vector<uint8_t> pcm_;
+  int flushes_ = 0;
+};
+
+class Playback : public ::testing::Test {
+ protected:
+  PluginSession& NewSession(const RecordingHostOptions& options = {}) {
+    session_.reset();
+    session_ = std::make_unique<PluginSession>();
+    session_->host_options = options;
+    AspiSetup aspi;
+    aspi.completion = AspiCompletion::Later;
+    aspi.later_delay_ms = 1;
+    session_->bench.SetAspi(aspi);
+    return *session_;
+  }
+  void TearDown() override {
+    if (session_ && session_->host) {
+      EXPECT_TRUE(session_->host->Violations().empty()) << session_->host->Violations()[0];
+    }
+    session_.reset();
+  }
+  std::unique_ptr<PluginSession> session_;
+};
+
+class PlaybackThrough : public Playback, public ::testing::WithParamInterface<uint8_t> {};
+
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return kInterfaceNames[info.param]; }
+
+// --- Whole tracks -----------------------------------------------------------
+
+TEST_P(PlaybackThrough, WritesEverySectorOfTheTrackOnceAndInOrder) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({200, 150, 300}));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam())));
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 200, 150));
+  EXPECT_EQ(s.plugin.record->GetLength(), 2000);
+
+  // The visualisation sees every sector with its track time.
+  std::vector<HostCall> vis = s.host->CallsNamed("SAAddPCMData");
+  ASSERT_EQ(vis.size(), 150u);
+  EXPECT_EQ(vis[75].args[3], 1000);
+  EXPECT_EQ(vis[149].args[3], 1986);
+  EXPECT_EQ(s.host->CountCalls("VSAAddPCMData"), 150u);
+  for (const HostCall& write : s.host->CallsNamed("out.Write")) ASSERT_EQ(write.args[1], 2352);
+
+  s.host->Stop();
+  EXPECT_EQ(CountPosted(s.bench, kHostMessageEndOfTrack), 1u);
+  EXPECT_FALSE(StopCommandPosted(s.bench));
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(s.host->CountCalls("SAVSADeInit"), 1u);
+}
+
+TEST_P(PlaybackThrough, ATrackShorterThanTheBufferIsTriedAndPlayedWithItsOwnLength) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({10, 100}));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 10));
+  RequestKind trial = GetParam() == kWin32 ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
+  std::vector<RequestRecord> reads = Requests(s.drive, trial);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads.front().count, 10u);
+  // The stream read still offers the whole buffer of 24 sectors.
+  std::vector<RequestRecord> stream = Requests(s.drive, RequestKind::ReadCd);
+  ASSERT_FALSE(stream.empty());
+  EXPECT_EQ(stream.back().count, 10u);
+  EXPECT_EQ(stream.back().data_length, 24 * kSector);
+  s.host->Stop();
+
+  // A short track proves nothing about the buffer: the next Play tries again.
+  s.drive.ResetCounts();
+  s.host->ClearRecords();
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_EQ(s.drive.Counts().Of(trial), GetParam() == kWin32 ? 1u : 2u);
+}
+
+TEST_P(PlaybackThrough, AnotherTrackOfTheSameDiscNeedsNoTocAndNoTrialRead) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100, 96}));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  s.drive.ResetCounts();
+  s.host->ClearRecords();
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 100, 96));
+  RequestCounts counts = s.drive.Counts();
+  EXPECT_EQ(counts.read_toc + counts.toc_ioctl, 0u);
+  EXPECT_EQ(counts.raw_read_ioctl, 0u);
+  // Only the reader's blocks (the last track shrinks its blocks on Win32).
+  EXPECT_EQ(counts.read_cd, GetParam() == kWin32 ? 9u : 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, PlaybackThrough, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+
+TEST_F(Playback, PlayAnnouncesTheStreamToTheHost) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  s.host->Stop();
+  std::vector<std::string> order;
+  for (const HostCall& call : s.host->Calls()) {
+    std::string name = call.name;
+    if (name == "out.Open" || name == "SetInfo" || name == "SAVSAInit" || name == "VSASetInfo" ||
+        name == "out.SetVolume") {
+      order.push_back(name);
+      std::vector<intptr_t> args(call.args, call.args + call.arg_count);
+      std::vector<intptr_t> expected;
+      if (name == "out.Open") expected = {44100, 2, 16, 0, 0};
+      if (name == "SetInfo") expected = {1411, 44, 2, 1};
+      if (name == "SAVSAInit") expected = {1000, 44100};
+      if (name == "VSASetInfo") expected = {44100, 2};
+      if (name == "out.SetVolume") expected = {-666};
+      EXPECT_EQ(args, expected) << name;
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"out.Open", "SetInfo", "SAVSAInit", "VSASetInfo", "out.SetVolume"}));
+}
+
+TEST_F(Playback, TheLastTrackOnWin32IsReadInHalvingBlocksAndAnInvalidParameterAtTheEndIsPassedOver) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100, 40}));
+  // The very last sector fails with "invalid parameter", on every try.
+  s.drive.AddFault(Fault::Transport(RequestKind::ReadCd, 87).At(139).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(kWin32, 24)));
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  // One entry per block: the retries of the failing one read the same sector.
+  std::vector<uint32_t> blocks;
+  uint32_t previous_lba = 0;
+  for (const RequestRecord& read : Requests(s.drive, RequestKind::ReadCd)) {
+    if (blocks.empty() || read.lba != previous_lba) blocks.push_back(read.count);
+    previous_lba = read.lba;
+  }
+  EXPECT_EQ(blocks, (std::vector<uint32_t>{12, 12, 8, 4, 2, 1, 1}));
+  // The passed-over last block plays what the buffer held: sector 138 again.
+  std::vector<uint8_t> pcm = s.host->Pcm();
+  EXPECT_TRUE(HoldsSectors(Slice(pcm, 0, 39), 100, 39));
+  EXPECT_TRUE(HoldsSectors(Slice(pcm, 39, 1), 138, 1));
+  EXPECT_EQ(pcm.size(), 40 * kSector);
+  EXPECT_FALSE(StopCommandPosted(s.bench));
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+}
+
+TEST_F(Playback, ADspThatDoublesTheSamplesGetsItsOutputWritten) {
+  RecordingHostOptions options;
+  options.dsp = DspMode::Doubling;
+  PluginSession& s = NewSession(options);
+  s.drive.InsertDisc(MakeAudioDisc({60}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  std::vector<HostCall> writes = s.host->CallsNamed("out.Write");
+  ASSERT_EQ(writes.size(), 60u);
+  for (const HostCall& write : writes) ASSERT_EQ(write.args[1], 4704);
+  for (const HostCall& call : s.host->CallsNamed("dsp_dosamples"))
+    ASSERT_EQ(std::vector<intptr_t>(call.args + 1, call.args + 5), (std::vector<intptr_t>{588, 16, 2, 44100}));
+  // Every other frame is the original stream.
+  std::vector<uint8_t> doubled = s.host->Pcm(), original;
+  for (size_t i = 0; i + 8 <= doubled.size(); i += 8) {
+    ASSERT_EQ(std::memcmp(&doubled[i], &doubled[i + 4], 4), 0) << i;
+    original.insert(original.end(), doubled.begin() + i, doubled.begin() + i + 4);
+  }
+  EXPECT_TRUE(HoldsSectors(original, 0, 60));
+}
+
+// --- Seeking, pausing, stopping ------------------------------------------------
+
+// An output that holds ten sectors and plays only when the test says so: the
+// reader fills it and then waits for room in the middle of its first block.
+RecordingHostOptions TenSectorOutput() {
+  RecordingHostOptions options;
+  options.clock = OutputClock::Manual;
+  options.buffer_bytes = 10 * kSector;
+  return options;
+}
+
+bool WaitForWrites(RecordingHost& host, size_t count) {
+  return WaitUntil([&] { return host.CountCalls("out.Write") >= count; }) &&
+         WaitUntil([&] { return host.CountCalls("out.CanWrite") >= count + 3; });
+}
+
+// Lets the manual clock run until the track has ended.
+bool PlayOut(RecordingHost& host) {
+  for (int step = 0; step < 2000; ++step) {
+    host.AdvanceClock(200);
+    if (host.WaitForMessage(kHostMessageEndOfTrack, 5)) return true;
+  }
+  return false;
+}
+
+TEST_F(Playback, ASeekMidBlockDropsTheRestOfItAndReadsOnFromTheTarget) {
+  PluginSession& s = NewSession(TenSectorOutput());
+  AfterFlushSink sink;
+  s.drive.InsertDisc(MakeAudioDisc({50, 600}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  s.host->SetPcmSink(&sink);
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(WaitForWrites(*s.host, 10));
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 50, 10));
+
+  s.plugin.record->SetOutputTime(1500);  // sector 112 of the track
+  ASSERT_TRUE(PlayOut(*s.host));
+  s.host->Stop();
+  s.host->SetPcmSink(nullptr);
+  EXPECT_EQ(sink.flushes_, 1);
+  EXPECT_TRUE(HoldsSectors(sink.pcm_, 50 + 112, 600 - 112));
+  std::vector<HostCall> flushes = s.host->CallsNamed("out.Flush");
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_EQ(flushes[0].args[0], 1500);
+  // Track times restart at the target.
+  std::vector<HostCall> vis = s.host->CallsNamed("SAAddPCMData");
+  ASSERT_GT(vis.size(), 10u);
+  EXPECT_EQ(vis[10].args[3], 1493);  // FramesToMilliseconds(112)
+  std::vector<RequestRecord> reads = Requests(s.drive, RequestKind::ReadCd);
+  ASSERT_GE(reads.size(), 3u);
+  EXPECT_EQ(reads[2].lba, 50u + 112);
+}
+
+TEST_F(Playback, ASeekPastTheEndLetsTheOutputDrainAndEndsTheTrack) {
+  PluginSession& s = NewSession(TenSectorOutput());
+  s.drive.InsertDisc(MakeAudioDisc({600}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(WaitForWrites(*s.host, 10));
+  s.drive.ResetCounts();
+  s.plugin.record->SetOutputTime(60000);  // the track lasts 8 seconds
+  ASSERT_TRUE(PlayOut(*s.host));
+  EXPECT_EQ(s.drive.Counts().read_cd, 0u);
+  EXPECT_EQ(s.host->CountCalls("out.Write"), 10u);
+  std::vector<HostCall> flushes = s.host->CallsNamed("out.Flush");
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_EQ(flushes[0].args[0], 8000);  // the output counts from the track's end
+  s.host->Stop();
+}
+
+TEST_F(Playback, PauseHoldsTheReaderUntilUnPause) {
+  PluginSession& s = NewSession(TenSectorOutput());
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  In_Module& plugin = *s.plugin.record;
+  ASSERT_TRUE(WaitForWrites(*s.host, 10));
+  plugin.Pause();
+  EXPECT_EQ(plugin.IsPaused(), -1);
+  s.host->AdvanceClock(5000);
+  Sleep(200);
+  EXPECT_EQ(s.host->CountCalls("out.Write"), 10u);
+  plugin.UnPause();
+  EXPECT_EQ(plugin.IsPaused(), 0);
+  ASSERT_TRUE(PlayOut(*s.host));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 100));
+  std::vector<HostCall> pauses = s.host->CallsNamed("out.Pause");
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_EQ(pauses[0].args[0], -1);
+  EXPECT_EQ(pauses[1].args[0], 0);
+}
+
+TEST_F(Playback, StopWhileTheReaderWaitsForRoomEndsItAndReleasesEverything) {
+  PluginSession& s = NewSession(TenSectorOutput());
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(WaitForWrites(*s.host, 10));
+  EXPECT_EQ(s.bench.OpenHandles('D'), 1u);
+  s.host->Stop();
+  // The reader ended in time: Stop itself closed the device.
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  Sleep(100);
+  EXPECT_EQ(s.host->CountCalls("out.Write"), 10u);
+  EXPECT_TRUE(s.bench.Posts().empty());
+
+  // A second Stop closes the output and the visualisation again, nothing else.
+  s.host->Stop();
+  EXPECT_EQ(s.host->CountCalls("out.Close"), 2u);
+  EXPECT_EQ(s.host->CountCalls("SAVSADeInit"), 2u);
+}
+
+TEST_F(Playback, StopDuringAFiveSecondRequestLeavesTheDeviceToTheReaderUntilTheRequestEnds) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  // The trial read is the first READ CD; the reader's first block hangs until
+  // the pass-through's 5-second time-out.
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  Sleep(300);
+  s.host->Stop();
+  EXPECT_EQ(s.bench.OpenHandles('D'), 1u) << "the reader's request still uses the device";
+
+  // The next track plays beside the reader that has not come back yet.
+  s.host->ClearRecords();
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 100));
+
+  // The old reader closes its device when its request ends, and posts nothing.
+  EXPECT_TRUE(WaitUntil([&] { return s.bench.OpenHandles('D') == 0; }, 10000));
+  EXPECT_FALSE(StopCommandPosted(s.bench));
+  EXPECT_EQ(CountPosted(s.bench, kHostMessageEndOfTrack), 1u);
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+}
+
+TEST_F(Playback, AReaderInALongRequestKeepsTheModuleLoadedUntilItEnds) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  Sleep(300);
+  s.host->Stop();
+  s.Unload();
+  EXPECT_FALSE(PluginSession::ModuleGone());
+  EXPECT_TRUE(PluginSession::WaitForModuleGone(10000));
+}
+
+// --- Read errors while playing ---------------------------------------------------
+
+struct StreamFault {
+  const char* name;
+  uint8_t interface_value;
+  Fault fault;  // on the stream read holding LBA 30 (the second block), every try
+  bool ignore_errors;
+  const char* message;  // start of the message shown; null: none
+  bool stops;           // the host receives its Stop command (else the track plays out)
+};
+
+class StreamFaults : public Playback, public ::testing::WithParamInterface<StreamFault> {};
+
+TEST_P(StreamFaults, EndOrPassOverAsTheErrorDemands) {
+  const StreamFault& c = GetParam();
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({72, 72}));
+  Fault fault = c.fault;
+  s.drive.AddFault(fault.At(30).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(c.interface_value, 24, c.ignore_errors, 3)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  UINT expected = c.stops ? WM_COMMAND : kHostMessageEndOfTrack;
+  ASSERT_TRUE(s.host->WaitForMessage(expected, kWaitMs));
+  s.host->Stop();
+
+  std::vector<uint8_t> pcm = s.host->Pcm();
+  EXPECT_TRUE(HoldsSectors(Slice(pcm, 0, 24), 0, 24));
+  if (c.stops) {
+    EXPECT_EQ(pcm.size(), 24 * kSector);
+    EXPECT_TRUE(StopCommandPosted(s.bench));
+    EXPECT_EQ(CountPosted(s.bench, kHostMessageEndOfTrack), 0u);
+  } else {
+    // The passed-over block plays what the buffer held: the block before.
+    EXPECT_TRUE(HoldsSectors(Slice(pcm, 24, 24), 0, 24));
+    EXPECT_TRUE(HoldsSectors(Slice(pcm, 48, 24), 48, 24));
+    EXPECT_EQ(pcm.size(), 72 * kSector);
+    EXPECT_FALSE(StopCommandPosted(s.bench));
+  }
+  std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
+  if (!c.message) {
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  } else {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, "Vantrel - Error");
+    EXPECT_EQ(boxes[0].owner, s.host->MainWindow());
+    EXPECT_EQ(boxes[0].style & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_NE(boxes[0].thread, GetCurrentThreadId()) << "shown by the reader";
+  }
+  // Every try of the failing block was made.
+  size_t tries = 0;
+  for (const RequestRecord& read : Requests(s.drive, RequestKind::ReadCd)) tries += read.lba == 24;
+  EXPECT_EQ(tries, c.interface_value == kAspi && c.fault.action != Fault::Action::CheckCondition ? 1u : 3u);
+}
+
+std::string StreamFaultName(const ::testing::TestParamInfo<StreamFault>& info) { return info.param.name; }
+
+const StreamFault kStreamFaults[] = {
+    {"SptiMediumError", kSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
+     "SPTI error.\r\nSense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error).", true},
+    {"SptiMediumErrorIgnored", kSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
+    {"SptiNotReady", kSpti, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), true, nullptr, true},
+    {"SptiIllegalRequestIgnored", kSpti, Fault::Sense(RequestKind::ReadCd, 5, 0x21, 0), true, "SPTI error.", true},
+    {"SptiTransportFailureIgnored", kSpti, Fault::Transport(RequestKind::ReadCd, 1117), true, "Win32 error: 0x45d",
+     true},
+    {"Win32IoError", kWin32, Fault::Transport(RequestKind::ReadCd, 1117), false, "Win32 error: 0x45d", true},
+    {"Win32IoErrorIgnored", kWin32, Fault::Transport(RequestKind::ReadCd, 1117), true, nullptr, false},
+    {"Win32NotReady", kWin32, Fault::Transport(RequestKind::ReadCd, 21), true, nullptr, true},
+    {"Win32InvalidFunction", kWin32, Fault::Transport(RequestKind::ReadCd, 1), true, "Win32 error: 0x1", true},
+    {"AspiMediumError", kAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
+     "ASPI error: 0x4 (SRB completed with error)\r\nSense key: 0x3 (Medium error)", true},
+    {"AspiMediumErrorIgnored", kAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
+    {"AspiNotReady", kAspi, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), false, nullptr, true},
+    {"AspiAborted", kAspi, Fault::Aspi(RequestKind::ReadCd, 0x02), false, "ASPI error: 0x2 (SRB aborted)", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, StreamFaults, ::testing::ValuesIn(kStreamFaults), StreamFaultName);
+
+TEST_F(Playback, TheWin32MessageOfAStreamFailureSaysHere) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({72, 72}));
+  s.drive.AddFault(Fault::Transport(RequestKind::ReadCd, 1117).At(30).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(kWin32)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(WM_COMMAND, kWaitMs));
+  s.host->Stop();
+  std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0].text;
+  ASSERT_GE(text.size(), 7u);
+  EXPECT_EQ(text.substr(text.size() - 7), ". Here.");
+}
+
+// --- Play's failures --------------------------------------------------------
+
+TEST_F(Playback, NamesWithoutATrackOrADriveFailBeforeAnyDeviceAccess) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  EXPECT_EQ(s.host->Play("D:\\Track.cda"), -1);
+  EXPECT_EQ(s.host->Play("F:\\Track01.cda"), -2);
+  EXPECT_TRUE(s.bench.Opens().empty());
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  RequestCounts counts = s.drive.Counts();
+  EXPECT_EQ(counts.Reads() + counts.read_toc + counts.toc_ioctl, 0u);
+}
+
+TEST_P(PlaybackThrough, ATrackBeyondTheLastOrADataTrackFailsQuietlyWithTheDeviceClosed) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeEnhancedDisc({100, 100}, 500));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam())));
+  EXPECT_EQ(s.host->Play(Track(9).c_str()), -1);
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(s.host->Play(Track(3).c_str()), -2);  // the data track
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(s.host->Play(Track(300).c_str()), -1);
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  EXPECT_EQ(s.host->CountCalls("out.Open"), 0u);
+  EXPECT_EQ(s.drive.Counts().Reads(), 0u);
+}
+
+TEST_F(Playback, AnOutputThatDoesNotOpenStopsThePlay) {
+  RecordingHostOptions options;
+  options.open_result = -1;
+  PluginSession& s = NewSession(options);
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+  EXPECT_EQ(s.host->CountCalls("out.Close"), 1u);
+  EXPECT_EQ(s.host->CountCalls("SAVSADeInit"), 1u);
+  EXPECT_EQ(s.host->CountCalls("SAVSAInit"), 0u);
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  Sleep(50);
+  EXPECT_TRUE(s.bench.Posts().empty());
+  EXPECT_EQ(s.drive.Counts().read_cd, 1u) << "only the trial read";
+}
+
+struct SetupFault {
+  const char* name;
+  uint8_t interface_value;
+  std::vector<Fault> faults;
+  AspiSetup aspi;
+  const char* message;  // the whole text, or its start when it ends with "*"
+};
+
+AspiSetup AspiWith(AspiLibrary library, std::optional<uint8_t> adapters = std::nullopt) {
+  AspiSetup setup;
+  setup.library = library;
+  setup.reported_adapters = adapters;
+  return setup;
+}
+
+class SetupFaults : public Playback, public ::testing::WithParamInterface<SetupFault> {};
+
+TEST_P(SetupFaults, ShowOneMessageAndLeaveNothingOpen) {
+  const SetupFault& c = GetParam();
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  for (const Fault& fault : c.faults) s.drive.AddFault(fault);
+  s.bench.SetAspi(c.aspi);
+  ASSERT_TRUE(s.Start(DriveSettings(c.interface_value)));
+  EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+  std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  std::string expected = c.message;
+  if (!expected.empty() && expected.back() == '*')
+    EXPECT_EQ(boxes[0].text.rfind(expected.substr(0, expected.size() - 1), 0), 0u) << boxes[0].text;
+  else
+    EXPECT_EQ(boxes[0].text, expected);
+  EXPECT_EQ(boxes[0].caption, "Vantrel - Error");
+  EXPECT_EQ(boxes[0].owner, s.host->MainWindow());
+  EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(s.host->CountCalls("out.Open"), 0u);
+}
+
+const SetupFault kSetupFaults[] = {
+    {"SptiTocFails", kSpti, {Fault::Transport(RequestKind::ReadToc, 1117).Repeating()}, {}, "Win32 error: 0x45d*"},
+    {"SptiTrialReadFails", kSpti, {Fault::Transport(RequestKind::ReadCd, 23).Repeating()}, {}, "Win32 error: 0x17*"},
+    {"SptiTrialReadRefused",
+     kSpti,
+     {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
+     {},
+     "Your device or driver does not support SPTI RAW_READ command.\r\n"
+     "Sense key: 0x5 (Illegal request) Sense code: 0x24 0x0 (Invalid field in cdb)."},
+    {"SptiTrialReadMediumError",
+     kSpti,
+     {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
+     {},
+     "SPTI error.\r\nSense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error)."},
+    {"Win32TocFails", kWin32, {Fault::Transport(RequestKind::TocIoctl, 23).Repeating()}, {}, "Win32 error: 0x17*"},
+    {"AspiMissing", kAspi, {}, AspiWith(AspiLibrary::Missing), "ASPI failed to init."},
+    {"AspiWithoutDevices", kAspi, {}, AspiWith(AspiLibrary::StandIn, 0), "No ASPI device found."},
+    {"AspiTocFails",
+     kAspi,
+     {Fault::Aspi(RequestKind::ReadToc, 0x82).Repeating()},
+     {},
+     "ASPI error: 0x82 (SCSI device not installed)\r\n"
+     "Sense key: 0x0 (No sense) Sense code: 0x0 0x0 (No additional sense information)."},
+    {"AspiTrialReadRefused",
+     kAspi,
+     {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
+     {},
+     "Your device or driver does not support ASPI RAW_READ command.\r\n"
+     "Sense key: 0x5 (Illegal request) Sense code: 0x24 0x0 (Invalid field in cdb)."},
+    {"AspiTrialReadMediumError",
+     kAspi,
+     {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
+     {},
+     "ASPI error: 0x4 (SRB completed with error)\r\n"
+     "Sense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error)."},
+};
+
+std::string SetupFaultName(const ::testing::TestParamInfo<SetupFault>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Play, SetupFaults, ::testing::ValuesIn(kSetupFaults), SetupFaultName);
+
+HANDLE WINAPI RefuseToOpen(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(Playback, ADeviceThatDoesNotOpenIsReported) {
+  for (uint8_t interface_value : {kSpti, kWin32}) {
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(MakeAudioDisc({100}));
+    ASSERT_TRUE(s.Start(DriveSettings(interface_value)));
+    std::vector<PatchedImport> patched =
+        RedirectImport(s.plugin.module, "CreateFileA", reinterpret_cast<void*>(&RefuseToOpen));
+    EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+    RestoreImports(patched);
+    std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to open device. Probably your system does not support Win32 driver calls.");
+  }
+}
+
+// --- Falling back to the next interface -------------------------------------------
+
+TEST_F(Playback, WhenAspiFailsAndSptiWorksPlaybackStartsOnSptiAndTheDriveKeepsIt) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  s.bench.SetAspi(AspiWith(AspiLibrary::Missing));
+  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 100));
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  EXPECT_GT(s.drive.Counts().read_toc, 0u) << "the TOC was read through SPTI";
+  s.Quit();
+  EXPECT_EQ(SavedSetting("InterfaceOf"), "1");
+}
+
+TEST_F(Playback, WhenOnlyTheThirdInterfaceWorksPlaybackStartsButTheSettingStays) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  s.bench.SetAspi(AspiWith(AspiLibrary::Missing));
+  // SPTI reads with READ CD-DA, which this drive refuses; the Win32 interface
+  // always streams with READ CD.
+  s.drive.AddFault(Fault::Sense(RequestKind::ReadCdda, 5, 0x20, 0).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true, 2, 1)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 100));
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  EXPECT_EQ(s.drive.Counts().toc_ioctl, 1u);
+  s.Quit();
+  EXPECT_EQ(SavedSetting("InterfaceOf"), "0");
+}
+
+TEST_F(Playback, WhenEveryInterfaceFailsWithErrorsIgnoredNothingIsShownAndNothingStaysOpen) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  s.bench.SetAspi(AspiWith(AspiLibrary::Missing));
+  s.drive.AddFault(Fault::Transport(RequestKind::ReadToc, 1117).Repeating());
+  s.drive.AddFault(Fault::Transport(RequestKind::TocIoctl, 1117).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true)));
+  EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  RequestCounts counts = s.drive.Counts();
+  EXPECT_EQ(counts.read_toc, 1u);
+  EXPECT_EQ(counts.toc_ioctl, 1u);
+  EXPECT_EQ(s.host->CountCalls("out.Open"), 0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
