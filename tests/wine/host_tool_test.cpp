@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cue_image.h"
 #include "disc_model.h"
+#include "sector_pattern.h"
 #include "win32/local_disc_db.h"
 #include "win32/scratch_copy.h"
 
@@ -83,6 +88,84 @@ TEST(HostTool, ListsADiscImage) {
   EXPECT_NE(run.output.find("drive D:\r\n   1    0:01  CD Track 1\r\n   2    0:02  CD Track 2\r\n"),
             std::string::npos)
       << run.output;
+}
+
+// A directory of the test's own under the temporary directory, removed with
+// what it holds.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    path_ = std::string(temp) + "host_tool_play_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~TempDirectory() {
+    for (const std::string& file : files_) DeleteFileA(file.c_str());
+    RemoveDirectoryA(path_.c_str());
+  }
+  std::string File(const std::string& name) {
+    files_.push_back(path_ + "\\" + name);
+    return files_.back();
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+// The sample bytes of a WAV file: what follows its "data" chunk header.
+std::vector<uint8_t> WavSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t{bytes[at + 7]} << 24;
+    if (std::string(bytes.begin() + at, bytes.begin() + at + 4) == "data") {
+      size_t end = std::min(bytes.size(), at + 8 + size);
+      return std::vector<uint8_t>(bytes.begin() + at + 8, bytes.begin() + end);
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// The WAV holds sectors first, first + 1, ... of the disc, count of them.
+::testing::AssertionResult WavHoldsSectors(const std::string& path, uint32_t first, uint32_t count) {
+  std::vector<uint8_t> samples = WavSamples(path);
+  if (samples.size() != size_t{count} * 2352)
+    return ::testing::AssertionFailure() << samples.size() << " bytes of audio instead of " << count << " sectors";
+  std::string fault = CheckSectorStream(samples.data(), samples.size(), first);
+  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(HostTool, PlaysADemoTrackIntoAWavFileWithTheDiscsSamples) {
+  TempDirectory directory;
+  std::string wav = directory.File("track2.wav");
+  ToolRun run = RunTool("--demo --play 2 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find(wav + ": 4410000 bytes of audio (0:25)"), std::string::npos) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 1500, 1875));  // track 2 of the demo disc
+}
+
+TEST(HostTool, SeeksIntoATrack) {
+  TempDirectory directory;
+  std::string wav = directory.File("seek.wav");
+  ToolRun run = RunTool("--demo --play 1 --seek 10000 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 750, 750));  // the second half of track 1
+}
+
+TEST(HostTool, PlaysATrackOfADiscImage) {
+  TempDirectory directory;
+  std::string cue = directory.File("image.cue");
+  directory.File("image.bin");
+  std::string wav = directory.File("image.wav");
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({76, 150}), cue.substr(0, cue.rfind('\\')), "image", error)) << error;
+  ToolRun run = RunTool("--image \"" + cue + "\" --play 2 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 76, 150));
 }
 
 TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
