@@ -27,6 +27,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/aspi/CMakeLists.txt)
   add_subdirectory(tests/support/aspi)
 endif()
 
+add_subdirectory(bench)
+
 file(GLOB HOST_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(vantrel-host ${HOST_TOOL_SOURCES})
 target_link_libraries(vantrel-host PRIVATE bench_win32)

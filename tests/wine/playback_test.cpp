@@ -14,6 +14,7 @@
 
 #include "host/host_records.h"
 #include "sector_pattern.h"
+#include "win32/allocation_counter.h"
 #include "win32/iat_hook.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -206,6 +207,24 @@ TEST_P(PlaybackThrough, AnotherTrackOfTheSameDiscNeedsNoTocAndNoTrialRead) {
   EXPECT_EQ(counts.raw_read_ioctl, 0u);
   // Only the reader's blocks (the last track shrinks its blocks on Win32).
   EXPECT_EQ(counts.read_cd, GetParam() == kWin32 ? 9u : 4u);
+}
+
+TEST_P(PlaybackThrough, TheReaderAllocatesNothingPerBlock) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({96, 960}));  // 4 and 40 blocks of 24 sectors
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
+  AllocationCounter counter(s.plugin.module);
+  ASSERT_TRUE(counter.Active());
+  uint64_t allocations[2];
+  for (int track : {1, 2}) {
+    counter.Reset();
+    ASSERT_EQ(s.host->Play(Track(track).c_str()), 0);
+    ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+    allocations[track - 1] = counter.OnOtherThreads();
+    s.host->Stop();
+    s.host->ClearRecords();
+  }
+  EXPECT_EQ(allocations[1], allocations[0]) << "a track ten times as long made more allocations";
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, PlaybackThrough, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
