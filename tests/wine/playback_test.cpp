@@ -692,6 +692,93 @@ TEST_F(Playback, ADeviceThatDoesNotOpenIsReported) {
   }
 }
 
+TEST_F(Playback, ATocThatListsMoreThan99TracksFailsLikeAFailedTocRead) {
+  PluginSession& s = NewSession();
+  DiscModel disc = MakeAudioDisc({100});
+  TDiscTOC toc{};
+  uint32_t length = BuildTocResponse(disc, true, 1, toc);
+  toc.LastTrack = 120;
+  disc.raw_toc = std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&toc), reinterpret_cast<uint8_t*>(&toc) + length);
+  s.drive.InsertDisc(disc);
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  EXPECT_EQ(s.host->Play(Track(100).c_str()), -2);
+  std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Win32 error: 0xd", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(s.drive.Counts().Reads(), 0u);
+}
+
+TEST_F(Playback, ADiscWithoutASerialHasItsTocReadAtEveryPlay) {
+  // 0 stands for "no TOC", so it can never prove that the TOC is current.
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100, 50}, 0));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  s.host->Stop();
+  s.drive.InsertDisc(MakeAudioDisc({30, 60}, 0));
+  s.host->ClearRecords();
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_EQ(s.drive.Counts().read_toc, 2u);
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 30, 60));
+}
+
+TEST_F(Playback, HandEditedValuesThatTheDialogCannotSet) {
+  {
+    // No sectors per read: one at a time.
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(MakeAudioDisc({30}));
+    ASSERT_TRUE(s.Start(DriveSettings(kSpti, 0)));
+    ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+    ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+    s.host->Stop();
+    EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 30));
+  }
+  {
+    // No such interface: nothing is played from a TOC that was never read.
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(MakeAudioDisc({30}));
+    ASSERT_TRUE(s.Start(DriveSettings(7)));
+    EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+    EXPECT_TRUE(s.bench.MessageBoxes().empty());
+    EXPECT_EQ(s.drive.Counts().read_toc + s.drive.Counts().Reads(), 0u);
+  }
+  {
+    // With errors ignored the next attempt goes to ASPI, which takes over.
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(MakeAudioDisc({30}));
+    ASSERT_TRUE(s.Start(DriveSettings(7, 24, true)));
+    ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+    ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+    s.host->Stop();
+    EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 30));
+    s.Quit();
+    EXPECT_EQ(SavedSetting("InterfaceOf"), "0");
+  }
+}
+
+TEST_F(Playback, TransportCallbacksHandTheHostsValuesToTheOutput) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({30}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  In_Module& plugin = *s.plugin.record;
+  EXPECT_EQ(plugin.GetLength(), 0) << "before any Play";
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  plugin.SetVolume(128);
+  plugin.SetPan(-20);
+  EXPECT_EQ(plugin.GetOutputTime(), s.host->Output().GetOutputTime());
+  EXPECT_EQ(plugin.GetLength(), 400);
+  s.host->Stop();
+  std::vector<HostCall> volume = s.host->CallsNamed("out.SetVolume");
+  ASSERT_EQ(volume.size(), 2u);
+  EXPECT_EQ(volume[1].args[0], 128);
+  std::vector<HostCall> pan = s.host->CallsNamed("out.SetPan");
+  ASSERT_EQ(pan.size(), 1u);
+  EXPECT_EQ(pan[0].args[0], -20);
+}
+
 // --- Falling back to the next interface -------------------------------------------
 
 TEST_F(Playback, WhenAspiFailsAndSptiWorksPlaybackStartsOnSptiAndTheDriveKeepsIt) {
