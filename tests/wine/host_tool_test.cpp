@@ -148,6 +148,15 @@ TEST(HostTool, PlaysADemoTrackIntoAWavFileWithTheDiscsSamples) {
   EXPECT_TRUE(WavHoldsSectors(wav, 1500, 1875));  // track 2 of the demo disc
 }
 
+TEST(HostTool, WithoutArgumentsPlaysTrackOneOfTheDemoDiscIntoDemoWavBesideIt) {
+  std::string wav = ProgramDirectory() + "demo.wav";
+  DeleteFileA(wav.c_str());
+  ToolRun run = RunTool("");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find(wav + ": 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 0, 1500));
+}
+
 TEST(HostTool, SeeksIntoATrack) {
   TempDirectory directory;
   std::string wav = directory.File("seek.wav");
