@@ -55,8 +55,8 @@ bool PublishToc(const TDiscTOC& toc, const TPlaySetup& setup) {
   return true;
 }
 
-// Track bounds from the TOC. LeaveAttempts for a track that is not on the
-// disc (-1) or is a data track (-2); the device is then closed.
+// Track bounds from the TOC. False, with the device closed, for a track that
+// is not on the disc (Play answers -1) or is a data track (-2).
 bool CheckTrack(TPlaySetup& setup) {
   TPlaybackState& s = State();
   if (!IsTrackOnDisc(s.TocBuffer, s.TrackNumber)) {
