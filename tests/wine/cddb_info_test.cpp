@@ -138,7 +138,7 @@ struct FakeLookup {
     names.TrackTitles[1] = "New One";
     names.TrackTitles[2] = "New Two";
     names.Valid = true;
-    lookup->delivered = lookup->gate->Deliver(lookup->generation, &names, [lookup] {
+    lookup->delivered = lookup->gate->Deliver(lookup->generation, &names, [lookup](bool) {
       if (lookup->done) lookup->done(lookup->sender);
     });
     return 0;
@@ -241,7 +241,7 @@ TEST(CDDBInfo, ALookupFromBeforeAClearIsRefusedAtEveryStep) {
   EXPECT_EQ(gate.DetachSocket(old), kNoSocket);
   bool ran = false;
   TDiscNames names;
-  EXPECT_FALSE(gate.Deliver(old, &names, [&] { ran = true; }));
+  EXPECT_FALSE(gate.Deliver(old, &names, [&](bool) { ran = true; }));
   EXPECT_FALSE(ran);
   bool has_names = true;
   EXPECT_FALSE(gate.TakeFinished(names, has_names));

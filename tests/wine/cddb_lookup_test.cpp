@@ -15,6 +15,7 @@
 #include "common/common.h"
 #include "disc_model.h"
 #include "metadata/cddb_framing.h"
+#include "metadata/win32/cddb_info.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
@@ -399,6 +400,34 @@ TEST_F(CddbLookup, WithoutTheLocalDatabaseNothingIsReadOrWritten) {
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
   LetTheLookupSettle();
   EXPECT_EQ(LocalRecord(serial_), (std::vector<std::string>{"Artist=Local Artist", "NumTracks=5"}));
+}
+
+// The settings can change while a lookup runs: what counts for storing its
+// record is the setting when the record arrives. Driven on the object itself,
+// as the configuration dialog's OK would drive it.
+TEST_F(CddbLookup, SwitchingTheLocalDatabaseOffDuringALookupKeepsItsRecordOutOfTheFile) {
+  Use(0x7E5700A0);
+  g_server.Control("mode one-byte");  // a dialogue slow enough to switch during it
+  TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
+  info.SetUseCDDB(true);
+  info.SetUseLocalCDDB(true);
+  info.CDDBAddress = ServerAddress("cddbp");
+  // The demo disc, as the title provider describes it.
+  info.DiscSerial = serial_;
+  info.TrackCount = 5;
+  const int32_t offsets[] = {0, 1500, 3375, 5625, 8250};
+  for (unsigned i = 0; i < 5; ++i) info.TrackOffsets[i + 1] = offsets[i];
+  info.DiscLength = 150;
+  info.Lookup();
+  ASSERT_NE(info.ThreadHandle, nullptr);
+  info.SetUseLocalCDDB(false);
+
+  bool adopted = false;
+  for (DWORD waited = 0; !(adopted = info.AdoptLookupResult()) && waited < kLookupWaitMs; waited += 10)
+    Sleep(10);
+  ASSERT_TRUE(adopted) << "the lookup goes on and names the disc";
+  EXPECT_EQ(info.Artist, "Vantrel Demo Ensemble");
+  EXPECT_TRUE(LocalRecord(serial_).empty());
 }
 
 // While the server hangs, everything that cancels the lookup returns at once,

@@ -29,6 +29,7 @@ void TCDDBInfo::SetUseCDDB(bool value) {
 void TCDDBInfo::SetUseLocalCDDB(bool value) {
   if (value == UseLocalCDDB) return;
   UseLocalCDDB = value;
+  Gate->SetStoreLocally(value);
   if (!IsEnabled()) Clear();
 }
 

@@ -30,6 +30,11 @@ bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names) {
   return true;
 }
 
+void TLookupGate::SetStoreLocally(bool value) {
+  std::lock_guard<std::mutex> hold(lock_);
+  store_locally_ = value;
+}
+
 bool TLookupGate::AttachSocket(uint32_t generation, uintptr_t socket) {
   std::lock_guard<std::mutex> hold(lock_);
   if (generation != generation_) return false;
@@ -46,12 +51,12 @@ uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
 }
 
 bool TLookupGate::Deliver(uint32_t generation, TDiscNames* names,
-                          const std::function<void()>& while_current) {
+                          const std::function<void(bool store_locally)>& while_current) {
   std::lock_guard<std::mutex> hold(lock_);
   if (generation != generation_) return false;
   finished_ = true;
   has_names_ = names != nullptr;
   if (names) names_ = std::move(*names);
-  if (while_current) while_current();
+  if (while_current) while_current(store_locally_);
   return true;
 }

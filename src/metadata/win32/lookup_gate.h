@@ -35,6 +35,10 @@ class TLookupGate {
   // True once after the current lookup delivered; names and has_names carry
   // what it found.
   bool TakeFinished(TDiscNames& names, bool& has_names);
+  // Whether a delivered record may go to cdplayer.ini. It follows the live
+  // setting, so switching the local database off while a lookup runs stops
+  // that lookup's write.
+  void SetStoreLocally(bool value);
 
   // Lookup thread.
   // Hands the socket to the gate so that Cancel can close it. False when the
@@ -44,9 +48,11 @@ class TLookupGate {
   uintptr_t DetachSocket(uint32_t generation);
   // Ends a lookup. If it is still current: keeps names (when given) for the
   // host's thread, runs while_current under the lock (the local database
-  // write and the completion callback, neither of which may block for long)
-  // and answers true. A cancelled lookup gets false and nothing happens.
-  bool Deliver(uint32_t generation, TDiscNames* names, const std::function<void()>& while_current);
+  // write and the completion callback, neither of which may block for long),
+  // telling it whether the record may be stored, and answers true. A
+  // cancelled lookup gets false and nothing happens.
+  bool Deliver(uint32_t generation, TDiscNames* names,
+               const std::function<void(bool store_locally)>& while_current);
 
  private:
   std::mutex lock_;
@@ -55,4 +61,5 @@ class TLookupGate {
   bool finished_ = false;
   bool has_names_ = false;
   TDiscNames names_;
+  bool store_locally_ = false;
 };

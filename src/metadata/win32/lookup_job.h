@@ -24,7 +24,6 @@ struct TLookupJob {
   std::string CDDBAddress;
   bool UseProxy = false;
   std::string ProxyAddress;
-  bool UseLocalCDDB = false;
   std::string ClientName;
   std::string ClientVersion;
   TDiscDescription Disc;

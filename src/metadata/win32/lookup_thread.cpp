@@ -35,12 +35,13 @@ void RunLookup(TLookupJob& job) {
   }
   // Delivery moves the names into the gate, so the file gets a copy.
   TDiscNames stored;
-  if (job.Found && job.UseLocalCDDB) stored = job.Names;
-  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, [&job, &stored] {
-    if (job.Found && job.UseLocalCDDB)
+  if (job.Found) stored = job.Names;
+  auto store_and_notify = [&job, &stored](bool store_locally) {
+    if (job.Found && store_locally)
       WriteLocalRecord(job.Disc.DiscSerial, job.Disc.TrackCount, stored);
     if (job.OnLookupDone) job.OnLookupDone(job.Sender);
-  });
+  };
+  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
 }
 
 DWORD WINAPI LookupThread(void* argument) {
@@ -74,13 +75,13 @@ HANDLE StartLookupThread(TCDDBInfo& info, const TDiscDescription& disc) {
   job->CDDBAddress = info.CDDBAddress;
   job->UseProxy = info.UseProxy;
   job->ProxyAddress = info.ProxyAddress;
-  job->UseLocalCDDB = info.UseLocalCDDB;
   job->ClientName = info.ClientName;
   job->ClientVersion = info.ClientVersion;
   job->Disc = disc;
   job->DiscID = info.DiscID;
   job->OnLookupDone = info.OnLookupDone;
   job->Sender = &info;
+  info.Gate->SetStoreLocally(info.UseLocalCDDB);
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&LookupThread), &job->Module)) {
     delete job;
