@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/common.h"
+#include "metadata/cddb_framing.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ std::string NativeReadCommand(const TQueryMatch& match) {
   return "cddb read " + match.Category + " " + match.DiscId;
 }
 
+// Both words come from the server and go into a request line, perhaps to a
+// proxy: "&", "#", "%" or a line end in them must not change its meaning.
 std::string HttpReadCommand(const TQueryMatch& match) {
-  return "cddb+read+" + match.Category + "+" + match.DiscId;
+  return "cddb+read+" + PercentEncode(match.Category) + "+" + PercentEncode(match.DiscId);
 }

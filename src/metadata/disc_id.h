@@ -38,4 +38,5 @@ struct TQueryMatch {
 bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match);
 
 std::string NativeReadCommand(const TQueryMatch& match);
+// Category and disc id percent-encoded, as the URL's query needs them.
 std::string HttpReadCommand(const TQueryMatch& match);

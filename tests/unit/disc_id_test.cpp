@@ -184,6 +184,9 @@ TEST(QueryMatch, ReadCommands) {
   TQueryMatch match{"misc", "0c025804"};
   EXPECT_EQ(NativeReadCommand(match), "cddb read misc 0c025804");
   EXPECT_EQ(HttpReadCommand(match), "cddb+read+misc+0c025804");
+  // What a server wrote cannot add fields or end the request line.
+  TQueryMatch hostile{"a&b=c", "1%#\t"};
+  EXPECT_EQ(HttpReadCommand(hostile), "cddb+read+a%26b%3Dc+1%25%23%09");
 }
 
 }  // namespace
