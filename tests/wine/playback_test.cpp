@@ -229,6 +229,24 @@ TEST_P(PlaybackThrough, TheReaderAllocatesNothingPerBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, PlaybackThrough, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
 
+// A host whose output writes to disk says "full" through Write's result, not
+// through CanWrite: the reader offers the sector again and loses nothing.
+TEST_F(Playback, AnOutputThatRefusesWritesWhenFullLosesNoAudio) {
+  RecordingHostOptions options;
+  options.clock = OutputClock::Faster;
+  options.speed = 10;
+  options.disk_writer = true;
+  options.buffer_bytes = 10 * kSector;
+  PluginSession& s = NewSession(options);
+  s.drive.InsertDisc(MakeAudioDisc({200, 150}));
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 20)));
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  EXPECT_GT(s.host->RejectedBytes(), 0u) << "the output never was full: the test proves nothing";
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 200, 150));
+  s.host->Stop();
+}
+
 TEST_F(Playback, PlayAnnouncesTheStreamToTheHost) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));

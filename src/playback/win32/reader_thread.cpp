@@ -52,7 +52,13 @@ void OutputBlock(const TReaderJob& job, uint32_t position, uint32_t count) {
     if (dsp)
       bytes = DspOutputBytes(host.dsp_dosamples(reinterpret_cast<short*>(sector), kSectorFrames, kBits, kChannels,
                                                 kSampleRate));
-    host.outMod->Write(reinterpret_cast<char*>(sector), static_cast<int>(bytes));
+    // An output that writes to disk may answer "full" (nonzero) instead of
+    // limiting CanWrite; the sector is offered again until it is taken, so
+    // no audio is lost.
+    while (host.outMod->Write(reinterpret_cast<char*>(sector), static_cast<int>(bytes)) != 0) {
+      if (!KeepGoing(job) || SeekPending()) return;
+      Sleep(kRoomPollMs);
+    }
   }
 }
 
