@@ -67,9 +67,15 @@ std::vector<std::string> ItemTexts(HWND control, CountMessage count, LengthMessa
 
 namespace {
 
+bool RunsUnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // Wine reads this when its display driver starts in a process, which is at the first
 // window, so setting it first takes effect at once.
 void UseUnmanagedWindows() {
+  if (!RunsUnderWine()) return;
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
