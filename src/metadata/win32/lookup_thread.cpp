@@ -50,7 +50,8 @@ DWORD WINAPI LookupThread(void* argument) {
   try {
     RunLookup(*job);
   } catch (const std::exception&) {
-    // Out of memory: the lookup ends without a result.
+    // Out of memory: the lookup ends without a result, and its socket goes too.
+    CloseJobSocket(*job);
   }
   delete job;
   FreeLibraryAndExitThread(module, 0);
