@@ -1,5 +1,6 @@
 #include "common/common.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -36,20 +37,29 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
-bool ParseInt32(std::string_view text, int32_t& value) {
+bool ParseDecimalInRange(std::string_view text, int64_t low, int64_t high, int64_t& value) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   if (i == text.size()) return false;
+  // Digits beyond the larger bound's magnitude can only overflow: stop there.
+  const int64_t limit = std::max(high, -low);
   int64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
     magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    if (magnitude > limit) return false;
   }
-  if (negative) magnitude = -magnitude;
-  if (magnitude < std::numeric_limits<int32_t>::min() || magnitude > std::numeric_limits<int32_t>::max())
+  int64_t result = negative ? -magnitude : magnitude;
+  if (result < low || result > high) return false;
+  value = result;
+  return true;
+}
+
+bool ParseInt32(std::string_view text, int32_t& value) {
+  int64_t wide = 0;
+  if (!ParseDecimalInRange(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), wide))
     return false;
-  value = static_cast<int32_t>(magnitude);
+  value = static_cast<int32_t>(wide);
   return true;
 }

@@ -19,5 +19,7 @@ std::string SignedDecimalText(int64_t value);
 std::string Hex8(uint32_t value);
 
 // Reads a whole optional-signed decimal integer; false when the text is not one
-// or does not fit in 32 bits.
+// or its value lies outside low..high.
+bool ParseDecimalInRange(std::string_view text, int64_t low, int64_t high, int64_t& value);
+// The same for the range of a signed 32-bit integer.
 bool ParseInt32(std::string_view text, int32_t& value);

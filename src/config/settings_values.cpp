@@ -135,18 +135,7 @@ TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name) {
   return nullptr;
 }
 
+// Signed values are stored signed, unsigned ones up to 32 bits: both read back.
 bool ParseSettingNumber(std::string_view text, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  int64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > 4294967295LL) return false;
-  }
-  if (negative && magnitude > 2147483648LL) return false;
-  value = negative ? -magnitude : magnitude;
-  return true;
+  return ParseDecimalInRange(text, -2147483648LL, 4294967295LL, value);
 }
