@@ -97,6 +97,8 @@ TBlockRead ReadAspi(TReaderJob& job, uint32_t lba, uint32_t count, std::string& 
       // Never completed: the manager may still write into the request, the
       // buffer and the event, so the thread keeps all three.
       job.request_abandoned = true;
+      // Stop came meanwhile: nobody is to be told about this track any more.
+      if (!KeepGoing(job)) return TBlockRead::Stopped;
       const uint8_t no_sense[kAspiSenseAreaSize] = {};
       message = AspiErrorMessage(SS_PENDING, no_sense);
       return TBlockRead::Fatal;
