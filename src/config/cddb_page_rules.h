@@ -1,0 +1,21 @@
+// Which controls of the CDDB settings page the user can reach, from the page's
+// own check boxes and radio buttons. Disabling a control never changes its
+// contents: the configuration dialog's OK reads every control.
+#pragma once
+
+struct CDDBPageChecks {
+  bool use_cddb = false;    // "Use Internet CDDB"
+  bool use_local = false;   // "Use local CDDB (cdplayer.ini)"
+  bool use_proxy = false;   // "Use proxy"
+  bool http = false;        // "HTTP" chosen
+};
+
+struct CDDBPageEnabling {
+  bool use_proxy = false;      // only HTTP goes through a proxy
+  bool cddb_address = false;
+  bool proxy_address = false;
+  bool protocol = false;       // both radio buttons
+  bool title_format = false;   // titles need names from either source
+};
+
+CDDBPageEnabling CDDBPageEnablingFor(const CDDBPageChecks& checks);

@@ -1,0 +1,29 @@
+#include "config/cddb_page_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CDDBPageRules, ControlsFollowTheSwitches) {
+  struct Case {
+    const char* what;
+    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http
+    CDDBPageEnabling enabled;  // use_proxy, cddb_address, proxy_address, protocol, title_format
+  } cases[] = {
+      {"all off", {false, false, false, false}, {false, false, false, false, false}},
+      {"local only", {false, true, true, true}, {false, false, false, false, true}},
+      {"internet, native", {true, false, true, false}, {false, true, false, true, true}},
+      {"internet, HTTP, no proxy", {true, false, false, true}, {true, true, false, true, true}},
+      {"internet, HTTP, proxy", {true, true, true, true}, {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    const CDDBPageEnabling e = CDDBPageEnablingFor(c.checks);
+    EXPECT_EQ(e.use_proxy, c.enabled.use_proxy) << c.what;
+    EXPECT_EQ(e.cddb_address, c.enabled.cddb_address) << c.what;
+    EXPECT_EQ(e.proxy_address, c.enabled.proxy_address) << c.what;
+    EXPECT_EQ(e.protocol, c.enabled.protocol) << c.what;
+    EXPECT_EQ(e.title_format, c.enabled.title_format) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The configuration dialog with its General and CDDB pages, opened through the
+// host's Config callback of the shipped DLL and driven like a user would, with
+// the settings file beside the (scratch copy of the) test program.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "win32/build_screenshot.h"
+#include "win32/dialog_driver.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+constexpr char kSection[] = "Vantrel Input Plugin";
+constexpr char kCaption[] = "Vantrel Configuration";
+constexpr char kMissing[] = "<missing>";
+
+std::string Setting(const char* key) {
+  char value[512] = {};
+  GetPrivateProfileStringA(kSection, key, kMissing, value, sizeof value, SettingsFileOfThisProgram().c_str());
+  return value;
+}
+
+bool SettingsFileExists() {
+  return GetFileAttributesA(SettingsFileOfThisProgram().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// For what the dialog's thread does after a nested dialog has closed.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int tries = 0; tries < 200; ++tries, Sleep(10))
+    if (done()) return true;
+  return done();
+}
+
+class ConfigDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(PrepareDialogHost()); }
+  void TearDown() override { End(); }
+
+  // A fresh plug-in with only these settings in its file, drive D on the
+  // machine (an ASPI device unless the ASPI manager is missing), and its
+  // configuration dialog open.
+  HWND Open(const SettingsList& settings, bool aspi_present = true) {
+    End();
+    plugin_ = std::make_unique<PluginSession>();
+    plugin_->drive.InsertDisc(MakeAudioDisc({3000}));
+    if (!aspi_present) {
+      AspiSetup missing;
+      missing.library = AspiLibrary::Missing;
+      plugin_->bench.SetAspi(missing);
+    }
+    if (!plugin_->Start(settings)) return nullptr;
+    In_Module* record = plugin_->plugin.record;
+    dialog_ = std::make_unique<DialogSession>([record] { record->Config(nullptr); });
+    HWND config = dialog_->WaitForDialog(kCaption);
+    general_ = FindChildDialogWith(config, IDC_PRIORITY);
+    cddb_ = FindChildDialogWith(config, IDC_CDDB_ADDRESS);
+    return general_ && cddb_ ? config : nullptr;
+  }
+  // Clicks OK or Cancel; true once Config has returned (it saves first).
+  bool Close(HWND config, int button) {
+    Click(config, button);
+    return dialog_->WaitForClose();
+  }
+  void End() {
+    dialog_.reset();
+    plugin_.reset();
+  }
+
+  std::unique_ptr<PluginSession> plugin_;
+  std::unique_ptr<DialogSession> dialog_;
+  HWND general_ = nullptr;
+  HWND cddb_ = nullptr;
+};
+
+TEST_F(ConfigDialog, OpensOnTheGeneralPageAndWithoutAChangeWritesNoFile) {
+  for (int button : {IDOK, IDCANCEL}) {
+    HWND config = Open({});
+    ASSERT_NE(config, nullptr) << button;
+    EXPECT_TRUE(IsWindowVisible(general_));
+    EXPECT_FALSE(IsWindowVisible(cddb_));
+    EXPECT_EQ(GetParent(general_), config) << "pages are children of the dialog, not of the tabs";
+    EXPECT_EQ(TrackbarPosition(general_, IDC_PRIORITY), 1);
+    EXPECT_EQ(ListItems(general_, IDC_DRIVE_LIST), std::vector<std::string>{"D:\\ [ASPI] VANTREL VIRTUAL CDROM"});
+    EXPECT_EQ(ListSelection(general_, IDC_DRIVE_LIST), LB_ERR);
+    if (button == IDOK) {
+      EXPECT_FALSE(SaveBuildScreenshot(config, "config_general").empty());
+    }
+
+    ASSERT_TRUE(Close(config, button)) << button;
+    EXPECT_FALSE(SettingsFileExists()) << button;
+    plugin_->Quit();
+    EXPECT_FALSE(SettingsFileExists()) << "nothing to save at Quit either, " << button;
+  }
+}
+
+TEST_F(ConfigDialog, StoredPriorityOutsideTheSliderShowsAtTheNearerEndAndOkStoresIt) {
+  struct Case {
+    const char* stored;
+    int shown;
+  } cases[] = {{"5", 2}, {"-3", 0}};
+  for (const Case& c : cases) {
+    HWND config = Open({{"Priority", c.stored}});
+    ASSERT_NE(config, nullptr) << c.stored;
+    EXPECT_EQ(TrackbarPosition(general_, IDC_PRIORITY), c.shown) << c.stored;
+    ASSERT_TRUE(Close(config, IDOK));
+    EXPECT_EQ(Setting("Priority"), std::to_string(c.shown)) << c.stored;
+  }
+}
+
+TEST_F(ConfigDialog, DriveOptionsChangedThenCancelStayButTheSliderMoveIsDropped) {
+  HWND config = Open({});
+  ASSERT_NE(config, nullptr);
+
+  // Configure without a selected line does nothing.
+  ClickLater(general_, IDC_CONFIGURE_DRIVE);
+  EXPECT_EQ(dialog_->WaitForDialog("Drive D:\\ read options", 500), nullptr);
+
+  DoubleClickListItemLater(general_, IDC_DRIVE_LIST, 0);
+  HWND options = dialog_->WaitForDialog("Drive D:\\ read options");
+  ASSERT_NE(options, nullptr);
+  ChooseComboItem(options, IDC_INTERFACE, 1);  // "SPTI"
+  Click(options, IDOK);
+  ASSERT_EQ(dialog_->WaitForDialog(kCaption), config);
+  EXPECT_TRUE(WaitUntil([&] { return ListItems(general_, IDC_DRIVE_LIST) == std::vector<std::string>{"D:\\ [SPTI]"}; }));
+  EXPECT_EQ(ListSelection(general_, IDC_DRIVE_LIST), LB_ERR) << "the list is refilled";
+
+  MoveTrackbar(general_, IDC_PRIORITY, 2);
+  ASSERT_TRUE(Close(config, IDCANCEL));
+  EXPECT_EQ(Setting("InterfaceOfD:\\"), "1") << "saved although the dialog was cancelled";
+  EXPECT_EQ(Setting("Priority"), "1");
+}
+
+TEST_F(ConfigDialog, DriveLinesOutsideTheTablesShowAQuestionMark) {
+  struct Case {
+    const char* interface_value;
+    bool aspi_present;
+    const char* line;
+  } cases[] = {
+      {"0", false, "D:\\ [ASPI] ?"},  // "ASPI" without any ASPI device
+      {"7", true, "D:\\ [?]"},
+  };
+  for (const Case& c : cases) {
+    HWND config = Open({{"InterfaceOfD:\\", c.interface_value}}, c.aspi_present);
+    ASSERT_NE(config, nullptr) << c.line;
+    EXPECT_EQ(ListItems(general_, IDC_DRIVE_LIST), std::vector<std::string>{c.line});
+
+    // The Configure button opens the selected drive's options as well.
+    SelectListItem(general_, IDC_DRIVE_LIST, 0);
+    ClickLater(general_, IDC_CONFIGURE_DRIVE);
+    HWND options = dialog_->WaitForDialog("Drive D:\\ read options");
+    ASSERT_NE(options, nullptr) << c.line;
+    Click(options, IDCANCEL);
+    ASSERT_EQ(dialog_->WaitForDialog(kCaption), config);
+    EXPECT_TRUE(WaitUntil([&] { return ListSelection(general_, IDC_DRIVE_LIST) == LB_ERR; }));
+    EXPECT_EQ(ListItems(general_, IDC_DRIVE_LIST), std::vector<std::string>{c.line});
+    ASSERT_TRUE(Close(config, IDCANCEL));
+  }
+}
+
+TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
+  HWND config = Open({{"UseCDDB", "1"},
+                      {"Protocol", "1"},
+                      {"UseProxy", "1"},
+                      {"CDDBAddress", "cddb.example.org"},
+                      {"ProxyAddress", "proxy.example.org:3128"},
+                      {"TitleFormat", "%3: %2"}});
+  ASSERT_NE(config, nullptr);
+  SelectTab(config, IDC_CONFIG_TABS, 1);
+  EXPECT_TRUE(IsWindowVisible(cddb_));
+  EXPECT_FALSE(IsWindowVisible(general_));
+  EXPECT_TRUE(IsChecked(cddb_, IDC_USE_CDDB));
+  EXPECT_FALSE(IsChecked(cddb_, IDC_USE_LOCAL_CDDB));
+  EXPECT_TRUE(IsChecked(cddb_, IDC_PROTOCOL_HTTP));
+  EXPECT_FALSE(IsChecked(cddb_, IDC_PROTOCOL_NATIVE));
+  EXPECT_TRUE(IsChecked(cddb_, IDC_USE_PROXY));
+  EXPECT_TRUE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
+  EXPECT_EQ(ControlText(cddb_, IDC_CDDB_ADDRESS), "cddb.example.org");
+  EXPECT_EQ(ControlText(cddb_, IDC_PROXY_ADDRESS), "proxy.example.org:3128");
+  EXPECT_EQ(ControlText(cddb_, IDC_TITLE_FORMAT), "%3: %2");
+  EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb").empty());
+
+  // Native takes the proxy out of reach, but its settings are still stored.
+  Click(cddb_, IDC_PROTOCOL_NATIVE);
+  EXPECT_FALSE(IsChecked(cddb_, IDC_PROTOCOL_HTTP));
+  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_USE_PROXY));
+  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
+
+  // Typed while the page is hidden behind the General tab.
+  SelectTab(config, IDC_CONFIG_TABS, 0);
+  EXPECT_FALSE(IsWindowVisible(cddb_));
+  TypeText(cddb_, IDC_CDDB_ADDRESS, "127.0.0.1:8880");
+
+  ASSERT_TRUE(Close(config, IDOK));
+  EXPECT_EQ(Setting("UseCDDB"), "1");
+  EXPECT_EQ(Setting("UseLocalCDDB"), "0");
+  EXPECT_EQ(Setting("Protocol"), "0");
+  EXPECT_EQ(Setting("UseProxy"), "1");
+  EXPECT_EQ(Setting("CDDBAddress"), "127.0.0.1:8880");
+  EXPECT_EQ(Setting("ProxyAddress"), "proxy.example.org:3128");
+  EXPECT_EQ(Setting("TitleFormat"), "%3: %2");
+}
+
+TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
+  const int edits_and_switches[] = {IDC_USE_PROXY, IDC_CDDB_ADDRESS, IDC_PROXY_ADDRESS,
+                                    IDC_PROTOCOL_NATIVE, IDC_PROTOCOL_HTTP, IDC_TITLE_FORMAT};
+  struct Step {
+    const char* what;
+    int click;  // 0: none, the page as it opens
+    std::vector<bool> enabled;  // in the order of edits_and_switches
+  } steps[] = {
+      {"both sources off", 0, {false, false, false, false, false, false}},
+      {"Internet on, native", IDC_USE_CDDB, {false, true, false, true, true, true}},
+      {"HTTP", IDC_PROTOCOL_HTTP, {true, true, false, true, true, true}},
+      {"proxy on", IDC_USE_PROXY, {true, true, true, true, true, true}},
+      {"Internet off", IDC_USE_CDDB, {false, false, false, false, false, false}},
+      {"local on", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, true}},
+  };
+  HWND config = Open({});
+  ASSERT_NE(config, nullptr);
+  SelectTab(config, IDC_CONFIG_TABS, 1);
+  for (const Step& step : steps) {
+    if (step.click) Click(cddb_, step.click);
+    for (size_t i = 0; i < step.enabled.size(); ++i)
+      EXPECT_EQ(IsControlEnabled(cddb_, edits_and_switches[i]), step.enabled[i])
+          << step.what << ", control " << edits_and_switches[i];
+  }
+  ASSERT_TRUE(Close(config, IDOK));
+  EXPECT_EQ(Setting("UseCDDB"), "0");
+  EXPECT_EQ(Setting("UseLocalCDDB"), "1");
+  EXPECT_EQ(Setting("Protocol"), "1");
+  EXPECT_EQ(Setting("UseProxy"), "1");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepScreenshotsInBuildTree();
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
