@@ -1,0 +1,38 @@
+#include "metadata/info_text.h"
+
+#include <cstdint>
+
+#include "common/common.h"
+
+namespace {
+
+constexpr uint8_t kControlPreEmphasis = 0x01;
+constexpr uint8_t kControlCopyPermitted = 0x02;
+
+std::string Decimal64(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track) {
+  return IsUsableToc(toc) && IsTrackOnDisc(toc, track);
+}
+
+std::string InfoBoxText(const TDiscTOC& toc, unsigned track) {
+  if (!InfoBoxHasTrack(toc, track)) return kNoDiscInformation;
+  const uint32_t frames = TrackLengthSectors(toc, track);
+  const uint8_t control = toc.TrackData[track - 1].AdrControl & 0x0F;
+  // Up to 99:59:74 of a damaged TOC times 2352 passes 32 bits.
+  const std::string size = "Size: " + Decimal64(uint64_t{frames} * kSectorBytes) + " bytes";
+  const std::string copy =
+      std::string("Digital copy: ") + ((control & kControlCopyPermitted) ? "Permitted" : "Prohibited");
+  if (control & kControlDataTrack) return size + "\nCD-Data\n" + copy;
+  const std::string seconds = DecimalText(FramesToMilliseconds(frames) / 1000);
+  return size + "\nLength: " + seconds + " seconds\nCD-DA 44100Hz Stereo\n1411kbit\nPre-emphasis: " +
+         ((control & kControlPreEmphasis) ? "Yes" : "No") + "\n" + copy;
+}
+
+bool InfoBoxNamesToStore(bool valid, const InfoBoxNames& known, const InfoBoxNames& typed) {
+  if (valid)
+    return typed.title != known.title || typed.artist != known.artist || typed.album != known.album;
+  return !typed.title.empty() || !typed.artist.empty() || !typed.album.empty();
+}

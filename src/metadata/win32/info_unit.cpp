@@ -1,0 +1,120 @@
+#include "metadata/win32/info_unit.h"
+
+#include "common/win32/module_instance.h"
+#include "host/locator.h"
+#include "host/win32/callbacks.h"
+#include "host/win32/lifecycle.h"
+#include "metadata/info_text.h"
+#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/local_db.h"
+#include "playback/playback_state.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kTextBuffer = 2048;  // characters, the terminating zero included
+
+// What the open box shows; kept from one call to the next.
+std::string InfoTrackName;
+unsigned InfoTrack = 0;
+bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the names
+TCDDBInfo* InfoTarget = nullptr;
+std::string InfoText;
+bool InfoBoxOpen = false;
+
+bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB; }
+
+void ShowNames(HWND dialog) {
+  const bool known = InfoTarget && InfoHasTrack && InfoTarget->Valid;
+  SetDlgItemTextA(dialog, IDC_INFO_TITLE, known ? InfoTarget->TrackTitles[InfoTrack].c_str() : "");
+  SetDlgItemTextA(dialog, IDC_INFO_ARTIST, known ? InfoTarget->Artist.c_str() : "");
+  SetDlgItemTextA(dialog, IDC_INFO_ALBUM, known ? InfoTarget->Album.c_str() : "");
+}
+
+void InitInfoBox(HWND dialog) {
+  SendDlgItemMessageA(dialog, IDC_INFO_TRACK_NAME, EM_SETREADONLY, TRUE, 0);
+  SetDlgItemTextA(dialog, IDC_INFO_TRACK_NAME, InfoTrackName.c_str());
+  ShowNames(dialog);
+  // Edited names can only be kept in the local database.
+  EnableWindow(GetDlgItem(dialog, IDOK), CanStore());
+  SetDlgItemTextA(dialog, IDC_INFO_TEXT, InfoText.c_str());
+}
+
+// Names the user confirmed win over a lookup still running for the disc: it
+// would otherwise replace them, in the object and in the file, when it ends.
+void CancelRunningLookup(TCDDBInfo& info) {
+  if (!info.ThreadHandle) return;
+  info.Gate->Cancel();
+  CloseHandle(info.ThreadHandle);
+  info.ThreadHandle = nullptr;
+}
+
+void StoreNames(HWND dialog) {
+  if (!CanStore() || !InfoHasTrack) return;
+  TCDDBInfo& info = *InfoTarget;
+  InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
+                     GetItemText(dialog, IDC_INFO_ALBUM)};
+  const InfoBoxNames known{info.TrackTitles[InfoTrack], info.Artist, info.Album};
+  if (!InfoBoxNamesToStore(info.Valid, known, typed)) return;
+  CancelRunningLookup(info);
+  info.TrackTitles[InfoTrack] = std::move(typed.title);
+  info.Artist = std::move(typed.artist);
+  info.Album = std::move(typed.album);
+  info.Valid = true;
+  SaveToLocalDB(info);
+}
+
+}  // namespace
+
+std::string GetItemText(HWND dialog, int id) {
+  char text[kTextBuffer] = {};
+  GetDlgItemTextA(dialog, id, text, kTextBuffer);
+  text[kTextBuffer - 1] = '\0';
+  return text;
+}
+
+INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitInfoBox(dialog);
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      if (id != IDOK && id != IDCANCEL) return FALSE;
+      try {
+        if (id == IDOK) StoreNames(dialog);
+      } catch (...) {
+        // Out of memory for a name: what was stored so far stays.
+      }
+      EndDialog(dialog, id);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc) {
+  // One box at a time: its track and names are module-wide.
+  if (InfoBoxOpen) return;
+  InfoTrackName = track_name;
+  InfoTrack = TrackOfFile(track_name);
+  InfoHasTrack = InfoBoxHasTrack(toc, InfoTrack);
+  InfoTarget = info;
+  InfoText = InfoBoxText(toc, InfoTrack);
+  // The box shows the names as they are when it opens, a finished lookup's included.
+  if (info) info->AdoptLookupResult();
+  InfoBoxOpen = true;
+  DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
+  InfoBoxOpen = false;
+}
+
+int HOST_CALL InfoBox(const char* file, void* parent) {
+  try {
+    GetConfiguration();  // the disc-information object gets its settings, which enable OK
+    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), PlaybackState.TocBuffer);
+  } catch (...) {
+    // Out of memory for a name: no box, and nothing may reach the host.
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The CD Info Box (the host's InfoBox callback): a track's name, the names
+// known for its disc, which the user may edit, and a technical description of
+// the track from the table of contents. Confirmed changes go into the
+// disc-information object and the local disc database.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "device/toc.h"
+
+class TCDDBInfo;
+
+// Runs the box modally, owned by `parent`, for the track `track_name` names;
+// returns when it has closed. The box describes the track from `toc` as it is
+// now and never reads the disc. `info` may be null: the box then only shows.
+// Does nothing while an Info Box is already open.
+void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc);
+INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The text of one of the box's edit controls, at most 2047 characters.
+std::string GetItemText(HWND dialog, int id);

@@ -1,0 +1,242 @@
+// The CD Info Box, opened through the host's InfoBox callback of the shipped
+// DLL after the host asked for a title (which reads the TOC and looks the
+// disc up in cdplayer.ini), and driven like a user would.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disc_model.h"
+#include "resources/resource.h"
+#include "win32/build_screenshot.h"
+#include "win32/cddb_test_server.h"
+#include "win32/dialog_driver.h"
+#include "win32/local_disc_db.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+CddbTestServer g_server;
+
+constexpr char kCaption[] = "CD Info Box";
+using Lines = std::vector<std::string>;
+
+// Two audio tracks (the first 15000 sectors, copy permitted) and a data track.
+DiscModel TestDisc(uint32_t serial) {
+  DiscModel disc = MakeEnhancedDisc({15000, 7537}, 3000, serial);
+  disc.tracks[0].control = kControlCopyPermitted;
+  return disc;
+}
+
+const std::vector<std::pair<std::string, std::string>> kKnownNames = {
+    {"Artist", "The Artist"}, {"Title", "The Album"}, {"NumTracks", "3"},
+    {"0", "First"},           {"1", "Second"},        {"2", "Data"}};
+
+const SettingsList kLocalDatabaseOn = {{"UseLocalCDDB", "1"}};
+
+// What a store leaves in a section that held only this line: the record, in
+// its key order, with Artist in place.
+const Lines kUntouched = {"Artist=(untouched)"};
+
+bool WaitForTranscript(const char* event) {
+  for (int tries = 0; tries < 500; ++tries, Sleep(10))
+    if (g_server.Transcript().find(event) != std::string::npos) return true;
+  return false;
+}
+
+class InfoBox : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(PrepareDialogHost()); }
+  void TearDown() override {
+    End();
+    if (serial_) ForgetLocalRecord(serial_);
+  }
+
+  // Each case has a disc serial of its own in the shared cdplayer.ini.
+  void UseDisc(uint32_t serial, bool known) {
+    if (serial_) ForgetLocalRecord(serial_);
+    serial_ = serial;
+    if (known) {
+      WriteLocalRecord(serial, kKnownNames);
+    } else {
+      ForgetLocalRecord(serial);
+    }
+  }
+  // A fresh plug-in with the disc in drive D; the host asks for track 1's
+  // title first unless told not to, then opens the box for `name`.
+  HWND Open(const SettingsList& settings, const std::string& name, bool title_first = true) {
+    End();
+    plugin_ = std::make_unique<PluginSession>();
+    plugin_->drive.InsertDisc(TestDisc(serial_));
+    if (!plugin_->Start(settings)) return nullptr;
+    if (title_first) plugin_->Title("D:\\Track01.cda");
+    In_Module* record = plugin_->plugin.record;
+    dialog_ = std::make_unique<DialogSession>([record, name] { record->InfoBox(name.c_str(), nullptr); });
+    return dialog_->WaitForDialog(kCaption);
+  }
+  bool Close(HWND box, int button) {
+    Click(box, button);
+    return dialog_->WaitForClose();
+  }
+  void End() {
+    dialog_.reset();
+    plugin_.reset();
+  }
+  // Replaces the disc's record behind the plug-in's back: only a store changes it again.
+  void MarkRecord() { WriteLocalRecord(serial_, {{"Artist", "(untouched)"}}); }
+
+  uint32_t serial_ = 0;
+  std::unique_ptr<PluginSession> plugin_;
+  std::unique_ptr<DialogSession> dialog_;
+};
+
+TEST_F(InfoBox, ShowsTheTrackItsNamesAndItsDescription) {
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"D:\\Track01.cda", "First",
+       "Size: 35280000 bytes\nLength: 200 seconds\nCD-DA 44100Hz Stereo\n1411kbit\n"
+       "Pre-emphasis: No\nDigital copy: Permitted"},
+      {"cda://d,3", "Data", "Size: 7056000 bytes\nCD-Data\nDigital copy: Prohibited"},
+  };
+  for (const Case& c : cases) {
+    UseDisc(0x1F0B0001, true);
+    HWND box = Open(kLocalDatabaseOn, c.name);
+    ASSERT_NE(box, nullptr) << c.name;
+    EXPECT_EQ(ControlText(box, IDC_INFO_TRACK_NAME), c.name);
+    EXPECT_TRUE(GetWindowLongA(GetDlgItem(box, IDC_INFO_TRACK_NAME), GWL_STYLE) & ES_READONLY);
+    EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), c.title);
+    EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "The Artist");
+    EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "The Album");
+    EXPECT_EQ(ControlText(box, IDC_INFO_TEXT), c.text);
+    EXPECT_TRUE(IsControlEnabled(box, IDOK));
+    if (c.title == std::string("First")) {
+      EXPECT_FALSE(SaveBuildScreenshot(box, "info_box").empty());
+    }
+    ASSERT_TRUE(Close(box, IDCANCEL)) << c.name;
+  }
+}
+
+TEST_F(InfoBox, OkStoresOnlyRealChanges) {
+  struct Case {
+    const char* what;
+    bool known;  // the disc has a record when the title is asked for
+    const char* title;  // typed into the edit; null: left alone
+    const char* album;
+    Lines record;  // after OK
+  } cases[] = {
+      {"names known, nothing changed", true, nullptr, nullptr, kUntouched},
+      {"names known, letter case of the title", true, "first", nullptr,
+       {"Artist=The Artist", "Title=The Album", "NumTracks=3", "0=first", "1=Second", "2=Data"}},
+      {"nothing known, nothing typed", false, nullptr, nullptr, kUntouched},
+      {"nothing known, only the album typed", false, nullptr, "Typed Album",
+       {"Artist=", "Title=Typed Album", "NumTracks=3", "0=", "1=", "2="}},
+  };
+  uint32_t serial = 0x1F0B0010;
+  for (const Case& c : cases) {
+    UseDisc(++serial, c.known);
+    HWND box = Open(kLocalDatabaseOn, "D:\\Track01.cda");
+    ASSERT_NE(box, nullptr) << c.what;
+    MarkRecord();
+    if (c.title) TypeText(box, IDC_INFO_TITLE, c.title);
+    if (c.album) TypeText(box, IDC_INFO_ALBUM, c.album);
+    ASSERT_TRUE(Close(box, IDOK)) << c.what;
+    EXPECT_EQ(LocalRecord(serial), c.record) << c.what;
+  }
+}
+
+TEST_F(InfoBox, StoredNamesMakeTheTitle) {
+  UseDisc(0x1F0B0020, true);
+  HWND box = Open(kLocalDatabaseOn, "D:\\Track02.cda");
+  ASSERT_NE(box, nullptr);
+  TypeText(box, IDC_INFO_TITLE, "Second, renamed");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "The Artist - Second, renamed");
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "The Artist - First");
+}
+
+TEST_F(InfoBox, WithoutTheLocalDatabaseItOnlyShows) {
+  UseDisc(0x1F0B0030, true);
+  HWND box = Open({}, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(IsControlEnabled(box, IDOK));
+  Click(box, IDOK);  // a disabled button cannot be clicked
+  EXPECT_EQ(dialog_->WaitForDialog(kCaption, 200), box);
+  ASSERT_TRUE(Close(box, IDCANCEL));
+  EXPECT_EQ(LocalRecord(serial_).size(), kKnownNames.size());
+}
+
+TEST_F(InfoBox, TracksWithoutDiscInformationShowNoNamesAndStoreNothing) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool title_first;
+  } cases[] = {
+      {"past the last track", "D:\\Track09.cda", true},
+      {"track 100", "D:\\Track100.cda", true},
+      {"empty name", "", true},
+      {"before any TOC was read", "D:\\Track01.cda", false},
+  };
+  for (const Case& c : cases) {
+    UseDisc(0x1F0B0040, true);
+    HWND box = Open(kLocalDatabaseOn, c.name, c.title_first);
+    ASSERT_NE(box, nullptr) << c.what;
+    EXPECT_EQ(ControlText(box, IDC_INFO_TRACK_NAME), c.name);
+    EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "") << c.what;
+    EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "") << c.what;
+    EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "") << c.what;
+    EXPECT_EQ(ControlText(box, IDC_INFO_TEXT), "No disc information") << c.what;
+    MarkRecord();
+    TypeText(box, IDC_INFO_ALBUM, "Typed Album");
+    ASSERT_TRUE(Close(box, IDOK)) << c.what;
+    EXPECT_EQ(LocalRecord(serial_), kUntouched) << c.what;
+    EXPECT_TRUE(LocalRecord(0).empty()) << c.what << ": nothing for an undescribed disc";
+  }
+}
+
+// Confirmed names must not be replaced by a lookup that was still waiting for
+// the server: storing them ends it.
+TEST_F(InfoBox, StoringWhileALookupWaitsEndsThatLookup) {
+  ASSERT_NE(g_server.Port("cddbp"), 0) << "the CDDB test server is not running";
+  g_server.Control("clear");
+  g_server.Control("next hang");
+  UseDisc(0x1F0B0050, false);
+  const SettingsList settings = {{"UseCDDB", "1"},
+                                 {"UseLocalCDDB", "1"},
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  HWND box = Open(settings, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(WaitForTranscript(" accept")) << "the lookup is waiting on the server";
+  TypeText(box, IDC_INFO_ALBUM, "Mine");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_TRUE(WaitForTranscript(" eof")) << "the lookup's connection is closed";
+  EXPECT_EQ(LocalRecord(serial_), (Lines{"Artist=", "Title=Mine", "NumTracks=3", "0=", "1=", "2="}));
+  Sleep(300);
+  EXPECT_EQ(plugin_->TitleUpdates(), 0u);
+  EXPECT_TRUE(plugin_->bench.MessageBoxes().empty());
+  g_server.Control("mode none");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepScreenshotsInBuildTree();
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!g_server.Start()) {
+    std::fprintf(stderr, "the CDDB test server did not start\n");
+    return 1;
+  }
+  const int result = RUN_ALL_TESTS();
+  g_server.Stop();
+  return result;
+}
