@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ bool WaitForTranscript(const char* event) {
 class InfoBox : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(PrepareDialogHost()); }
+  // Section "0" is where names for no described disc would go; no test keeps one.
+  void SetUp() override { ForgetLocalRecord(0); }
   void TearDown() override {
+    ForgetLocalRecord(0);
     End();
     if (serial_) ForgetLocalRecord(serial_);
   }
@@ -70,12 +74,15 @@ class InfoBox : public ::testing::Test {
   }
   // A fresh plug-in with the disc in drive D; the host asks for track 1's
   // title first unless told not to, then opens the box for `name`.
-  HWND Open(const SettingsList& settings, const std::string& name, bool title_first = true) {
+  // `before_box` runs between the two.
+  HWND Open(const SettingsList& settings, const std::string& name, bool title_first = true,
+            const std::function<void()>& before_box = {}) {
     End();
     plugin_ = std::make_unique<PluginSession>();
     plugin_->drive.InsertDisc(TestDisc(serial_));
     if (!plugin_->Start(settings)) return nullptr;
     if (title_first) plugin_->Title("D:\\Track01.cda");
+    if (before_box) before_box();
     In_Module* record = plugin_->plugin.record;
     dialog_ = std::make_unique<DialogSession>([record, name] { record->InfoBox(name.c_str(), nullptr); });
     return dialog_->WaitForDialog(kCaption);
@@ -200,6 +207,30 @@ TEST_F(InfoBox, TracksWithoutDiscInformationShowNoNamesAndStoreNothing) {
     EXPECT_EQ(LocalRecord(serial_), kUntouched) << c.what;
     EXPECT_TRUE(LocalRecord(0).empty()) << c.what << ": nothing for an undescribed disc";
   }
+}
+
+// The titles were asked for while both sources were off, so the disc was
+// never described; then the user switched the local database on.
+TEST_F(InfoBox, NamesForADiscNotDescribedYetAreNotStored) {
+  UseDisc(0x1F0B0060, false);
+  HWND box = Open({}, "D:\\Track01.cda", true, [this] {
+    In_Module* record = plugin_->plugin.record;
+    DialogSession config([record] { record->Config(nullptr); });
+    HWND dialog = config.WaitForDialog("Vantrel Configuration");
+    HWND cddb_page = FindChildDialogWith(dialog, IDC_USE_LOCAL_CDDB);
+    ASSERT_NE(cddb_page, nullptr);
+    Click(cddb_page, IDC_USE_LOCAL_CDDB);
+    Click(dialog, IDOK);
+    ASSERT_TRUE(config.WaitForClose());
+  });
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(IsControlEnabled(box, IDOK));
+  EXPECT_EQ(ControlText(box, IDC_INFO_TEXT).substr(0, 21), "Size: 35280000 bytes\n");
+  TypeText(box, IDC_INFO_ALBUM, "Typed Album");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_TRUE(LocalRecord(serial_).empty());
+  EXPECT_TRUE(LocalRecord(0).empty()) << "no record for a disc of serial 0 and no tracks";
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "CD Track 1") << "described now, and still unnamed";
 }
 
 // Confirmed names must not be replaced by a lookup that was still waiting for

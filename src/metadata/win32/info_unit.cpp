@@ -52,6 +52,10 @@ void CancelRunningLookup(TCDDBInfo& info) {
 void StoreNames(HWND dialog) {
   if (!CanStore() || !InfoHasTrack) return;
   TCDDBInfo& info = *InfoTarget;
+  // A disc not described to the object yet (its titles were never asked for
+  // while a source was on) has no record to keep names in: storing would write
+  // one for no disc, and the next title request would drop the names anyway.
+  if (InfoTrack > info.TrackCount) return;
   InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
                      GetItemText(dialog, IDC_INFO_ALBUM)};
   const InfoBoxNames known{info.TrackTitles[InfoTrack], info.Artist, info.Album};
