@@ -108,6 +108,7 @@ TEST_F(ConfigDialog, StoredPriorityOutsideTheSliderShowsAtTheNearerEndAndOkStore
     HWND config = Open({{"Priority", c.stored}});
     ASSERT_NE(config, nullptr) << c.stored;
     EXPECT_EQ(TrackbarPosition(general_, IDC_PRIORITY), c.shown) << c.stored;
+    EXPECT_FALSE(SaveBuildScreenshot(config, std::string("config_priority_") + c.stored).empty());
     ASSERT_TRUE(Close(config, IDOK));
     EXPECT_EQ(Setting("Priority"), std::to_string(c.shown)) << c.stored;
   }
@@ -131,6 +132,7 @@ TEST_F(ConfigDialog, DriveOptionsChangedThenCancelStayButTheSliderMoveIsDropped)
   EXPECT_EQ(ListSelection(general_, IDC_DRIVE_LIST), LB_ERR) << "the list is refilled";
 
   MoveTrackbar(general_, IDC_PRIORITY, 2);
+  EXPECT_FALSE(SaveBuildScreenshot(config, "config_drive_changed").empty());
   ASSERT_TRUE(Close(config, IDCANCEL));
   EXPECT_EQ(Setting("InterfaceOfD:\\"), "1") << "saved although the dialog was cancelled";
   EXPECT_EQ(Setting("Priority"), "1");
@@ -149,6 +151,7 @@ TEST_F(ConfigDialog, DriveLinesOutsideTheTablesShowAQuestionMark) {
     HWND config = Open({{"InterfaceOfD:\\", c.interface_value}}, c.aspi_present);
     ASSERT_NE(config, nullptr) << c.line;
     EXPECT_EQ(ListItems(general_, IDC_DRIVE_LIST), std::vector<std::string>{c.line});
+    EXPECT_FALSE(SaveBuildScreenshot(config, std::string("config_drive_interface_") + c.interface_value).empty());
 
     // The Configure button opens the selected drive's options as well.
     SelectListItem(general_, IDC_DRIVE_LIST, 0);
@@ -230,6 +233,7 @@ TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
       EXPECT_EQ(IsControlEnabled(cddb_, edits_and_switches[i]), step.enabled[i])
           << step.what << ", control " << edits_and_switches[i];
   }
+  EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_local_only").empty());
   ASSERT_TRUE(Close(config, IDOK));
   EXPECT_EQ(Setting("UseCDDB"), "0");
   EXPECT_EQ(Setting("UseLocalCDDB"), "1");

@@ -125,9 +125,7 @@ TEST_F(InfoBox, ShowsTheTrackItsNamesAndItsDescription) {
     EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "The Album");
     EXPECT_EQ(ControlText(box, IDC_INFO_TEXT), c.text);
     EXPECT_TRUE(IsControlEnabled(box, IDOK));
-    if (c.title == std::string("First")) {
-      EXPECT_FALSE(SaveBuildScreenshot(box, "info_box").empty());
-    }
+    EXPECT_FALSE(SaveBuildScreenshot(box, c.title == std::string("First") ? "info_box" : "info_box_data_track").empty());
     ASSERT_TRUE(Close(box, IDCANCEL)) << c.name;
   }
 }
@@ -155,6 +153,7 @@ TEST_F(InfoBox, OkStoresOnlyRealChanges) {
     MarkRecord();
     if (c.title) TypeText(box, IDC_INFO_TITLE, c.title);
     if (c.album) TypeText(box, IDC_INFO_ALBUM, c.album);
+    EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_store_" + std::to_string(serial & 0xF)).empty());
     ASSERT_TRUE(Close(box, IDOK)) << c.what;
     EXPECT_EQ(LocalRecord(serial), c.record) << c.what;
   }
@@ -175,6 +174,7 @@ TEST_F(InfoBox, WithoutTheLocalDatabaseItOnlyShows) {
   HWND box = Open({}, "D:\\Track01.cda");
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(IsControlEnabled(box, IDOK));
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_view_only").empty());
   Click(box, IDOK);  // a disabled button cannot be clicked
   EXPECT_EQ(dialog_->WaitForDialog(kCaption, 200), box);
   ASSERT_TRUE(Close(box, IDCANCEL));
@@ -201,6 +201,9 @@ TEST_F(InfoBox, TracksWithoutDiscInformationShowNoNamesAndStoreNothing) {
     EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "") << c.what;
     EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "") << c.what;
     EXPECT_EQ(ControlText(box, IDC_INFO_TEXT), "No disc information") << c.what;
+    if (c.title_first && c.name[0] == '\0') {
+      EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_no_information").empty());
+    }
     MarkRecord();
     TypeText(box, IDC_INFO_ALBUM, "Typed Album");
     ASSERT_TRUE(Close(box, IDOK)) << c.what;
@@ -227,6 +230,7 @@ TEST_F(InfoBox, NamesForADiscNotDescribedYetAreNotStored) {
   EXPECT_TRUE(IsControlEnabled(box, IDOK));
   EXPECT_EQ(ControlText(box, IDC_INFO_TEXT).substr(0, 21), "Size: 35280000 bytes\n");
   TypeText(box, IDC_INFO_ALBUM, "Typed Album");
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_not_described").empty());
   ASSERT_TRUE(Close(box, IDOK));
   EXPECT_TRUE(LocalRecord(serial_).empty());
   EXPECT_TRUE(LocalRecord(0).empty()) << "no record for a disc of serial 0 and no tracks";
@@ -247,6 +251,7 @@ TEST_F(InfoBox, StoringWhileALookupWaitsEndsThatLookup) {
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(WaitForTranscript(" accept")) << "the lookup is waiting on the server";
   TypeText(box, IDC_INFO_ALBUM, "Mine");
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_during_lookup").empty());
   ASSERT_TRUE(Close(box, IDOK));
   EXPECT_TRUE(WaitForTranscript(" eof")) << "the lookup's connection is closed";
   EXPECT_EQ(LocalRecord(serial_), (Lines{"Artist=", "Title=Mine", "NumTracks=3", "0=", "1=", "2="}));
