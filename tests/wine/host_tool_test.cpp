@@ -1,5 +1,6 @@
 // vantrel-host.exe as a user runs it: its listing of the demo disc with the
-// CDDB test server's titles, of a disc image, and its answer to bad arguments.
+// CDDB test server's titles, of a disc image, a track's Info Box text, and its
+// answer to bad arguments.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,20 @@ TEST(HostTool, ListsTheDemoDiscWithTheServersTitles) {
                            "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\r\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_EQ(run.output.find("   6 "), std::string::npos) << run.output;
+}
+
+TEST(HostTool, ShowsTheInfoBoxTextOfADemoTrack) {
+  ToolRun run = RunTool("--demo --info 2");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Info Box of D:\\Track02.cda: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  Size: 4410000 bytes\r\n  Length: 25 seconds\r\n  CD-DA 44100Hz Stereo\r\n"
+                            "  1411kbit\r\n  Pre-emphasis: No\r\n  Digital copy: Prohibited\r\n"),
+            std::string::npos)
+      << run.output;
+
+  run = RunTool("--demo --info 6");  // past the last track
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("  No disc information\r\n"), std::string::npos) << run.output;
 }
 
 TEST(HostTool, ListsADiscImage) {
@@ -155,6 +170,7 @@ TEST(HostTool, WithoutArgumentsPlaysTrackOneOfTheDemoDiscIntoDemoWavBesideIt) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find(wav + ": 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
   EXPECT_TRUE(WavHoldsSectors(wav, 0, 1500));
+  EXPECT_NE(run.output.find("Info Box of D:\\Track01.cda: "), std::string::npos) << run.output;
 }
 
 TEST(HostTool, SeeksIntoATrack) {

@@ -43,7 +43,8 @@ bool DiscSource::Attach(HMODULE plugin, std::string& error) {
   if (!has_disc_) return true;  // the system's drives, untouched
   bench_ = std::make_unique<DeviceBench>();
   bench_->AddDrive(kVirtualDriveLetter, drive_);
-  if (!bench_->Attach(plugin)) {
+  // The tool itself asks the drive for its TOC (the Info Box text).
+  if (!bench_->Attach(plugin) || !bench_->Attach(GetModuleHandleA(nullptr))) {
     error = "cannot put the virtual drive behind the plug-in";
     return false;
   }

@@ -18,8 +18,8 @@ class DiscSource {
   void UseDemoDisc();
   // A CUE sheet with its BIN file.
   bool UseImage(const std::string& cue_path, std::string& error);
-  // Puts the virtual drive (if any) behind the plug-in's device calls; call
-  // before the plug-in first looks at the drives.
+  // Puts the virtual drive (if any) behind the plug-in's device calls and the
+  // tool's own; call before the plug-in first looks at the drives.
   bool Attach(HMODULE plugin, std::string& error);
   // Gives the plug-in's device calls back to the system; call before unloading it.
   void Detach();

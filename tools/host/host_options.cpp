@@ -30,13 +30,14 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 }  // namespace
 
 const char* HostUsage() {
-  return "usage: vantrel-host [--demo | --image disc.cue] [--list] [--play N [--out file.wav]"
-         " [--seek ms]]\n"
+  return "usage: vantrel-host [--demo | --image disc.cue] [--list] [--info N]"
+         " [--play N [--out file.wav] [--seek ms]]\n"
          "  (no arguments)  show the module record and play the demo disc's first track\n"
          "  --demo          serve a generated demo disc from a virtual drive\n"
          "  --image F.cue   serve a CUE/BIN disc image from a virtual drive\n"
          "                  (neither: the machine's own CD drives)\n"
          "  --list          list the tracks with their titles and lengths\n"
+         "  --info N        show the CD Info Box text of track N\n"
          "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
          "  --out F.wav     the WAV file to write\n"
          "  --seek ms       start playing this far into the track\n";
@@ -57,6 +58,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       options.list = true;
     } else if (std::strcmp(arg, "--demo") == 0) {
       options.demo = true;
+    } else if (std::strcmp(arg, "--info") == 0) {
+      if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return false;
+      ++i;
     } else if (std::strcmp(arg, "--play") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return false;
       ++i;
@@ -83,8 +87,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     error = "--out and --seek need --play";
     return false;
   }
-  if (!options.help && !options.list && !options.play_track) {
-    error = "nothing to do: give --list or --play";
+  if (!options.help && !options.list && !options.info_track && !options.play_track) {
+    error = "nothing to do: give --list, --info or --play";
     return false;
   }
   return true;

@@ -7,6 +7,7 @@ struct HostOptions {
   bool tour = false;  // no arguments: the record, the claims, and the demo disc
   bool help = false;
   bool list = false;
+  int info_track = 0;  // 0: show no Info Box text
   int play_track = 0;  // 0: play nothing
   std::string out_path;  // empty: TrackNN.wav in the current directory
   int seek_ms = 0;

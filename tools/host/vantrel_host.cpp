@@ -1,13 +1,15 @@
 // vantrel-host: a small command-line player that loads in_Vantrel.dll the way a
 // host player does: it lists the tracks of a disc with the titles the plug-in
-// gives and plays a track into a WAV file. Discs come from the machine's CD
-// drives, or from a virtual drive holding a disc image or a generated demo disc.
+// gives, shows a track's CD Info Box text and plays a track into a WAV file.
+// Discs come from the machine's CD drives, or from a virtual drive holding a
+// disc image or a generated demo disc.
 #include <cstdio>
 #include <cstring>
 
 #include "demo_setup.h"
 #include "disc_source.h"
 #include "host_options.h"
+#include "info_box_text.h"
 #include "track_list.h"
 #include "wav_player.h"
 #include "win32/plugin_loader.h"
@@ -36,11 +38,12 @@ void PrintClaims(const In_Module& m) {
 // How long a listing waits for the disc lookup's titles.
 constexpr DWORD kTitleWaitMs = 5000;
 
-// Without arguments: everything on the demo disc, its first track into demo.wav
-// beside the program.
+// Without arguments: everything on the demo disc, the Info Box text of its
+// first track, and that track into demo.wav beside the program.
 void TakeTheTour(HostOptions& options) {
   options.demo = true;
   options.list = true;
+  options.info_track = 1;
   options.play_track = 1;
   options.out_path = StartedProgramDirectory() + "demo.wav";
 }
@@ -62,6 +65,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In
   bool ok = true;
   if (options.list)
     for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
+  if (options.info_track) ok = PrintInfoBoxText(host, drives.front(), options.info_track) && ok;
   if (options.play_track) {
     PlayRequest request;
     request.track_name = TrackFileName(drives.front(), options.play_track);
