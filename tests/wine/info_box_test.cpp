@@ -35,6 +35,9 @@ DiscModel TestDisc(uint32_t serial) {
   return disc;
 }
 
+// The demo disc, known to the CDDB test server.
+DiscModel ServerKnownDisc(uint32_t serial) { return MakeAudioDisc({1500, 1875, 2250, 2625, 3000}, serial); }
+
 const std::vector<std::pair<std::string, std::string>> kKnownNames = {
     {"Artist", "The Artist"}, {"Title", "The Album"}, {"NumTracks", "3"},
     {"0", "First"},           {"1", "Second"},        {"2", "Data"}};
@@ -79,7 +82,7 @@ class InfoBox : public ::testing::Test {
             const std::function<void()>& before_box = {}) {
     End();
     plugin_ = std::make_unique<PluginSession>();
-    plugin_->drive.InsertDisc(TestDisc(serial_));
+    plugin_->drive.InsertDisc(server_disc_ ? ServerKnownDisc(serial_) : TestDisc(serial_));
     if (!plugin_->Start(settings)) return nullptr;
     if (title_first) plugin_->Title("D:\\Track01.cda");
     if (before_box) before_box();
@@ -97,8 +100,20 @@ class InfoBox : public ::testing::Test {
   }
   // Replaces the disc's record behind the plug-in's back: only a store changes it again.
   void MarkRecord() { WriteLocalRecord(serial_, {{"Artist", "(untouched)"}}); }
+  // Clicks these check boxes of the CDDB page in the configuration dialog, then OK.
+  void ClickInConfig(const std::vector<int>& boxes) {
+    In_Module* record = plugin_->plugin.record;
+    DialogSession config([record] { record->Config(nullptr); });
+    HWND dialog = config.WaitForDialog("Vantrel Configuration");
+    HWND cddb_page = FindChildDialogWith(dialog, IDC_USE_LOCAL_CDDB);
+    ASSERT_NE(cddb_page, nullptr);
+    for (int box : boxes) Click(cddb_page, box);
+    Click(dialog, IDOK);
+    ASSERT_TRUE(config.WaitForClose());
+  }
 
   uint32_t serial_ = 0;
+  bool server_disc_ = false;  // the drive holds ServerKnownDisc, not TestDisc
   std::unique_ptr<PluginSession> plugin_;
   std::unique_ptr<DialogSession> dialog_;
 };
@@ -216,16 +231,7 @@ TEST_F(InfoBox, TracksWithoutDiscInformationShowNoNamesAndStoreNothing) {
 // never described; then the user switched the local database on.
 TEST_F(InfoBox, NamesForADiscNotDescribedYetAreNotStored) {
   UseDisc(0x1F0B0060, false);
-  HWND box = Open({}, "D:\\Track01.cda", true, [this] {
-    In_Module* record = plugin_->plugin.record;
-    DialogSession config([record] { record->Config(nullptr); });
-    HWND dialog = config.WaitForDialog("Vantrel Configuration");
-    HWND cddb_page = FindChildDialogWith(dialog, IDC_USE_LOCAL_CDDB);
-    ASSERT_NE(cddb_page, nullptr);
-    Click(cddb_page, IDC_USE_LOCAL_CDDB);
-    Click(dialog, IDOK);
-    ASSERT_TRUE(config.WaitForClose());
-  });
+  HWND box = Open({}, "D:\\Track01.cda", true, [this] { ClickInConfig({IDC_USE_LOCAL_CDDB}); });
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(IsControlEnabled(box, IDOK));
   EXPECT_EQ(ControlText(box, IDC_INFO_TEXT).substr(0, 21), "Size: 35280000 bytes\n");
@@ -259,6 +265,30 @@ TEST_F(InfoBox, StoringWhileALookupWaitsEndsThatLookup) {
   EXPECT_EQ(plugin_->TitleUpdates(), 0u);
   EXPECT_TRUE(plugin_->bench.MessageBoxes().empty());
   g_server.Control("mode none");
+}
+
+// The host keeps asking for titles while the box is open, so a lookup can
+// deliver names the box never showed. OK with the fields as shown keeps them.
+TEST_F(InfoBox, UnchangedOkKeepsNamesThatArrivedWhileTheBoxWasOpen) {
+  ASSERT_NE(g_server.Port("cddbp"), 0) << "the CDDB test server is not running";
+  g_server.Control("mode none");
+  UseDisc(0x1F0B0070, false);
+  server_disc_ = true;
+  // Titles asked for with both sources off: the TOC is read, the disc not yet described.
+  const SettingsList settings = {{"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  HWND box = Open(settings, "D:\\Track01.cda", true,
+                  [this] { ClickInConfig({IDC_USE_CDDB, IDC_USE_LOCAL_CDDB}); });
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "");
+  plugin_->Title("D:\\Track01.cda");  // describes the disc and starts its lookup
+  ASSERT_TRUE(plugin_->WaitForTitleUpdates(1, 20000));
+  ASSERT_EQ(plugin_->Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+  const Lines found = LocalRecord(serial_);
+  ASSERT_EQ(found.size(), 8u);
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_names_arrived").empty());
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_EQ(LocalRecord(serial_), found);
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
 }
 
 }  // namespace

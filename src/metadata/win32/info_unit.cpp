@@ -21,14 +21,25 @@ bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the name
 TCDDBInfo* InfoTarget = nullptr;
 std::string InfoText;
 bool InfoBoxOpen = false;
+// The names as the box shows them; OK compares the typed names with these. The
+// host may ask for titles while the box is open and so take in a lookup's names:
+// fields the user left alone must not blank them.
+bool InfoShownValid = false;
+InfoBoxNames InfoShownNames;
 
 bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB; }
 
+void TakeShownNames() {
+  InfoShownValid = InfoTarget && InfoHasTrack && InfoTarget->Valid;
+  InfoShownNames = InfoShownValid ? InfoBoxNames{InfoTarget->TrackTitles[InfoTrack], InfoTarget->Artist,
+                                                 InfoTarget->Album}
+                                  : InfoBoxNames{};
+}
+
 void ShowNames(HWND dialog) {
-  const bool known = InfoTarget && InfoHasTrack && InfoTarget->Valid;
-  SetDlgItemTextA(dialog, IDC_INFO_TITLE, known ? InfoTarget->TrackTitles[InfoTrack].c_str() : "");
-  SetDlgItemTextA(dialog, IDC_INFO_ARTIST, known ? InfoTarget->Artist.c_str() : "");
-  SetDlgItemTextA(dialog, IDC_INFO_ALBUM, known ? InfoTarget->Album.c_str() : "");
+  SetDlgItemTextA(dialog, IDC_INFO_TITLE, InfoShownNames.title.c_str());
+  SetDlgItemTextA(dialog, IDC_INFO_ARTIST, InfoShownNames.artist.c_str());
+  SetDlgItemTextA(dialog, IDC_INFO_ALBUM, InfoShownNames.album.c_str());
 }
 
 void InitInfoBox(HWND dialog) {
@@ -58,8 +69,7 @@ void StoreNames(HWND dialog) {
   if (InfoTrack > info.TrackCount) return;
   InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
                      GetItemText(dialog, IDC_INFO_ALBUM)};
-  const InfoBoxNames known{info.TrackTitles[InfoTrack], info.Artist, info.Album};
-  if (!InfoBoxNamesToStore(info.Valid, known, typed)) return;
+  if (!InfoBoxNamesToStore(InfoShownValid, InfoShownNames, typed)) return;
   CancelRunningLookup(info);
   info.TrackTitles[InfoTrack] = std::move(typed.title);
   info.Artist = std::move(typed.artist);
@@ -108,6 +118,7 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
   InfoText = InfoBoxText(toc, InfoTrack);
   // The box shows the names as they are when it opens, a finished lookup's included.
   if (info) info->AdoptLookupResult();
+  TakeShownNames();
   InfoBoxOpen = true;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
