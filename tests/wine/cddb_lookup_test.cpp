@@ -176,6 +176,15 @@ TEST_F(CddbLookup, NativeDialogueNamesTheDiscStoresItAndAsksForNewTitles) {
   EXPECT_EQ(posts[0].window, session.host->MainWindow());
   EXPECT_NE(posts[0].thread, GetCurrentThreadId()) << "posted by the lookup thread";
   EXPECT_TRUE(session.bench.MessageBoxes().empty());
+
+  // The next run of the host names the disc from cdplayer.ini at once.
+  PluginSession& next_run = NewSession();
+  next_run.drive.InsertDisc(DemoDisc(serial_));
+  ASSERT_TRUE(next_run.Start(NativeSettings()));
+  EXPECT_EQ(next_run.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep");
+  LetTheLookupSettle();
+  EXPECT_EQ(Accepts(), 1u) << "a disc in the local database needs no server";
+  EXPECT_TRUE(next_run.bench.Posts().empty());
 }
 
 TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
