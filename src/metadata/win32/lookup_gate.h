@@ -3,14 +3,13 @@
 // settings and the disc description, and everything that must reach the
 // object passes through the gate, under its lock, checked against the
 // generation the thread was started under. Cancelling bumps the generation,
-// so whatever a cancelled lookup attempts afterwards is refused, and it closes
-// the lookup's socket so that a blocked connect or receive returns at once.
+// so whatever a cancelled lookup attempts afterwards is refused.
 //
 // A lookup thread therefore runs like this:
 //   generation = gate->Generation();                       (host's thread, at start)
-//   AttachSocket(generation, s)   -> false: cancelled; close s and end
-//   ... talk to the server; after any failed socket call, stop using s ...
-//   s = DetachSocket(generation)  -> close s unless it is kNoSocket
+//   ... talk to the server on a socket of its own, waiting in short select
+//       slices and ending once Generation() is no longer its generation ...
+//   close its socket
 //   Deliver(generation, &names or nullptr, store-and-notify)
 //   FreeLibraryAndExitThread on the module reference taken when it started
 // The host's thread picks a delivered result up with TakeFinished.
@@ -26,11 +25,15 @@ constexpr uintptr_t kNoSocket = ~uintptr_t{0};  // INVALID_SOCKET
 
 class TLookupGate {
  public:
-  // Host's thread.
+  // Either thread: the host's at a lookup's start, the lookup's to see
+  // whether it has been cancelled.
   uint32_t Generation();
-  // Refuses everything the running lookup attempts from now on, closes its
-  // socket and drops a result it delivered but nobody took. Never waits for
-  // the network; it waits only while a delivery is being stored.
+
+  // Host's thread.
+  // Refuses everything the running lookup attempts from now on, closes a
+  // socket handed over with AttachSocket and drops a result it delivered but
+  // nobody took. Never waits for the network; it waits only while a delivery
+  // is being stored.
   void Cancel();
   // True once after the current lookup delivered; names and has_names carry
   // what it found.
@@ -41,8 +44,10 @@ class TLookupGate {
   void SetStoreLocally(bool value);
 
   // Lookup thread.
-  // Hands the socket to the gate so that Cancel can close it. False when the
-  // lookup is already cancelled: the socket stays the caller's to close.
+  // For a lookup that blocks in a socket call: hands the socket to the gate
+  // so that Cancel can close it. False when the lookup is already cancelled:
+  // the socket stays the caller's to close. The real lookup never does this
+  // (see cddb_connection.h); the test bench's blocking fake lookup does.
   bool AttachSocket(uint32_t generation, uintptr_t socket);
   // Takes the socket back for closing; kNoSocket when Cancel closed it.
   uintptr_t DetachSocket(uint32_t generation);
