@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,9 +62,13 @@ bool TCDDBInfo::AdoptLookupResult() {
   if (ThreadHandle) CloseHandle(ThreadHandle);
   ThreadHandle = nullptr;
   if (!has_names) return false;
+  TakeNames(names);
+  return true;
+}
+
+void TCDDBInfo::TakeNames(TDiscNames& names) {
   Artist = std::move(names.Artist);
   Album = std::move(names.Album);
   for (unsigned i = 0; i <= kMaxDiscEntries; ++i) TrackTitles[i] = std::move(names.TrackTitles[i]);
   Valid = names.Valid;
-  return true;
 }

@@ -66,4 +66,8 @@ class TCDDBInfo {
 
   // Shared with the lookup thread, which keeps it alive after the object is gone.
   std::shared_ptr<TLookupGate> Gate = std::make_shared<TLookupGate>();
+
+ private:
+  // Moves found names, and whether they are valid, into the fields.
+  void TakeNames(TDiscNames& names);
 };

@@ -2,7 +2,6 @@
 // of its own, which it drops as its very last act, so that a host unloading
 // the plug-in right after Quit cannot pull the code from under it.
 #include <exception>
-#include <utility>
 
 #include "metadata/disc_id.h"
 #include "metadata/win32/cddb_connection.h"
@@ -105,12 +104,7 @@ void TCDDBInfo::Lookup() {
   DiscID = CalcDiscID(disc);
   if (UseLocalCDDB) {
     TDiscNames names;
-    if (ReadLocalRecord(DiscSerial, TrackCount, names)) {
-      Artist = std::move(names.Artist);
-      Album = std::move(names.Album);
-      for (unsigned i = 1; i <= kMaxDiscEntries; ++i) TrackTitles[i] = std::move(names.TrackTitles[i]);
-      Valid = true;
-    }
+    if (ReadLocalRecord(DiscSerial, TrackCount, names)) TakeNames(names);
   }
   if (Valid || !UseCDDB) return;
   if (ThreadHandle) {
