@@ -1,10 +1,9 @@
 #include "playback/playback_rules.h"
 
-namespace {
+#include "config/settings_values.h"
+#include "device/toc.h"
 
-constexpr uint8_t kAspi = 0;
-constexpr uint8_t kSpti = 1;
-constexpr uint8_t kWin32 = 2;
+namespace {
 
 constexpr uint8_t kSenseNotReady = 2;
 constexpr uint8_t kSenseIllegalRequest = 5;
@@ -13,19 +12,18 @@ constexpr uint32_t kErrorInvalidFunction = 1;
 constexpr uint32_t kErrorNotReady = 21;
 constexpr uint32_t kErrorInvalidParameter = 87;
 
-constexpr int kSectorBytes = 2352;
-constexpr int kMaxDspFrames = 2 * 588;
+constexpr int kMaxDspFrames = 2 * int{kSectorFrames};
 
 }  // namespace
 
 uint8_t NextInterface(uint8_t active_interface) {
   switch (active_interface) {
-    case kAspi:
-      return kSpti;
-    case kSpti:
-      return kWin32;
+    case kInterfaceAspi:
+      return kInterfaceSpti;
+    case kInterfaceSpti:
+      return kInterfaceWin32;
     default:
-      return kAspi;
+      return kInterfaceAspi;
   }
 }
 
@@ -47,7 +45,7 @@ uint32_t SeekOffset(uint32_t ms, uint32_t track_length) {
   return sectors < track_length ? sectors : track_length;
 }
 
-int RequiredOutputRoom(bool dsp_active) { return dsp_active ? 2 * kSectorBytes : kSectorBytes; }
+int RequiredOutputRoom(bool dsp_active) { return (dsp_active ? 2 : 1) * int{kSectorBytes}; }
 
 uint32_t DspOutputBytes(int frames) {
   if (frames < 0) frames = 0;
