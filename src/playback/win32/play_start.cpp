@@ -20,9 +20,6 @@
 namespace {
 
 constexpr int kAttempts = 3;
-constexpr int kSampleRate = 44100;
-constexpr int kChannels = 2;
-constexpr int kBits = 16;
 
 // 0 when the system reports no serial (no disc, no file system).
 uint32_t VolumeSerial(const std::string& drive) {

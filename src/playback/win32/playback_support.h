@@ -1,12 +1,19 @@
 // Small pieces of playback shared by the play setup, the reader thread and the
-// transport controls: the error message box, messages to the host's window,
-// and the read buffer and device handle that the playback state owns.
+// transport controls: the output format, the error message box, messages to
+// the host's window, and the read buffer and device handle that the playback
+// state owns.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+
+// What every track is handed to the output and the visualisation as: CD-DA
+// as it comes off the disc.
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBits = 16;
 
 // A modal error box owned by the host's main window, on the calling thread.
 void ShowPlaybackError(const std::string& text);

@@ -17,9 +17,6 @@ namespace {
 
 constexpr DWORD kRoomPollMs = 20;
 constexpr DWORD kDrainPollMs = 10;
-constexpr int kSampleRate = 44100;
-constexpr int kChannels = 2;
-constexpr int kBits = 16;
 
 // The job of the reader that ReaderThreadHandle names; host's thread only.
 TReaderJob* g_job = nullptr;
