@@ -22,14 +22,6 @@ bool IsLetterDrive(const std::string& drive) {
   return letter >= 'A' && letter <= 'Z';
 }
 
-// 0 stands for "unknown": a failed query, or a disc that reports 0.
-uint32_t VolumeSerial(const std::string& drive) {
-  std::string root = drive + "\\";
-  DWORD serial = 0;
-  if (!GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
-  return serial;
-}
-
 bool ReadThroughDevice(const std::string& drive, DWORD access, bool (*read)(HANDLE, TDiscTOC&),
                        TDiscTOC& toc) {
   HANDLE device = OpenCDDevice(drive.c_str(), access);
@@ -61,6 +53,13 @@ bool ReadToc(const TDrive& settings, const TAspiDeviceTable& aspi, const std::st
 }
 
 }  // namespace
+
+uint32_t VolumeSerial(const std::string& drive) {
+  std::string root = drive + "\\";
+  DWORD serial = 0;
+  if (!GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
+  return serial;
+}
 
 bool ProbeDisc(std::string_view track_name) {
   std::string drive = DriveOfFile(track_name);

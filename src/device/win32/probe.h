@@ -3,7 +3,13 @@
 // the disc may have changed (its volume serial differs from TocSerial).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+// The volume serial of the disc in a drive ("D:"); 0 stands for "unknown": a
+// failed query (no disc, no file system), or a disc that reports 0.
+uint32_t VolumeSerial(const std::string& drive);
 
 // True when PlaybackState.TocBuffer now holds the TOC of the disc in the
 // name's drive. False, silently, when the drive has no settings, the device

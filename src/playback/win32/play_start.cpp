@@ -8,6 +8,7 @@
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
 #include "device/win32/discovery.h"
+#include "device/win32/probe.h"
 #include "host/locator.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
@@ -20,14 +21,6 @@
 namespace {
 
 constexpr int kAttempts = 3;
-
-// 0 when the system reports no serial (no disc, no file system).
-uint32_t VolumeSerial(const std::string& drive) {
-  std::string root = drive + "\\";
-  DWORD serial = 0;
-  if (!GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
-  return serial;
-}
 
 void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
   TPlaybackState& s = PlaybackState;
