@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kSenseNotReady = 2;
-constexpr uint8_t kSenseIllegalRequest = 5;
-
 constexpr uint32_t kErrorInvalidFunction = 1;
 constexpr uint32_t kErrorNotReady = 21;
 constexpr uint32_t kErrorInvalidParameter = 87;

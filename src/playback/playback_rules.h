@@ -44,6 +44,10 @@ enum class TReadVerdict {
   FatalWithMessage,  // show the error, then stop playback
 };
 
+// Sense keys playback tells apart.
+constexpr uint8_t kSenseNotReady = 2;
+constexpr uint8_t kSenseIllegalRequest = 5;
+
 // A streaming read on the Win32 interface failed with this system error.
 TReadVerdict Win32StreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors);
 // A read ended with sense data (SPTI), or an ASPI read ended with any status

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kSenseIllegalRequest = 5;
-
 TPlaybackState& State() { return PlaybackState; }
 
 // Setup errors are not shown while the drive ignores read errors: the next
