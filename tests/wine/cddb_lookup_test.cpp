@@ -450,6 +450,10 @@ TEST_F(CddbLookup, ANewDiscCancelsALookupThatHangs) {
   session.drive.InsertDisc(DemoDisc(serial_));
   ASSERT_TRUE(session.Start(NativeSettings()));
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1") << "the host's thread does not wait";
+  // The hang is armed for the next connection: the first lookup must hold it
+  // before the second disc comes, or the second lookup would get it instead.
+  for (DWORD waited = 0; Accepts() == 0 && waited < kLookupWaitMs; waited += 10) Sleep(10);
+  ASSERT_EQ(Accepts(), 1u) << "the first lookup is waiting on the server";
   session.drive.InsertDisc(DemoDisc(second));
   session.Title("D:\\Track01.cda");
   ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
