@@ -481,7 +481,8 @@ def serve_control(server, sock):
             data = b""
         if not data:
             if lifeline:
-                print("cddb_server: lifeline closed, ending", file=sys.stderr)
+                if not server.quiet:
+                    print("cddb_server: lifeline closed, ending", file=sys.stderr)
                 server.stopping.set()
             return
         server.touch()
@@ -509,6 +510,7 @@ class Server:
         self.greeting = options.greeting
         self.proxy_auth = options.proxy_auth
         self.byte_delay = options.byte_delay_ms / 1000.0
+        self.quiet = options.quiet
         self.run_mode = options.fault
         self.queued_modes = []
         self.transcript_path = options.transcript
@@ -637,6 +639,8 @@ def main():
     parser.add_argument("--parent-pid", type=int)
     parser.add_argument("--end-with", choices=("parent", "stdin", "lifeline"), default="parent")
     parser.add_argument("--byte-delay-ms", type=float, default=1.0)
+    parser.add_argument("--quiet", action="store_true",
+                        help="no port line and no ending notes (the port file has the ports)")
     options = parser.parse_args()
 
     server = Server(options)
@@ -665,7 +669,8 @@ def main():
 
     if options.port_file:
         write_port_file(options.port_file, ports)
-    print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
+    if not options.quiet:
+        print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
 
     watch_parent = options.end_with == "parent" and options.parent_pid is None
     parent = os.getppid()

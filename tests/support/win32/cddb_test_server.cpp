@@ -98,7 +98,7 @@ bool CddbTestServer::Start(const std::string& arguments) {
   CreateDirectoryA(WindowsPathOf(directory_).c_str(), nullptr);
 
   std::string command = "Z:\\usr\\bin\\python3 " + script + " --end-with lifeline" +
-                        " --idle-timeout 300 --port-file " + directory_ +
+                        " --idle-timeout 300 --quiet --port-file " + directory_ +
                         "/ports --transcript " + directory_ + "/transcript";
   std::string shared = SharedDataDir();
   if (!shared.empty() && shared[0] == '/') command += " --records " + shared + "/cddb/records";
