@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "win32/allocation_counter.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -27,17 +28,6 @@ constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
 const char* const kInterfaceNames[] = {"ASPI", "SPTI", "Win32"};
 constexpr uint32_t kSectorsPerMinute = 4500;
 constexpr DWORD kWaitMs = 600000;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // User and kernel time of the whole process, in seconds.
 double ProcessCpuSeconds() {
@@ -56,20 +46,6 @@ SettingsList DriveSettings(uint8_t interface_value, int buffer_size) {
           {"InterfaceOf" + d, std::to_string(interface_value)},
           {"BufferSizeOf" + d, std::to_string(buffer_size)},
           {"DeviceNumberOf" + d, "0"}};
-}
-
-struct Spread {
-  double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  Spread s;
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  s.min = values.front();
-  s.median = values[values.size() / 2];
-  s.max = values.back();
-  return s;
 }
 
 // Counts the bytes the output takes and notes when the first one after a

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "disc_model.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
@@ -32,31 +33,6 @@ constexpr DWORD kModuleWaitMs = 20000;
 // never meet a test's.
 constexpr uint32_t kNamedSerial = 0xBE7C0001;
 constexpr uint32_t kHangSerialBase = 0xBE7C1000;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-struct Spread {
-  double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  Spread s;
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  s.min = values.front();
-  s.median = values[values.size() / 2];
-  s.max = values.back();
-  return s;
-}
 
 std::string TrackName(unsigned track) {
   char name[32];
