@@ -100,14 +100,21 @@ void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size) 
               cpu * 1000.0 / minutes);
 }
 
-void StopLatency(int repeats) {
-  PluginSession s;
+// A long track on SPTI, played against a real-time output whose bytes the
+// sink counts.
+bool StartLatencySession(PluginSession& s, TimingSink& sink) {
   s.host_options.clock = OutputClock::RealTime;
   s.host_options.keep_pcm = false;
-  TimingSink sink;
   s.drive.InsertDisc(MakeAudioDisc({45000}));
-  if (!s.Start(DriveSettings(kSpti, 24))) return;
+  if (!s.Start(DriveSettings(kSpti, 24))) return false;
   s.host->SetPcmSink(&sink);
+  return true;
+}
+
+void StopLatency(int repeats) {
+  PluginSession s;
+  TimingSink sink;
+  if (!StartLatencySession(s, sink)) return;
   std::vector<double> ms;
   for (int i = 0; i < repeats; ++i) {
     sink.bytes = 0;
@@ -127,12 +134,8 @@ void StopLatency(int repeats) {
 
 void SeekLatency(int repeats) {
   PluginSession s;
-  s.host_options.clock = OutputClock::RealTime;
-  s.host_options.keep_pcm = false;
   TimingSink sink;
-  s.drive.InsertDisc(MakeAudioDisc({45000}));
-  if (!s.Start(DriveSettings(kSpti, 24))) return;
-  s.host->SetPcmSink(&sink);
+  if (!StartLatencySession(s, sink)) return;
   std::vector<double> ms;
   if (s.host->Play("D:\\Track01.cda") == 0 && WaitFor(sink.bytes, 44100 * 4, 10000)) {
     for (int i = 0; i < repeats; ++i) {
