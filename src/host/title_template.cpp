@@ -34,7 +34,12 @@ std::string ExpandTitleTemplate(std::string_view format, const TDiscNames& names
     if (++i == format.size()) break;
     switch (format[i]) {
       case '%': out += '%'; break;
-      case '1': out += names.Artist; break;
+      case '1':
+        if (track >= 1 && track <= kMaxDiscEntries && !names.TrackArtists[track].empty())
+          out += names.TrackArtists[track];
+        else
+          out += names.Artist;
+        break;
       case '2':
         if (track >= 1 && track <= kMaxDiscEntries) out += names.TrackTitles[track];
         break;

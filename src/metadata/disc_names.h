@@ -22,5 +22,7 @@ struct TDiscNames {
   std::string Artist;
   std::string Album;
   std::string TrackTitles[kMaxDiscEntries + 1];  // title of track n at index n
+  // Artist of track n when it is not the disc's (a compilation); empty otherwise.
+  std::string TrackArtists[kMaxDiscEntries + 1];
   bool Valid = false;
 };

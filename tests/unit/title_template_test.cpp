@@ -10,6 +10,8 @@ TDiscNames SampleNames() {
   names.Album = "B";
   names.TrackTitles[3] = "T";
   names.TrackTitles[100] = "Hundred";
+  names.TrackTitles[4] = "U";
+  names.TrackArtists[4] = "Guest";  // a compilation's track by another artist
   names.Valid = true;
   return names;
 }
@@ -32,6 +34,7 @@ TEST(TitleTemplate, Placeholders) {
       {"%%1", 3, "", "%1"},
       {"%0%4%5%6%a%-", 3, "", ""},
       {"%2|", 100, "", "Hundred|"},
+      {"%1 - %2 (%3)", 4, "", "Guest - U (B)"},
       // A track outside the titles gives an empty %2.
       {"[%2]", 0, "", "[]"},
       {"[%2]", 101, "", "[]"},

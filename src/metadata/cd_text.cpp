@@ -1,0 +1,221 @@
+#include "metadata/cd_text.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint8_t kFirstPackType = 0x80;
+constexpr uint8_t kLastPackType = 0x8F;
+constexpr uint8_t kSizeInfoType = 0x8F;
+constexpr uint8_t kCodeType = 0x8E;
+constexpr uint8_t kTab = 0x09;
+
+struct Pack {
+  uint8_t type, track, sequence, position_byte;
+  const uint8_t* payload;
+
+  unsigned Block() const { return (position_byte >> 4) & 0x07; }
+  unsigned CharacterPosition() const { return position_byte & 0x0F; }
+  bool DoubleByteFlag() const { return (position_byte & 0x80) != 0; }
+};
+
+bool IsPackType(uint8_t byte) { return byte >= kFirstPackType && byte <= kLastPackType; }
+
+// The field a pack type fills, or Count for types that carry no per-track text.
+TCdTextField FieldOfType(uint8_t type) {
+  if (type >= 0x80 && type <= 0x85) return static_cast<TCdTextField>(type - 0x80);
+  if (type == kCodeType) return TCdTextField::Code;
+  return TCdTextField::Count;
+}
+
+// The text stream of one field in one block, cut into strings at their
+// terminators. Packs are fed in disc order; a pack that does not follow the
+// previous one (a pack between them failed its CRC) breaks the stream, and it
+// is picked up again from the track number and character position of the next
+// pack, so a lost pack costs only the strings it touched.
+class FieldStream {
+ public:
+  FieldStream(TCdTextBlock& block, TCdTextField field) : block_(block), field_(field) {}
+
+  void Feed(const Pack& pack, bool double_byte) {
+    unit_ = double_byte ? 2 : 1;
+    bool follows = have_previous_ && pack.sequence == static_cast<uint8_t>(previous_sequence_ + 1);
+    previous_sequence_ = pack.sequence;
+    have_previous_ = true;
+    if (!follows) {
+      // Whatever was being gathered lost its end (or its start): drop it.
+      current_.clear();
+      track_ = pack.track;
+      skipping_ = pack.CharacterPosition() != 0;
+    }
+    for (size_t i = 0; i + unit_ <= kCdTextPayloadBytes; i += unit_) {
+      const uint8_t* unit = pack.payload + i;
+      if (IsTerminator(unit)) {
+        EndString();
+      } else if (!skipping_ && current_.size() + unit_ <= kCdTextMaxFieldBytes) {
+        current_.append(reinterpret_cast<const char*>(unit), unit_);
+      }
+    }
+  }
+
+ private:
+  bool IsTerminator(const uint8_t* unit) const { return unit[0] == 0 && (unit_ == 1 || unit[1] == 0); }
+  bool IsTab() const {
+    return current_.size() == unit_ && static_cast<uint8_t>(current_[0]) == kTab &&
+           (unit_ == 1 || static_cast<uint8_t>(current_[1]) == kTab);
+  }
+
+  void EndString() {
+    std::string* texts = block_.Text[static_cast<unsigned>(field_)];
+    if (!skipping_ && track_ < kMaxDiscEntries) {
+      // A TAB repeats the track before; the disc's own entry has none before it.
+      if (!IsTab()) texts[track_] = current_;
+      else if (track_ > 0) texts[track_] = texts[track_ - 1];
+    }
+    skipping_ = false;
+    current_.clear();
+    if (track_ < kMaxDiscEntries) ++track_;
+  }
+
+  TCdTextBlock& block_;
+  TCdTextField field_;
+  size_t unit_ = 1;
+  bool have_previous_ = false;
+  uint8_t previous_sequence_ = 0;
+  unsigned track_ = 0;
+  bool skipping_ = false;  // inside a string whose start was lost
+  std::string current_;
+};
+
+struct BlockState {
+  bool seen = false;
+  bool double_byte_flag = false;
+  bool have_code = false;
+  TCdTextBlock block;
+};
+
+}  // namespace
+
+uint16_t CdTextPackCrc(const uint8_t* pack) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < kCdTextPackBytes - 2; ++i) {
+    crc ^= static_cast<uint16_t>(pack[i] << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return static_cast<uint16_t>(~crc);
+}
+
+size_t LocateCdTextPacks(const uint8_t* data, size_t size, size_t& count) {
+  size_t offset = 0;
+  if (size % kCdTextPackBytes == kCdTextHeaderBytes && size > kCdTextHeaderBytes &&
+      IsPackType(data[kCdTextHeaderBytes]))
+    offset = kCdTextHeaderBytes;
+  count = (size - offset) / kCdTextPackBytes;
+  return offset;
+}
+
+std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
+  size_t count = 0;
+  size_t offset = data ? LocateCdTextPacks(data, size, count) : 0;
+  std::array<BlockState, kCdTextMaxBlocks> states;
+  std::array<uint8_t, kCdTextMaxBlocks> languages{};
+  std::vector<Pack> good;
+  good.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* bytes = data + offset + i * kCdTextPackBytes;
+    uint16_t stored = static_cast<uint16_t>(bytes[16] << 8 | bytes[17]);
+    if (!IsPackType(bytes[0]) || CdTextPackCrc(bytes) != stored) continue;
+    Pack pack{bytes[0], bytes[1], bytes[2], bytes[3], bytes + 4};
+    BlockState& state = states[pack.Block()];
+    state.double_byte_flag = state.double_byte_flag || pack.DoubleByteFlag();
+    if (pack.type == kSizeInfoType) {
+      // Part 0 starts with the block's character code; part 2 ends with the
+      // language of every block, so any block's copy names them all.
+      if (pack.track == 0) {
+        state.block.CharacterCode = pack.payload[0];
+        state.have_code = true;
+      } else if (pack.track == 2) {
+        for (unsigned b = 0; b < kCdTextMaxBlocks; ++b) languages[b] = pack.payload[4 + b];
+        state.block.HasSizeInfo = true;
+      }
+      continue;
+    }
+    good.push_back(pack);
+  }
+
+  // Text in a block without its size information: the packs' own flag tells
+  // double-byte text; single-byte text is taken as ISO 8859-1.
+  for (BlockState& state : states) {
+    if (!state.have_code) state.block.CharacterCode = state.double_byte_flag ? kCdTextMsJis : kCdTextLatin1;
+    state.block.HasSizeInfo = state.block.HasSizeInfo && state.have_code;
+  }
+
+  constexpr unsigned kFields = static_cast<unsigned>(TCdTextField::Count);
+  std::vector<FieldStream> streams;
+  streams.reserve(kCdTextMaxBlocks * kFields);
+  for (unsigned b = 0; b < kCdTextMaxBlocks; ++b)
+    for (unsigned f = 0; f < kFields; ++f) streams.emplace_back(states[b].block, static_cast<TCdTextField>(f));
+  for (const Pack& pack : good) {
+    TCdTextField field = FieldOfType(pack.type);
+    if (field == TCdTextField::Count) continue;
+    BlockState& state = states[pack.Block()];
+    state.seen = true;
+    // ISRC and UPC/EAN are single-byte whatever the block's code.
+    bool double_byte = state.block.DoubleByte() && field != TCdTextField::Code;
+    streams[pack.Block() * kFields + static_cast<unsigned>(field)].Feed(pack, double_byte);
+  }
+
+  std::vector<TCdTextBlock> blocks;
+  for (unsigned b = 0; b < kCdTextMaxBlocks; ++b) {
+    if (!states[b].seen) continue;
+    states[b].block.Number = static_cast<uint8_t>(b);
+    states[b].block.Language = languages[b];
+    blocks.push_back(std::move(states[b].block));
+  }
+  return blocks;
+}
+
+const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, uint8_t language) {
+  if (blocks.empty()) return nullptr;
+  if (language != 0)
+    for (const TCdTextBlock& block : blocks)
+      if (block.Language == language) return &block;
+  return &blocks.front();
+}
+
+TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextConverter convert) {
+  TDiscNames names;
+  auto text = [&](TCdTextField field, unsigned track) {
+    return convert(block.Of(field, track), block.CharacterCode, kCdTextMaxFieldBytes);
+  };
+  names.Album = text(TCdTextField::Title, 0);
+  names.Artist = text(TCdTextField::Performer, 0);
+  bool any = !block.Of(TCdTextField::Title, 0).empty() || !block.Of(TCdTextField::Performer, 0).empty();
+  unsigned last = track_count < kMaxDiscEntries ? track_count : kMaxDiscEntries - 1;
+  const std::string& disc_performer = block.Of(TCdTextField::Performer, 0);
+  for (unsigned t = 1; t <= last; ++t) {
+    names.TrackTitles[t] = text(TCdTextField::Title, t);
+    const std::string& performer = block.Of(TCdTextField::Performer, t);
+    if (performer != disc_performer) names.TrackArtists[t] = text(TCdTextField::Performer, t);
+    any = any || !block.Of(TCdTextField::Title, t).empty() || !performer.empty();
+  }
+  names.Valid = any;
+  return names;
+}
+
+uint8_t CdTextLanguageOfPrimaryLanguage(unsigned primary_language) {
+  // Windows primary language ids and the EBU codes of the same languages.
+  static const struct {
+    uint16_t windows;
+    uint8_t ebu;
+  } kLanguages[] = {
+      {0x01, 0x7F}, {0x02, 0x77}, {0x04, 0x75}, {0x05, 0x06}, {0x06, 0x07}, {0x07, 0x08}, {0x08, 0x70},
+      {0x09, 0x09}, {0x0A, 0x0A}, {0x0B, 0x27}, {0x0C, 0x0F}, {0x0D, 0x6C}, {0x0E, 0x1B}, {0x0F, 0x14},
+      {0x10, 0x15}, {0x11, 0x69}, {0x12, 0x65}, {0x13, 0x1D}, {0x14, 0x1E}, {0x15, 0x20}, {0x16, 0x21},
+      {0x18, 0x22}, {0x19, 0x56}, {0x1B, 0x25}, {0x1D, 0x28}, {0x1F, 0x29}, {0x22, 0x49}, {0x24, 0x26},
+  };
+  for (const auto& entry : kLanguages)
+    if (entry.windows == primary_language) return entry.ebu;
+  return 0;
+}

@@ -1,0 +1,226 @@
+#include "metadata/cd_text.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cd_text_packs.h"
+#include "shared_data.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::vector<TCdTextBlock> Decode(const std::vector<uint8_t>& bytes) { return DecodeCdText(bytes.data(), bytes.size()); }
+
+// The recorded names are UTF-8; the packs hold ASCII or ISO 8859-1.
+std::string Utf8OfLatin1(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Recorded(const nlohmann::json& entry, const char* key) {
+  return entry.contains(key) ? entry[key].get<std::string>() : std::string();
+}
+
+void ExpectRecordedNames(const TCdTextBlock& block, const nlohmann::json& recorded) {
+  static const struct {
+    TCdTextField field;
+    const char* album_key;
+    const char* track_key;
+  } kFields[] = {
+      {TCdTextField::Title, "title", "title"},           {TCdTextField::Performer, "performer", "performer"},
+      {TCdTextField::Songwriter, "songwriter", "songwriter"}, {TCdTextField::Composer, "composer", "composer"},
+      {TCdTextField::Arranger, "arranger", "arranger"},     {TCdTextField::Message, "message", "message"},
+      {TCdTextField::Code, "upc_ean", "isrc"},
+  };
+  EXPECT_EQ(block.Number, recorded["block"].get<unsigned>());
+  EXPECT_EQ(block.Language, recorded["language_code"].get<unsigned>());
+  EXPECT_EQ(block.CharacterCode, recorded["character_code"].get<unsigned>());
+  const nlohmann::json& tracks = recorded["tracks"];
+  for (const auto& f : kFields) {
+    SCOPED_TRACE(f.album_key);
+    EXPECT_EQ(Utf8OfLatin1(block.Of(f.field, 0)), Recorded(recorded["album"], f.album_key));
+    for (const nlohmann::json& track : tracks) {
+      unsigned t = track["number"].get<unsigned>();
+      EXPECT_EQ(Utf8OfLatin1(block.Of(f.field, t)), Recorded(track, f.track_key)) << "track " << t;
+    }
+    EXPECT_EQ(block.Of(f.field, static_cast<unsigned>(tracks.size()) + 1), "");
+  }
+}
+
+// Every dump, with and without the READ TOC header, decodes to the names
+// recorded beside it.
+TEST(CdText, RealDumpsDecodeToTheirRecordedNames) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "no shared data";
+  const char* dumps[] = {"libburn-doc-nightcats-cue.cdt", "libburn-doc-nightcats-cue.mmc",
+                         "libcdio-joyful-nights-2lang.cdt", "libcdio-joyful-nights-2lang.mmc"};
+  for (const char* dump : dumps) {
+    SCOPED_TRACE(dump);
+    std::string name(dump), packs, json;
+    ASSERT_TRUE(ReadSharedFile("cdtext/" + name, packs));
+    ASSERT_TRUE(ReadSharedFile("cdtext/" + name.substr(0, name.size() - 4) + ".json", json));
+    nlohmann::json recorded = nlohmann::json::parse(json)["decoded"]["blocks"];
+    std::vector<TCdTextBlock> blocks = Decode(Bytes(packs));
+    ASSERT_EQ(blocks.size(), recorded.size());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      SCOPED_TRACE("block " + std::to_string(b));
+      EXPECT_TRUE(blocks[b].HasSizeInfo);
+      ExpectRecordedNames(blocks[b], recorded[b]);
+    }
+  }
+}
+
+TEST(CdText, CrcOfDocumentedPacks) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "no shared data";
+  std::string json;
+  ASSERT_TRUE(ReadSharedFile("cdtext/sony-libburn-example-packs.json", json));
+  nlohmann::json examples = nlohmann::json::parse(json);
+  unsigned checked = 0;
+  for (const char* group : {"toc_0x88_example", "toc2_0x89_example", "size_info_0x8f_example"}) {
+    for (const nlohmann::json& entry : examples[group]["packs_hex"]) {
+      std::string hex = entry["hex"].get<std::string>();
+      std::vector<uint8_t> pack;
+      for (size_t i = 0; i + 1 < hex.size(); i += 3) pack.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+      ASSERT_EQ(pack.size(), kCdTextPackBytes) << hex;
+      EXPECT_EQ(CdTextPackCrc(pack.data()), pack[16] << 8 | pack[17]) << hex;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 10u);
+}
+
+// A pack whose CRC fails is dropped, and with it every text it held a part
+// of; the texts around it stay, found again from the next pack's track number
+// and character position.
+TEST(CdText, PackFailingItsCrcCostsOnlyItsTexts) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "no shared data";
+  std::string packs;
+  ASSERT_TRUE(ReadSharedFile("cdtext/libburn-doc-nightcats-cue.cdt", packs));
+  struct Case {
+    size_t pack;  // title packs: "Joyful Night" | "s\0Song of Jo" | "y\0Humpty Dum" | "pty\0Mee Owww" | "w\0..."
+    std::vector<std::string> titles;
+  } cases[] = {
+      {0, {"", "Song of Joy", "Humpty Dumpty", "Mee Owwww"}},
+      {1, {"", "", "Humpty Dumpty", "Mee Owwww"}},
+      {2, {"Joyful Nights", "", "", "Mee Owwww"}},
+      {4, {"Joyful Nights", "Song of Joy", "Humpty Dumpty", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("damaged pack " + std::to_string(c.pack));
+    std::vector<uint8_t> bytes = Bytes(packs);
+    bytes[c.pack * kCdTextPackBytes + 6] ^= 0x20;
+    std::vector<TCdTextBlock> blocks = Decode(bytes);
+    ASSERT_EQ(blocks.size(), 1u);
+    for (unsigned t = 0; t < c.titles.size(); ++t) EXPECT_EQ(blocks[0].Of(TCdTextField::Title, t), c.titles[t]);
+    EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, 1), "Felix and The Purrs");
+  }
+  // A damaged size information leaves the character code to the default.
+  std::vector<uint8_t> bytes = Bytes(packs);
+  bytes[19 * kCdTextPackBytes + 5] ^= 0x01;
+  std::vector<TCdTextBlock> blocks = Decode(bytes);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_FALSE(blocks[0].HasSizeInfo);
+  EXPECT_EQ(blocks[0].CharacterCode, kCdTextLatin1);
+}
+
+TEST(CdText, TabRepeatsThePreviousTrack) {
+  CdTextBlockNames names;
+  names.titles = {"Album", "One", "Two", "\t"};
+  names.performers = {"\t", "Band", "\t", "\t"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 3), "Two");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, 0), "");  // nothing before the disc's entry
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, 2), "Band");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, 3), "Band");
+}
+
+// Double-byte blocks end texts at a NUL pair on a character boundary, so a
+// character whose second byte is 0 does not end the text, and two TABs repeat.
+TEST(CdText, DoubleByteBlock) {
+  CdTextBlockNames names;
+  names.character_code = kCdTextMsJis;
+  names.language = 0x69;
+  const std::string kana("\x83\x41\x83\x43\x82\x00\x83\x45", 8);  // the third pair has a 0 second byte
+  names.titles = {"\x93\xfa\x96\x7b", kana, "\t\t"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(blocks[0].DoubleByte());
+  EXPECT_EQ(blocks[0].Language, 0x69);
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 0), "\x93\xfa\x96\x7b");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 1), kana);
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 2), kana);
+}
+
+TEST(CdText, ChoosesTheBlockOfTheLanguage) {
+  CdTextBlockNames english, german;
+  english.titles = {"Nights"};
+  german.language = 0x08;
+  german.titles = {"N\xe4" "chte"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({english, german}));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(ChooseCdTextBlock(blocks, CdTextLanguageOfPrimaryLanguage(0x07))->Number, 1);  // German
+  EXPECT_EQ(ChooseCdTextBlock(blocks, CdTextLanguageOfPrimaryLanguage(0x0C))->Number, 0);  // French: none
+  EXPECT_EQ(ChooseCdTextBlock(blocks, 0)->Number, 0);
+  EXPECT_EQ(ChooseCdTextBlock({}, 0x09), nullptr);
+}
+
+TEST(CdText, NoPacks) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"header alone", {0, 2, 0, 0}},
+      {"short of a pack", std::vector<uint8_t>(17, 0x80)},
+      {"no pack type", std::vector<uint8_t>(36, 0x41)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
+}
+
+TEST(CdText, TextsStopAtTheirLimit) {
+  CdTextBlockNames names;
+  names.titles = {std::string(300, 'a'), "b"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 0), std::string(kCdTextMaxFieldBytes, 'a'));
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 1), "b");
+}
+
+std::string Bracketed(const std::string& text, uint8_t code, size_t max_bytes) {
+  return "[" + std::to_string(code) + "]" + text.substr(0, max_bytes);
+}
+
+// A compilation: tracks whose performer is not the disc's get their own artist.
+TEST(CdText, NamesOfABlock) {
+  CdTextBlockNames block_names;
+  block_names.titles = {"Album", "One", "Two", "Three"};
+  block_names.performers = {"Various", "Various", "Solo", ""};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  TDiscNames names = CdTextNames(blocks[0], 3, Bracketed);
+  EXPECT_TRUE(names.Valid);
+  EXPECT_EQ(names.Album, "[0]Album");
+  EXPECT_EQ(names.Artist, "[0]Various");
+  EXPECT_EQ(names.TrackTitles[2], "[0]Two");
+  EXPECT_EQ(names.TrackArtists[1], "");
+  EXPECT_EQ(names.TrackArtists[2], "[0]Solo");
+  EXPECT_EQ(names.TrackArtists[3], "[0]");
+  EXPECT_EQ(names.TrackTitles[4], "");
+
+  TCdTextBlock empty;
+  EXPECT_FALSE(CdTextNames(empty, 3, Bracketed).Valid);
+}
+
+}  // namespace
