@@ -36,6 +36,11 @@ target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)
 
+# Programs whose results depend on the ANSI code page run once under each of these. Wine
+# takes a process's code page from its locale, and needs no locale installed for it.
+set(CODE_PAGE_TESTS ansi_text_test)
+set(CODE_PAGE_LOCALES 1252 en_US.UTF-8 1251 ru_RU.UTF-8 932 ja_JP.UTF-8)
+
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*_test.cpp)
 foreach(source ${WINE_TESTS})
   get_filename_component(name ${source} NAME_WE)
@@ -45,8 +50,19 @@ foreach(source ${WINE_TESTS})
   target_compile_definitions(${name} PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
   add_dependencies(${name} in_Vantrel)
   vantrel_warnings(${name})
-  add_test(NAME wine.${name} COMMAND ${name})
-  set_tests_properties(wine.${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                       ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(name IN_LIST CODE_PAGE_TESTS)
+    set(locales ${CODE_PAGE_LOCALES})
+    while(locales)
+      list(POP_FRONT locales code_page locale)
+      add_test(NAME wine.${name}.cp${code_page} COMMAND ${name})
+      set_tests_properties(wine.${name}.cp${code_page} PROPERTIES
+                           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                           ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_WINE_LOCALE=${locale};VANTREL_EXPECT_ACP=${code_page}")
+    endwhile()
+  else()
+    add_test(NAME wine.${name} COMMAND ${name})
+    set_tests_properties(wine.${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                         ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)

@@ -1,0 +1,22 @@
+// Text from outside sources (CDDB servers, CD-Text packs) in the ANSI code
+// page of the system the plug-in runs on (CP_ACP), which is what the host
+// shows and what cdplayer.ini has always held.
+//
+// Any thread; no state. Never fails: bytes that are not valid in the source
+// character set, and characters the ANSI code page lacks, come out as the
+// system's best fit or "?". The result is never a broken multi-byte
+// sequence, and it is at most max_bytes long, cut only between characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class TSourceCharset {
+  Utf8,
+  Latin1,    // ISO 8859-1
+  Ascii,     // bytes above 0x7F are not characters and become "?"
+  ShiftJis,  // MS-JIS, code page 932
+};
+
+std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_bytes);
