@@ -126,7 +126,8 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
     const uint8_t* bytes = data + offset + i * kCdTextPackBytes;
     uint16_t stored = static_cast<uint16_t>(bytes[16] << 8 | bytes[17]);
     if (!IsPackType(bytes[0]) || CdTextPackCrc(bytes) != stored) continue;
-    Pack pack{bytes[0], bytes[1], bytes[2], bytes[3], bytes + 4};
+    // Bit 7 of the track byte is the extension flag, not part of the number.
+    Pack pack{bytes[0], static_cast<uint8_t>(bytes[1] & 0x7F), bytes[2], bytes[3], bytes + 4};
     BlockState& state = states[pack.Block()];
     state.double_byte_flag = state.double_byte_flag || pack.DoubleByteFlag();
     if (pack.type == kSizeInfoType) {

@@ -1,6 +1,8 @@
 #include "cue_image.h"
 
+#include "cd_text_packs.h"
 #include "common/common.h"
+#include "metadata/cd_text.h"
 #include "sector_pattern.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr size_t kMaxSheetBytes = 1 << 20;  // a sheet of 99 tracks is a few kB
+constexpr size_t kMaxCdTextFileBytes = 4 + 0xFFFF;  // what one READ TOC can return
 constexpr uint32_t kWriteChunkSectors = 64;
 
 bool IsDigits(std::string_view text, size_t min_length, size_t max_length) {
@@ -90,6 +93,53 @@ uint32_t SheetSerial(std::string_view text) {
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The text of a TITLE or PERFORMER line: its quoted word, or its words.
+std::string CueText(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 1; i < words.size(); ++i) text += (i > 1 ? " " : "") + words[i];
+  return text;
+}
+
+// The packs of a .cdt file as the drive answers them: header and any odd
+// trailing byte taken off.
+bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::string bytes(kMaxCdTextFileBytes + 1, '\0');
+  file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  if (bytes.size() > kMaxCdTextFileBytes) {
+    error = path + " is larger than any disc's CD-Text";
+    return false;
+  }
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t count = 0;
+  size_t offset = LocateCdTextPacks(data, bytes.size(), count);
+  if (count == 0) {
+    error = path + " holds no CD-Text packs";
+    return false;
+  }
+  packs.assign(data + offset, data + offset + count * kCdTextPackBytes);
+  return true;
+}
+
+// CD-Text from the sheet's TITLE and PERFORMER lines; empty when it has none.
+std::vector<uint8_t> CdTextOfSheet(const CueSheet& sheet) {
+  CdTextBlockNames names;
+  names.titles.push_back(sheet.title);
+  names.performers.push_back(sheet.performer);
+  bool any = !sheet.title.empty() || !sheet.performer.empty();
+  for (const CueTrack& track : sheet.tracks) {
+    names.titles.push_back(track.title);
+    names.performers.push_back(track.performer);
+    any = any || !track.title.empty() || !track.performer.empty();
+  }
+  return any ? BuildCdTextPacks({names}) : std::vector<uint8_t>();
 }
 
 }  // namespace
@@ -179,10 +229,17 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
         else if (flag == "4CH") sheet.tracks.back().control |= kControlFourChannel;
         else if (flag != "SCMS") return fail("unknown flag " + words[i]);
       }
+    } else if (command == "TITLE" || command == "PERFORMER") {
+      std::string& field = sheet.tracks.empty() ? (command == "TITLE" ? sheet.title : sheet.performer)
+                                                : (command == "TITLE" ? sheet.tracks.back().title
+                                                                      : sheet.tracks.back().performer);
+      field = CueText(words);
+    } else if (command == "CDTEXTFILE") {
+      if (words.size() != 2) return fail("CDTEXTFILE must be \"name\"");
+      sheet.cd_text_file = words[1];
     } else if (command == "PREGAP" || command == "POSTGAP") {
       return fail(command + " is not supported (gaps must be in the BIN)");
-    } else if (command != "REM" && command != "TITLE" && command != "PERFORMER" && command != "SONGWRITER" &&
-               command != "CATALOG" && command != "ISRC" && command != "CDTEXTFILE") {
+    } else if (command != "REM" && command != "SONGWRITER" && command != "CATALOG" && command != "ISRC") {
       return fail("unknown command " + words[0]);
     }
   }
@@ -224,14 +281,21 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
     error = bin_path + " ends before track " + std::to_string(disc.tracks.size()) + " starts";
     return false;
   }
+  if (!sheet.cd_text_file.empty()) {
+    if (!ReadCdTextFile(FolderOf(cue_path) + sheet.cd_text_file, disc.cd_text, error)) return false;
+  } else {
+    disc.cd_text = CdTextOfSheet(sheet);
+  }
   disc.volume_serial = SheetSerial(text);
   disc.image = std::move(image);
   return true;
 }
 
-std::string CueSheetText(const DiscModel& disc, const std::string& bin_name) {
+std::string CueSheetText(const DiscModel& disc, const std::string& bin_name, const std::string& cd_text_name) {
   std::ostringstream out;
-  out << "REM Vantrel demo disc\r\nFILE \"" << bin_name << "\" BINARY\r\n";
+  out << "REM Vantrel demo disc\r\n";
+  if (!cd_text_name.empty()) out << "CDTEXTFILE \"" << cd_text_name << "\"\r\n";
+  out << "FILE \"" << bin_name << "\" BINARY\r\n";
   for (unsigned t = 1; t <= disc.TrackCount(); ++t) {
     const DiscTrack& track = disc.tracks[t - 1];
     out << "  TRACK " << (t < 10 ? "0" : "") << t << (track.IsData() ? " MODE1/2352" : " AUDIO") << "\r\n";
@@ -280,8 +344,19 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
     error = "cannot write " + bin_path;
     return false;
   }
+  std::string cd_text_name;
+  if (!disc.cd_text.empty()) {
+    cd_text_name = base_name + ".cdt";
+    std::ofstream cdt(folder + cd_text_name, std::ios::binary | std::ios::trunc);
+    cdt.write(reinterpret_cast<const char*>(disc.cd_text.data()), static_cast<std::streamsize>(disc.cd_text.size()));
+    cdt.close();
+    if (!cdt) {
+      error = "cannot write " + folder + cd_text_name;
+      return false;
+    }
+  }
   std::ofstream cue(folder + base_name + ".cue", std::ios::binary | std::ios::trunc);
-  cue << CueSheetText(disc, base_name + ".bin");
+  cue << CueSheetText(disc, base_name + ".bin", cd_text_name);
   cue.close();
   if (!cue) {
     error = "cannot write " + folder + base_name + ".cue";

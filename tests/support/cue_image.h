@@ -34,30 +34,39 @@ struct CueTrack {
   bool audio = true;  // AUDIO; false for MODE1/2352
   uint8_t control = 0;  // from FLAGS (DCP, PRE, 4CH) and the track type
   uint32_t index01_lba = 0;
+  std::string title, performer;  // TITLE, PERFORMER
 };
 
 struct CueSheet {
   std::string bin_file;  // as written in FILE, relative to the sheet's folder
   std::vector<CueTrack> tracks;
+  std::string cd_text_file;      // CDTEXTFILE, relative to the sheet's folder; empty without
+  std::string title, performer;  // TITLE, PERFORMER before the first TRACK: the disc's
 };
 
 // Parses the simple sheets this bench reads and writes: one FILE "x.bin"
 // BINARY, TRACK nn AUDIO or MODE1/2352 numbered 1, 2, 3..., INDEX 01 mm:ss:ff
-// (INDEX 00 and other indexes are accepted and ignored), FLAGS, and REM /
-// TITLE / PERFORMER / SONGWRITER / CATALOG / ISRC, which are ignored.
+// (INDEX 00 and other indexes are accepted and ignored), FLAGS, TITLE and
+// PERFORMER of the disc and of each track, CDTEXTFILE "x.cdt", and REM /
+// SONGWRITER / CATALOG / ISRC, which are ignored.
 // PREGAP, POSTGAP, a second FILE or another file or track type are refused.
 // On failure returns false and sets error to "line N: what".
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
 
 // Loads a sheet and its BIN into a disc whose audio comes from the BIN; the
-// lead-out is the BIN's sector count, the serial a hash of the sheet.
+// lead-out is the BIN's sector count, the serial a hash of the sheet. Its
+// CD-Text is the CDTEXTFILE's packs (with or without the READ TOC header), or
+// else packs built from the sheet's TITLE and PERFORMER lines, if any.
+
 bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error);
 
-// The sheet text of disc for a BIN named bin_name.
-std::string CueSheetText(const DiscModel& disc, const std::string& bin_name);
+// The sheet text of disc for a BIN named bin_name, with a CDTEXTFILE line when
+// cd_text_name is not empty.
+std::string CueSheetText(const DiscModel& disc, const std::string& bin_name, const std::string& cd_text_name = "");
 
 // Writes <directory>/<base_name>.cue and .bin for disc: its audio sectors
 // (from its image, or the deterministic pattern) and, for data tracks, mode-1
-// sectors with sync and header and zero user data.
+// sectors with sync and header and zero user data; and the disc's CD-Text
+// packs as <base_name>.cdt when it has any.
 bool WriteCueImage(const DiscModel& disc, const std::string& directory, const std::string& base_name,
                    std::string& error);

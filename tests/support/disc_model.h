@@ -42,6 +42,9 @@ struct DiscModel {
   // to the request) instead of a TOC built from the tracks: for TOCs no real
   // drive would give.
   std::optional<std::vector<uint8_t>> raw_toc;
+  // CD-Text packs of 18 bytes as READ TOC format 5 returns them after its
+  // 4-byte header; empty for a disc without CD-Text.
+  std::vector<uint8_t> cd_text;
 
   unsigned TrackCount() const { return static_cast<unsigned>(tracks.size()); }
   // The track (1-based) whose sectors hold lba, or 0 when lba is before the

@@ -50,7 +50,7 @@ uint32_t Win32ErrorOfSense(uint8_t key, uint8_t asc) {
 }
 
 bool IsIoctlKind(RequestKind kind) {
-  return kind == RequestKind::TocIoctl || kind == RequestKind::RawReadIoctl || kind == RequestKind::VolumeQuery;
+  return kind == RequestKind::TocIoctl || kind == RequestKind::CdTextIoctl || kind == RequestKind::RawReadIoctl || kind == RequestKind::VolumeQuery;
 }
 
 RequestKind KindOfOpcode(uint8_t opcode) {
@@ -75,6 +75,14 @@ unsigned CdbLengthOf(uint8_t opcode) {
   }
 }
 
+constexpr unsigned kTocFormatCdText = 5;
+
+// The TOC format a READ TOC asks for: byte 2, or the older place in byte 9.
+unsigned TocFormat(const uint8_t* cdb) {
+  unsigned format = cdb[2] & 0x0F;
+  return format == 0 ? cdb[9] >> 6 : format;
+}
+
 uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -89,11 +97,13 @@ void CopyPadded(uint8_t* out, size_t width, const std::string& text) {
 const char* RequestKindName(RequestKind kind) {
   switch (kind) {
     case RequestKind::ReadToc: return "READ TOC";
+    case RequestKind::ReadCdText: return "READ TOC (CD-Text)";
     case RequestKind::SetSpeed: return "SET CD SPEED";
     case RequestKind::ReadCd: return "READ CD";
     case RequestKind::ReadCdda: return "READ CD-DA";
     case RequestKind::Inquiry: return "INQUIRY";
     case RequestKind::TocIoctl: return "TOC ioctl";
+    case RequestKind::CdTextIoctl: return "CD-Text ioctl";
     case RequestKind::RawReadIoctl: return "raw read ioctl";
     case RequestKind::VolumeQuery: return "volume query";
     case RequestKind::Other: return "other";
@@ -105,11 +115,13 @@ const char* RequestKindName(RequestKind kind) {
 uint32_t RequestCounts::Of(RequestKind kind) const {
   switch (kind) {
     case RequestKind::ReadToc: return read_toc;
+    case RequestKind::ReadCdText: return read_cd_text;
     case RequestKind::SetSpeed: return set_speed;
     case RequestKind::ReadCd: return read_cd;
     case RequestKind::ReadCdda: return read_cdda;
     case RequestKind::Inquiry: return inquiry;
     case RequestKind::TocIoctl: return toc_ioctl;
+    case RequestKind::CdTextIoctl: return cd_text_ioctl;
     case RequestKind::RawReadIoctl: return raw_read_ioctl;
     case RequestKind::VolumeQuery: return volume_query;
     case RequestKind::Other: return other;
@@ -119,7 +131,8 @@ uint32_t RequestCounts::Of(RequestKind kind) const {
 }
 
 uint32_t RequestCounts::Total() const {
-  return read_toc + set_speed + read_cd + read_cdda + inquiry + toc_ioctl + raw_read_ioctl + volume_query + other;
+  return read_toc + read_cd_text + set_speed + read_cd + read_cdda + inquiry + toc_ioctl + cd_text_ioctl +
+         raw_read_ioctl + volume_query + other;
 }
 
 Fault Fault::Transport(RequestKind kind, uint32_t win32_error, uint8_t aspi_status) {
@@ -192,6 +205,8 @@ ScsiOutcome VirtualDrive::Execute(const uint8_t* cdb, unsigned cdb_len, uint8_t*
   if (usable_cdb) {
     std::memcpy(record.cdb, cdb, cdb_len);
     record.kind = KindOfOpcode(cdb[0]);
+    if (record.kind == RequestKind::ReadToc && cdb_len >= 10 && TocFormat(cdb) == kTocFormatCdText)
+      record.kind = RequestKind::ReadCdText;
     if ((record.kind == RequestKind::ReadCd || record.kind == RequestKind::ReadCdda) && cdb_len >= 12) {
       record.lba = BigEndian32(cdb + 2);
       record.count = record.kind == RequestKind::ReadCd ? BigEndian32(cdb + 5) & 0xFFFFFF : BigEndian32(cdb + 6);
@@ -238,8 +253,12 @@ ScsiOutcome VirtualDrive::ExecuteLocked(const uint8_t* cdb, unsigned cdb_len, ui
 }
 
 ScsiOutcome VirtualDrive::ReadTocLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity) {
-  unsigned format = cdb[2] & 0x0F;
-  if (format == 0) format = cdb[9] >> 6;  // the older place of the format field
+  unsigned format = TocFormat(cdb);
+  uint32_t allocation = uint32_t{cdb[7]} << 8 | cdb[8];
+  if (format == kTocFormatCdText) {
+    if (cdb[1] & 0x02) return InvalidField();  // CD-Text has no addresses to give as MSF
+    return ReadCdTextLocked(allocation, data, capacity);
+  }
   if (format != 0) return InvalidField();
   if (!disc_) return CheckCondition(2, 0x3A, 0);
   TDiscTOC toc;
@@ -252,10 +271,27 @@ ScsiOutcome VirtualDrive::ReadTocLocked(const uint8_t* cdb, uint8_t* data, uint3
     size = BuildTocResponse(*disc_, (cdb[1] & 0x02) != 0, cdb[6], toc);
     if (size == 0) return InvalidField();
   }
-  uint32_t allocation = uint32_t{cdb[7]} << 8 | cdb[8];
   uint32_t bytes = std::min(size, allocation);
   if (bytes > capacity) return Overrun();
   if (bytes > 0) std::memcpy(data, response, bytes);
+  ScsiOutcome outcome;
+  outcome.transferred = bytes;
+  return outcome;
+}
+
+ScsiOutcome VirtualDrive::ReadCdTextLocked(uint32_t allocation, uint8_t* data, uint32_t capacity) {
+  if (!disc_) return CheckCondition(2, 0x3A, 0);
+  if (disc_->cd_text.empty()) return InvalidField();  // what drives answer for a disc without CD-Text
+  // The data length counts the bytes after itself; a longer list than the
+  // 16-bit length can tell is cut to whole packs.
+  size_t pack_bytes = std::min<size_t>(disc_->cd_text.size(), (0xFFFF - 2) / 18 * 18);
+  std::vector<uint8_t> response(4 + pack_bytes, 0);
+  response[0] = static_cast<uint8_t>((pack_bytes + 2) >> 8);
+  response[1] = static_cast<uint8_t>(pack_bytes + 2);
+  std::memcpy(response.data() + 4, disc_->cd_text.data(), pack_bytes);
+  uint32_t bytes = std::min(static_cast<uint32_t>(response.size()), allocation);
+  if (bytes > capacity) return Overrun();
+  if (bytes > 0) std::memcpy(data, response.data(), bytes);
   ScsiOutcome outcome;
   outcome.transferred = bytes;
   return outcome;
@@ -314,6 +350,24 @@ ScsiOutcome VirtualDrive::ReadTocIoctl(TDiscTOC& toc) {
     // The class driver asks the drive for the whole TOC with MSF addresses.
     const uint8_t cdb[10] = {0x43, 0x02, 0, 0, 0, 0, 1, sizeof toc >> 8, sizeof toc & 0xFF, 0};
     outcome = ReadTocLocked(cdb, reinterpret_cast<uint8_t*>(&toc), sizeof toc);
+    if (outcome.status != kScsiGood) outcome.win32_error = Win32ErrorOfSense(outcome.SenseKey(), outcome.Asc());
+    outcome.latency_ms += latency;
+  }
+  Finish(record, outcome);
+  return outcome;
+}
+
+ScsiOutcome VirtualDrive::ReadCdTextIoctl(uint8_t* out, uint32_t out_len) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RequestRecord record;
+  record.kind = RequestKind::CdTextIoctl;
+  record.data_length = out_len;
+  ScsiOutcome outcome;
+  if (!ApplyFaults(record, 0, outcome)) {
+    uint32_t latency = outcome.latency_ms;
+    // The class driver asks for as much as the caller's buffer holds.
+    uint32_t allocation = std::min<uint32_t>(out_len, 0xFFFF);
+    outcome = ReadCdTextLocked(allocation, out, out != nullptr ? out_len : 0);
     if (outcome.status != kScsiGood) outcome.win32_error = Win32ErrorOfSense(outcome.SenseKey(), outcome.Asc());
     outcome.latency_ms += latency;
   }
@@ -428,11 +482,13 @@ void VirtualDrive::Finish(RequestRecord& record, const ScsiOutcome& outcome) {
   record.outcome = outcome;
   switch (record.kind) {
     case RequestKind::ReadToc: ++counts_.read_toc; break;
+    case RequestKind::ReadCdText: ++counts_.read_cd_text; break;
     case RequestKind::SetSpeed: ++counts_.set_speed; break;
     case RequestKind::ReadCd: ++counts_.read_cd; break;
     case RequestKind::ReadCdda: ++counts_.read_cdda; break;
     case RequestKind::Inquiry: ++counts_.inquiry; break;
     case RequestKind::TocIoctl: ++counts_.toc_ioctl; break;
+    case RequestKind::CdTextIoctl: ++counts_.cd_text_ioctl; break;
     case RequestKind::RawReadIoctl: ++counts_.raw_read_ioctl; break;
     case RequestKind::VolumeQuery: ++counts_.volume_query; break;
     case RequestKind::Other:

@@ -7,7 +7,9 @@
 // Errors the drive gives by itself:
 //   unknown opcode                        CHECK CONDITION 5/20/00
 //   known opcode, unsupported field       CHECK CONDITION 5/24/00 (READ CD byte 9
-//                                         other than 0x10, sub-channel, TOC format...)
+//                                         other than 0x10, sub-channel, TOC format
+//                                         other than 0 and 5, format 5 on a disc
+//                                         without CD-Text)
 //   LBA range reaching past the lead-out  CHECK CONDITION 5/21/00
 //   audio read of a data-track sector     CHECK CONDITION 5/64/00
 //   no disc (READ TOC, READ CD, CD-DA)    CHECK CONDITION 2/3A/00
@@ -19,7 +21,9 @@
 // IOCTL errors: no disc ERROR_NOT_READY; range past the lead-out, sector count 0,
 // track mode other than CDDA or offset not a multiple of 2048
 // ERROR_INVALID_PARAMETER; data-track sector ERROR_INVALID_FUNCTION; output
-// buffer too small ERROR_INSUFFICIENT_BUFFER.
+// buffer too small ERROR_INSUFFICIENT_BUFFER. The CD-Text ioctl (READ TOC EX,
+// format 5) fails as the class driver does when the drive refuses: a disc
+// without CD-Text gives ERROR_INVALID_FUNCTION.
 #pragma once
 
 #include "disc_model.h"
@@ -88,12 +92,14 @@ struct ScsiOutcome {
 enum class DataIn : bool { No, Yes };
 
 enum class RequestKind {
-  ReadToc,       // 0x43
+  ReadToc,       // 0x43, format 0
+  ReadCdText,    // 0x43, format 5
   SetSpeed,      // 0xBB
   ReadCd,        // 0xBE
   ReadCdda,      // 0xD8
   Inquiry,       // 0x12
   TocIoctl,      // IOCTL_CDROM_READ_TOC
+  CdTextIoctl,   // IOCTL_CDROM_READ_TOC_EX, CD-Text format
   RawReadIoctl,  // IOCTL_CDROM_RAW_READ
   VolumeQuery,   // GetVolumeInformation's serial
   Other,         // any other opcode (TEST UNIT READY answers; the rest 5/20/00)
@@ -104,11 +110,13 @@ const char* RequestKindName(RequestKind kind);
 
 struct RequestCounts {
   uint32_t read_toc = 0;
+  uint32_t read_cd_text = 0;
   uint32_t set_speed = 0;
   uint32_t read_cd = 0;
   uint32_t read_cdda = 0;
   uint32_t inquiry = 0;
   uint32_t toc_ioctl = 0;
+  uint32_t cd_text_ioctl = 0;
   uint32_t raw_read_ioctl = 0;
   uint32_t volume_query = 0;
   uint32_t other = 0;
@@ -198,6 +206,9 @@ class VirtualDrive {
   // IOCTL_CDROM_READ_TOC: writes the TOC's valid bytes (transferred says how
   // many); the rest of toc is left as it was.
   ScsiOutcome ReadTocIoctl(TDiscTOC& toc);
+  // IOCTL_CDROM_READ_TOC_EX with the CD-Text format: the format-5 answer
+  // (header and packs) cut to out_len bytes.
+  ScsiOutcome ReadCdTextIoctl(uint8_t* out, uint32_t out_len);
   // IOCTL_CDROM_RAW_READ with the RAW_READ_INFO fields as given.
   ScsiOutcome RawReadIoctl(uint64_t disk_offset, uint32_t sector_count, uint32_t track_mode, uint8_t* out,
                            uint32_t out_len);
@@ -236,6 +247,7 @@ class VirtualDrive {
   ScsiOutcome ExecuteLocked(const uint8_t* cdb, unsigned cdb_len, uint8_t* data, uint32_t capacity,
                             RequestRecord& record);
   ScsiOutcome ReadTocLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
+  ScsiOutcome ReadCdTextLocked(uint32_t allocation, uint8_t* data, uint32_t capacity);
   ScsiOutcome ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity);
   ScsiOutcome InquiryLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   // Applies the faults that fire for this request; true when one of them

@@ -1,5 +1,7 @@
+#include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
+#include "metadata/cd_text.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
 #include "virtual_drive.h"
@@ -36,6 +38,11 @@ std::vector<uint8_t> ReadCddaCdb(uint32_t lba, uint32_t count) {
   return {0xD8, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
           static_cast<uint8_t>(lba), static_cast<uint8_t>(count >> 24), static_cast<uint8_t>(count >> 16),
           static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0, 0};
+}
+
+// READ TOC format 5 (CD-Text), no MSF.
+std::vector<uint8_t> ReadCdTextCdb(uint16_t allocation) {
+  return {0x43, 0, 5, 0, 0, 0, 0, static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation), 0};
 }
 
 const std::vector<uint8_t> kSetSpeedCdb = {0xBB, 0, 0x02, 0xD0, 0, 0, 0, 0, 0, 0, 0, 0};  // 720 kB/s
@@ -250,6 +257,45 @@ TEST(VirtualDriveCommands, ReadTocTrimmedToTheAllocationLength) {
   EXPECT_EQ(small[12], 0xEE);
 }
 
+// The header first, for the length; then header and packs, as a drive answers.
+TEST(VirtualDriveCommands, CdTextFromTheDisc) {
+  CdTextBlockNames names;
+  names.titles = {"Album", "One"};
+  DiscModel disc = MakeAudioDisc({100});
+  disc.cd_text = BuildCdTextPacks({names});
+  const std::vector<uint8_t> answer = WithCdTextHeader(disc.cd_text);
+  VirtualDrive drive;
+  drive.InsertDisc(disc);
+
+  std::vector<uint8_t> header(4, 0xEE);
+  ScsiOutcome first = Send(drive, ReadCdTextCdb(4), header);
+  ASSERT_TRUE(first.Good());
+  EXPECT_EQ(first.transferred, 4u);
+  EXPECT_EQ(header, std::vector<uint8_t>(answer.begin(), answer.begin() + 4));
+
+  std::vector<uint8_t> all(answer.size() + 10, 0xEE);
+  ScsiOutcome second = Send(drive, ReadCdTextCdb(0xFFFF), all);
+  ASSERT_TRUE(second.Good());
+  EXPECT_EQ(second.transferred, answer.size());
+  all.resize(answer.size());
+  EXPECT_EQ(all, answer);
+  EXPECT_EQ(DecodeCdText(all.data(), all.size())[0].Of(TCdTextField::Title, 1), "One");
+
+  std::vector<uint8_t> from_ioctl(answer.size(), 0xEE);
+  ScsiOutcome ioctl = drive.ReadCdTextIoctl(from_ioctl.data(), static_cast<uint32_t>(from_ioctl.size()));
+  ASSERT_TRUE(ioctl.Good());
+  EXPECT_EQ(from_ioctl, answer);
+  EXPECT_EQ(drive.Counts().read_cd_text, 2u);
+  EXPECT_EQ(drive.Counts().cd_text_ioctl, 1u);
+  EXPECT_EQ(drive.Counts().read_toc, 0u);
+
+  // The class driver's answer when the drive refuses.
+  drive.InsertDisc(MakeAudioDisc({100}));
+  EXPECT_EQ(drive.ReadCdTextIoctl(from_ioctl.data(), 4).win32_error, drive_error::kInvalidFunction);
+  drive.EjectDisc();
+  EXPECT_EQ(drive.ReadCdTextIoctl(from_ioctl.data(), 4).win32_error, drive_error::kNotReady);
+}
+
 TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
   VirtualDrive drive;
   drive.InsertDisc(MakeAudioDisc({100, 200}));
@@ -298,6 +344,8 @@ TEST(VirtualDriveCommands, ErrorsCarryRealSenseData) {
   other_type[1] = 2 << 2;  // mode 1 sectors
   std::vector<uint8_t> toc_format1 = ReadTocCdb(true, 1, 804);
   toc_format1[2] = 1;
+  std::vector<uint8_t> cd_text_msf = ReadCdTextCdb(4);
+  cd_text_msf[1] = 2;
   const Case cases[] = {
       {"unknown opcode", {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, true, 5, 0x20},
       {"READ CD with sync and headers", ReadCdCdb(0, 1, 0xF8), true, 5, 0x24},
@@ -305,6 +353,9 @@ TEST(VirtualDriveCommands, ErrorsCarryRealSenseData) {
       {"READ CD of mode 1 sectors", other_type, true, 5, 0x24},
       {"READ TOC format 1", toc_format1, true, 5, 0x24},
       {"READ TOC from a track past the last", ReadTocCdb(true, 11, 804), true, 5, 0x24},
+      {"CD-Text of a disc without it", ReadCdTextCdb(4), true, 5, 0x24},
+      {"CD-Text with MSF addresses", cd_text_msf, true, 5, 0x24},
+      {"CD-Text without a disc", ReadCdTextCdb(4), false, 2, 0x3A},
       {"INQUIRY of a VPD page", {0x12, 1, 0x80, 0, 36, 0}, true, 5, 0x24},
       {"READ CD at the lead-out", ReadCdCdb(2700 + kSessionGapSectors + 900, 1), true, 5, 0x21},
       {"READ CD-DA across the lead-out", ReadCddaCdb(2700 + kSessionGapSectors + 899, 2), true, 5, 0x21},
@@ -655,6 +706,7 @@ TEST(CueSheet, ParsesTheSimpleForm) {
   const char* text =
       "\xEF\xBB\xBFREM GENRE Test\r\n"
       "PERFORMER \"Someone\"\r\n"
+      "TITLE Plain words\r\n"
       "FILE \"My Disc.bin\" BINARY\r\n"
       "  TRACK 01 AUDIO\r\n"
       "    TITLE \"One\"\r\n"
@@ -669,8 +721,13 @@ TEST(CueSheet, ParsesTheSimpleForm) {
   std::string error;
   ASSERT_TRUE(ParseCueSheet(text, sheet, error)) << error;
   EXPECT_EQ(sheet.bin_file, "My Disc.bin");
+  EXPECT_EQ(sheet.performer, "Someone");
+  EXPECT_EQ(sheet.title, "Plain words");
+  EXPECT_EQ(sheet.cd_text_file, "");
   ASSERT_EQ(sheet.tracks.size(), 3u);
   EXPECT_EQ(sheet.tracks[0].control, kControlCopyPermitted | kControlPreEmphasis);
+  EXPECT_EQ(sheet.tracks[0].title, "One");
+  EXPECT_EQ(sheet.tracks[1].title, "");
   EXPECT_EQ(sheet.tracks[1].index01_lba, 12u * 75 + 74);
   EXPECT_TRUE(sheet.tracks[1].audio);
   EXPECT_FALSE(sheet.tracks[2].audio);
@@ -705,6 +762,7 @@ TEST(CueSheet, RefusesWhatItCannotServe) {
       {file + "TRACK 01 AUDIO\nFLAGS FAST\n", "line 3: unknown flag FAST"},
       {file + "TRACK 01 AUDIO\nPREGAP 00:02:00\n", "line 3: PREGAP is not supported (gaps must be in the BIN)"},
       {file + track1 + "BOGUS 1\n", "line 4: unknown command BOGUS"},
+      {"CDTEXTFILE a.cdt b.cdt\n" + file + track1, "line 1: CDTEXTFILE must be \"name\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -752,6 +810,63 @@ TEST_F(CueImageTest, WrittenImageServesTheSameDisc) {
   ASSERT_TRUE(Send(drive, ReadCddaCdb(10, 1), one).Good());
   EXPECT_EQ(one[0], 0x7F);
   EXPECT_NE(CheckSectorStream(one.data(), one.size(), 10), "");
+}
+
+// CD-Text as sheets carry it: a CDTEXTFILE with or without the READ TOC
+// header (and with the odd trailing byte some tools write), or TITLE and
+// PERFORMER lines built into packs.
+TEST_F(CueImageTest, CdTextFromTheSheet) {
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({75, 75}), dir_.string(), "disc", error)) << error;
+  CdTextBlockNames names;
+  names.titles = {"Album", "One", "Two"};
+  const std::vector<uint8_t> packs = BuildCdTextPacks({names});
+  const std::string sheet_tracks = "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nINDEX 01 00:01:00\n";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"raw packs", packs},
+      {"with header", WithCdTextHeader(packs)},
+      {"with a trailing byte", [&] { auto p = packs; p.push_back(0); return p; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("disc.cdt", std::string(c.file.begin(), c.file.end()));
+    WriteFile("file.cue", "CDTEXTFILE \"disc.cdt\"\nTITLE \"Ignored\"\n" + sheet_tracks);
+    DiscModel disc;
+    ASSERT_TRUE(LoadCueImage(Path("file.cue"), disc, error)) << error;
+    EXPECT_EQ(disc.cd_text, packs);
+  }
+
+  WriteFile("lines.cue", "TITLE \"Album\"\nPERFORMER \"Band\"\n" + sheet_tracks + "TITLE \"Two\"\n");
+  DiscModel disc;
+  ASSERT_TRUE(LoadCueImage(Path("lines.cue"), disc, error)) << error;
+  std::vector<TCdTextBlock> blocks = DecodeCdText(disc.cd_text.data(), disc.cd_text.size());
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 0), "Album");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, 0), "Band");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 1), "");
+  EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 2), "Two");
+
+  ASSERT_TRUE(LoadCueImage(Path("disc.cue"), disc, error)) << error;
+  EXPECT_TRUE(disc.cd_text.empty());  // a sheet without any: no CD-Text
+
+  // A written image keeps its CD-Text in a file of its own.
+  disc.cd_text = packs;
+  ASSERT_TRUE(WriteCueImage(disc, dir_.string(), "again", error)) << error;
+  DiscModel again;
+  ASSERT_TRUE(LoadCueImage(Path("again.cue"), again, error)) << error;
+  EXPECT_EQ(again.cd_text, packs);
+
+  WriteFile("nocdt.cue", "CDTEXTFILE \"absent.cdt\"\n" + sheet_tracks);
+  EXPECT_FALSE(LoadCueImage(Path("nocdt.cue"), disc, error));
+  EXPECT_EQ(error, "cannot open " + Path("absent.cdt"));
+  WriteFile("empty.cdt", std::string(17, '\x80'));
+  WriteFile("emptycdt.cue", "CDTEXTFILE \"empty.cdt\"\n" + sheet_tracks);
+  EXPECT_FALSE(LoadCueImage(Path("emptycdt.cue"), disc, error));
+  EXPECT_EQ(error, Path("empty.cdt") + " holds no CD-Text packs");
 }
 
 TEST_F(CueImageTest, LoadFailuresSayWhy) {

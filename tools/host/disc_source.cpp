@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
 
@@ -13,6 +14,16 @@ const std::vector<uint32_t> kDemoTracks = {1500, 1875, 2250, 2625, 3000};
 // A serial of its own: the names found for the disc are kept in cdplayer.ini
 // under its serial, where no test's disc should meet them.
 constexpr uint32_t kDemoSerial = 0xDE30C0DE;
+
+// The disc's own names, the same as the CDDB test server's record of it, so the
+// demo is named whether the server runs or not.
+std::vector<uint8_t> DemoCdText() {
+  CdTextBlockNames names;
+  names.titles = {"Test Tones", "A440 Sine", "Rising Sweep", "Left Right Check", "Pink Noise", "Silence and Clicks"};
+  names.performers = {"Vantrel Demo Ensemble"};
+  names.performers.resize(names.titles.size(), "Vantrel Demo Ensemble");
+  return BuildCdTextPacks({names});
+}
 
 std::vector<char> SystemCdDrives() {
   std::vector<char> letters;
@@ -27,7 +38,9 @@ std::vector<char> SystemCdDrives() {
 }  // namespace
 
 void DiscSource::UseDemoDisc() {
-  drive_.InsertDisc(MakeAudioDisc(kDemoTracks, kDemoSerial));
+  DiscModel disc = MakeAudioDisc(kDemoTracks, kDemoSerial);
+  disc.cd_text = DemoCdText();
+  drive_.InsertDisc(std::move(disc));
   has_disc_ = true;
 }
 

@@ -93,6 +93,23 @@ BOOL ReadTocIoctl(VirtualDrive& drive, const OpenDevice& device, LPVOID out, DWO
   return TRUE;
 }
 
+BOOL ReadTocExIoctl(VirtualDrive& drive, const OpenDevice& device, LPVOID in, DWORD in_size, LPVOID out,
+                    DWORD out_size, DWORD& returned) {
+  if (!device.read) return Fail(ERROR_ACCESS_DENIED);
+  if (!in || in_size < sizeof(CDROM_READ_TOC_EX)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!out || out_size < MINIMUM_CDROM_READ_TOC_EX_SIZE) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  CDROM_READ_TOC_EX request;
+  std::memcpy(&request, in, sizeof request);
+  // Only the CD-Text format is emulated; it takes no MSF flag and no session.
+  if (request.Format != CDROM_READ_TOC_EX_FORMAT_CDTEXT) return Fail(ERROR_INVALID_FUNCTION);
+  if (request.Msf || request.SessionTrack != 0) return Fail(ERROR_INVALID_PARAMETER);
+  ScsiOutcome outcome = drive.ReadCdTextIoctl(static_cast<uint8_t*>(out), out_size);
+  Take(outcome.latency_ms);
+  if (outcome.win32_error) return Fail(outcome.win32_error);
+  returned = outcome.transferred;
+  return TRUE;
+}
+
 BOOL RawReadIoctl(VirtualDrive& drive, const OpenDevice& device, LPVOID in, DWORD in_size, LPVOID out,
                   DWORD out_size, DWORD& returned, RecordedIoctl& record) {
   if (!device.read) return Fail(ERROR_ACCESS_DENIED);
@@ -183,6 +200,8 @@ BOOL WINAPI BenchDeviceIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD in_
     ok = PassThrough(*drive, device, in, in_size, out, out_size, count, record);
   } else if (code == IOCTL_CDROM_READ_TOC) {
     ok = ReadTocIoctl(*drive, device, out, out_size, count);
+  } else if (code == IOCTL_CDROM_READ_TOC_EX) {
+    ok = ReadTocExIoctl(*drive, device, in, in_size, out, out_size, count);
   } else if (code == IOCTL_CDROM_RAW_READ) {
     ok = RawReadIoctl(*drive, device, in, in_size, out, out_size, count, record);
   } else if (code == IOCTL_SCSI_GET_ADDRESS) {

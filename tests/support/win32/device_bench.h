@@ -8,8 +8,9 @@
 //    IOCTL_SCSI_PASS_THROUGH_DIRECT (needs read and write access, else
 //    ERROR_ACCESS_DENIED; sense lands at the block's SenseInfoOffset, at most
 //    SenseInfoLength bytes; a request slower than its TimeOutValue fails with
-//    ERROR_SEM_TIMEOUT), IOCTL_CDROM_READ_TOC, IOCTL_CDROM_RAW_READ and
-//    IOCTL_SCSI_GET_ADDRESS from its VirtualDrive;
+//    ERROR_SEM_TIMEOUT), IOCTL_CDROM_READ_TOC, IOCTL_CDROM_READ_TOC_EX (the
+//    CD-Text format only; other formats ERROR_INVALID_FUNCTION),
+//    IOCTL_CDROM_RAW_READ and IOCTL_SCSI_GET_ADDRESS from its VirtualDrive;
 //  - the machine has a fixed C:\ and the bench drives, all CD-ROMs; other
 //    letters do not exist; GetVolumeInformationA("X:\") gives the disc's
 //    serial or fails with ERROR_NOT_READY without a disc;
