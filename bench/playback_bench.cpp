@@ -1,10 +1,12 @@
 // Figures of playback through the shipped DLL against the bench's virtual
-// drive and the recording host:
+// drive and the recording host, per interface:
 //  - extraction rate through Play -> reader -> output with a drive that answers
-//    at once and an output that takes everything (multiple of real time, CPU
-//    time per minute of audio), per interface;
+//    at once from sectors computed before timing and an output that takes
+//    everything: sectors per second and the reader thread's CPU time per
+//    sector, every sample checked against the disc;
 //  - Stop latency while the reader waits for room in a real-time output;
-//  - seek latency: from SetOutputTime to the first sample of the new position;
+//  - seek latency: from SetOutputTime to the first sample of the new position
+//    (which the reader must have read by then);
 //  - heap allocations the reader makes, for a short and a ten times longer track.
 // Run: scripts/wine-run build/win32/bin/playback_bench.exe [--smoke]
 // (--smoke: tiny sizes, only to prove that the benchmark still runs.)
@@ -14,10 +16,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_figures.h"
+#include "sector_pattern.h"
 #include "win32/allocation_counter.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -26,17 +31,21 @@ namespace {
 
 constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
 const char* const kInterfaceNames[] = {"ASPI", "SPTI", "Win32"};
+constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSectorsPerMinute = 4500;
 constexpr DWORD kWaitMs = 600000;
 
-// User and kernel time of the whole process, in seconds.
-double ProcessCpuSeconds() {
+using PatternTable = std::shared_ptr<const std::vector<uint8_t>>;
+
+double Seconds(const FILETIME& t) {
+  return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 1e7;
+}
+
+// User and kernel time of a thread, in seconds; also after it has ended.
+double ThreadCpuSeconds(HANDLE thread) {
   FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto seconds = [](const FILETIME& t) {
-    return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return -1;
+  return Seconds(kernel) + Seconds(user);
 }
 
 SettingsList DriveSettings(uint8_t interface_value, int buffer_size) {
@@ -48,18 +57,91 @@ SettingsList DriveSettings(uint8_t interface_value, int buffer_size) {
           {"DeviceNumberOf" + d, "0"}};
 }
 
-// Counts the bytes the output takes and notes when the first one after a
-// Flush arrived.
-class TimingSink : public PcmSink {
+// One audio track of the given length whose sectors the drive copies from the table.
+DiscModel TableDisc(uint32_t sectors, const PatternTable& table) {
+  DiscModel disc = MakeAudioDisc({sectors});
+  disc.pattern_table = table;
+  return disc;
+}
+
+// Compares the stream with the disc's sectors from LBA 0 on, as it arrives
+// (a memcmp against the table per write), and takes the CPU time of the
+// thread that writes, the plug-in's reader, at the last byte of the track:
+// the system keeps no times of a thread that has ended.
+class CheckingSink : public PcmSink {
  public:
-  void OnWrite(const uint8_t*, uint32_t length) override {
+  CheckingSink(const PatternTable& table, uint64_t track_bytes) : table_(table), track_bytes_(track_bytes) {}
+  void OnOpen() override { bytes_ = 0; }
+  void OnWrite(const uint8_t* data, uint32_t length) override {
+    if (bytes_ + length > track_bytes_ || std::memcmp(data, table_->data() + bytes_, length) != 0) ++faults_;
+    bytes_ += length;
+    if (bytes_ == track_bytes_) reader_cpu_seconds_ = reader_cpu_seconds_ + ThreadCpuSeconds(GetCurrentThread());
+  }
+  uint64_t Bytes() const { return bytes_; }
+  uint64_t Faults() const { return faults_; }
+  double ReaderCpuSeconds() const { return reader_cpu_seconds_; }
+
+ private:
+  PatternTable table_;
+  uint64_t track_bytes_;
+  std::atomic<uint64_t> bytes_{0};
+  std::atomic<uint64_t> faults_{0};
+  std::atomic<double> reader_cpu_seconds_{0};
+};
+
+// The track is played several times: the system counts thread times in
+// steps of 10 ms.
+void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size, int plays,
+                    const PatternTable& table) {
+  const char* name = kInterfaceNames[interface_value];
+  PluginSession s;
+  s.host_options.clock = OutputClock::Instant;
+  s.host_options.keep_pcm = false;
+  CheckingSink sink(table, uint64_t{sectors} * kSector);
+  s.drive.InsertDisc(TableDisc(sectors, table));
+  if (!s.Start(DriveSettings(interface_value, buffer_size))) {
+    std::printf("  %-5s: the plug-in did not load\n", name);
+    return;
+  }
+  s.host->SetPcmSink(&sink);
+  double seconds = 0;
+  for (int play = 0; play < plays; ++play) {
+    double start = Now();
+    int result = s.host->Play("D:\\Track01.cda");
+    bool ended = result == 0 && s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs);
+    seconds += Now() - start;
+    s.host->Stop();
+    s.host->ClearRecords();
+    if (!ended || sink.Bytes() != uint64_t{sectors} * kSector || sink.Faults() != 0) {
+      s.host->SetPcmSink(nullptr);
+      std::printf("  %-5s: playback did not complete (Play %d, %llu bytes, %llu writes unlike the disc)\n", name,
+                  result, static_cast<unsigned long long>(sink.Bytes()),
+                  static_cast<unsigned long long>(sink.Faults()));
+      return;
+    }
+  }
+  s.host->SetPcmSink(nullptr);
+  double total = static_cast<double>(sectors) * plays;
+  std::printf("  %-5s buffer %3d: %8.0f sectors/s = %6.1f x real time; reader thread CPU %5.2f us per sector\n",
+              name, buffer_size, total / seconds, total / seconds / 75.0, sink.ReaderCpuSeconds() * 1e6 / total);
+}
+
+// Notes when the first bytes after a Flush arrive and whether they are the
+// sector the seek asked for.
+class SeekSink : public PcmSink {
+ public:
+  void OnWrite(const uint8_t* data, uint32_t length) override {
     bytes += length;
-    if (awaiting_first.exchange(false)) first_after_flush = Now();
+    if (!awaiting_first.exchange(false)) return;
+    first_after_flush = Now();
+    if (length < kSector || IdentifySector(data) != expected_lba) ++wrong_first;
   }
   void OnFlush(int) override { awaiting_first = true; }
   std::atomic<uint64_t> bytes{0};
   std::atomic<bool> awaiting_first{false};
   std::atomic<double> first_after_flush{0};
+  std::atomic<uint32_t> expected_lba{0};
+  std::atomic<uint32_t> wrong_first{0};
 };
 
 bool WaitFor(const std::atomic<uint64_t>& value, uint64_t at_least, DWORD timeout_ms) {
@@ -70,78 +152,54 @@ bool WaitFor(const std::atomic<uint64_t>& value, uint64_t at_least, DWORD timeou
   return true;
 }
 
-void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size) {
-  PluginSession s;
-  s.host_options.clock = OutputClock::Instant;
-  s.host_options.keep_pcm = false;
-  TimingSink sink;
-  s.drive.InsertDisc(MakeAudioDisc({sectors}));
-  if (!s.Start(DriveSettings(interface_value, buffer_size))) {
-    std::printf("  %-5s: the plug-in did not load\n", kInterfaceNames[interface_value]);
-    return;
-  }
-  s.host->SetPcmSink(&sink);
-  double cpu_before = ProcessCpuSeconds();
-  double start = Now();
-  int result = s.host->Play("D:\\Track01.cda");
-  bool ended = result == 0 && s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs);
-  double seconds = Now() - start;
-  double cpu = ProcessCpuSeconds() - cpu_before;
-  s.host->Stop();
-  s.host->SetPcmSink(nullptr);
-  if (!ended || sink.bytes != uint64_t{sectors} * 2352) {
-    std::printf("  %-5s: playback did not complete (Play %d, %llu bytes)\n", kInterfaceNames[interface_value],
-                result, static_cast<unsigned long long>(sink.bytes.load()));
-    return;
-  }
-  double minutes = static_cast<double>(sectors) / kSectorsPerMinute;
-  std::printf("  %-5s buffer %3d: %8.0f sectors/s = %6.1f x real time, %6.1f ms CPU per minute of audio\n",
-              kInterfaceNames[interface_value], buffer_size, sectors / seconds, sectors / seconds / 75.0,
-              cpu * 1000.0 / minutes);
-}
-
-// A long track on SPTI, played against a real-time output whose bytes the
-// sink counts.
-bool StartLatencySession(PluginSession& s, TimingSink& sink) {
+// A long track played against a real-time output with one second of room,
+// whose bytes the sink counts.
+bool StartLatencySession(PluginSession& s, SeekSink& sink, uint8_t interface_value, const PatternTable& table) {
   s.host_options.clock = OutputClock::RealTime;
   s.host_options.keep_pcm = false;
-  s.drive.InsertDisc(MakeAudioDisc({45000}));
-  if (!s.Start(DriveSettings(kSpti, 24))) return false;
+  s.drive.InsertDisc(TableDisc(45000, table));
+  if (!s.Start(DriveSettings(interface_value, 24))) return false;
   s.host->SetPcmSink(&sink);
   return true;
 }
 
-void StopLatency(int repeats) {
+void PrintSpread(const char* name, const char* what, const std::vector<double>& ms, const char* unit) {
+  Spread spread = SpreadOf(ms);
+  std::printf("  %-5s %s (%zu %s): min %.2f ms, median %.2f ms, worst %.2f ms\n", name, what, ms.size(), unit,
+              spread.min, spread.median, spread.max);
+}
+
+void StopLatency(uint8_t interface_value, int repeats, const PatternTable& table) {
   PluginSession s;
-  TimingSink sink;
-  if (!StartLatencySession(s, sink)) return;
+  SeekSink sink;
+  if (!StartLatencySession(s, sink, interface_value, table)) return;
   std::vector<double> ms;
   for (int i = 0; i < repeats; ++i) {
     sink.bytes = 0;
     if (s.host->Play("D:\\Track01.cda") != 0) break;
     // The output holds one second: once it is full the reader waits for room.
     if (!WaitFor(sink.bytes, 44100 * 4, 10000)) break;
-    Sleep(50 + 7 * (i % 5));  // at various points of the reader's 20 ms poll
+    Sleep(50 + 7 * (i % 5));  // at various points of the reader's poll of the output
     double start = Now();
     s.host->Stop();
     ms.push_back((Now() - start) * 1000.0);
   }
   s.host->SetPcmSink(nullptr);
-  Spread spread = SpreadOf(ms);
-  std::printf("  Stop while the reader waits for room (%zu runs): min %.2f ms, median %.2f ms, max %.2f ms\n",
-              ms.size(), spread.min, spread.median, spread.max);
+  PrintSpread(kInterfaceNames[interface_value], "Stop while the reader waits for room", ms, "runs");
 }
 
-void SeekLatency(int repeats) {
+void SeekLatency(uint8_t interface_value, int repeats, const PatternTable& table) {
   PluginSession s;
-  TimingSink sink;
-  if (!StartLatencySession(s, sink)) return;
+  SeekSink sink;
+  if (!StartLatencySession(s, sink, interface_value, table)) return;
   std::vector<double> ms;
   if (s.host->Play("D:\\Track01.cda") == 0 && WaitFor(sink.bytes, 44100 * 4, 10000)) {
     for (int i = 0; i < repeats; ++i) {
       Sleep(40 + 7 * (i % 5));
+      int target_ms = 10000 + 5000 * i;
+      sink.expected_lba = static_cast<uint32_t>(target_ms / 1000 * 75);
       double start = Now();
-      s.plugin.record->SetOutputTime(10000 + 5000 * i);
+      s.plugin.record->SetOutputTime(target_ms);
       for (int waited = 0; sink.awaiting_first && waited < 5000; ++waited) Sleep(1);
       if (sink.awaiting_first) break;
       ms.push_back((sink.first_after_flush - start) * 1000.0);
@@ -149,9 +207,10 @@ void SeekLatency(int repeats) {
   }
   s.host->Stop();
   s.host->SetPcmSink(nullptr);
-  Spread spread = SpreadOf(ms);
-  std::printf("  seek to the first new sample (%zu seeks): min %.2f ms, median %.2f ms, max %.2f ms\n",
-              ms.size(), spread.min, spread.median, spread.max);
+  PrintSpread(kInterfaceNames[interface_value], "seek to the first new sample", ms, "seeks");
+  if (sink.wrong_first != 0)
+    std::printf("  %-5s   %u seeks began with another sector than the target's first\n",
+                kInterfaceNames[interface_value], sink.wrong_first.load());
 }
 
 void ReaderAllocations(uint8_t interface_value, uint32_t short_blocks) {
@@ -186,17 +245,23 @@ int main(int argc, char** argv) {
   if (!RunFromScratchCopy(code)) return code;
   bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
   uint32_t sectors = smoke ? 300 : 10 * kSectorsPerMinute;
-  int repeats = smoke ? 2 : 20;
+  int repeats = smoke ? 2 : 50;
+  // Computed before any timing: the pattern's arithmetic costs far more per
+  // sector than the plug-in's reader.
+  auto table = std::make_shared<const std::vector<uint8_t>>(ExpectedSectors(std::max<uint32_t>(sectors, 45000)));
 
-  std::printf("extraction, %u sectors (%.1f minutes), instant drive, unthrottled output:\n", sectors,
-              static_cast<double>(sectors) / kSectorsPerMinute);
-  std::printf("  (CPU time is the whole process: plug-in, virtual drive and recording host)\n");
-  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ExtractionRate(interface_value, sectors, 24);
-  ExtractionRate(kSpti, sectors, 1);
-  ExtractionRate(kSpti, sectors, 128);
-  std::printf("control latency, SPTI, real-time output with a one-second buffer:\n");
-  StopLatency(repeats);
-  SeekLatency(repeats);
+  std::printf("extraction, %u sectors (%.1f minutes) %s, instant drive, unthrottled output:\n", sectors,
+              static_cast<double>(sectors) / kSectorsPerMinute, smoke ? "once" : "five times");
+  std::printf("  (the reader thread's CPU time includes the bench's drive and output it calls)\n");
+  int plays = smoke ? 1 : 5;
+  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ExtractionRate(interface_value, sectors, 24, plays, table);
+  ExtractionRate(kSpti, sectors, 1, plays, table);
+  ExtractionRate(kSpti, sectors, 128, plays, table);
+  std::printf("control latency, real-time output with a one-second buffer:\n");
+  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) {
+    StopLatency(interface_value, repeats, table);
+    SeekLatency(interface_value, repeats, table);
+  }
   std::printf("heap allocations on the reader thread:\n");
   for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ReaderAllocations(interface_value, smoke ? 2 : 20);
   return 0;

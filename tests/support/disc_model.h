@@ -38,6 +38,10 @@ struct DiscModel {
   // Raw 2352-byte sectors, sector k of the file being LBA k; null means the
   // deterministic pattern of sector_pattern.h.
   std::shared_ptr<const BinImage> image;
+  // The pattern computed ahead (sector k of the table is LBA k), so that a
+  // benchmark's drive costs a copy per sector instead of the pattern's
+  // arithmetic; sectors past its end come from the pattern. Unused with an image.
+  std::shared_ptr<const std::vector<uint8_t>> pattern_table;
   // When set, READ TOC and the TOC ioctl return exactly these bytes (trimmed
   // to the request) instead of a TOC built from the tracks: for TOCs no real
   // drive would give.

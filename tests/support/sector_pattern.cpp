@@ -45,6 +45,12 @@ void ExpectedSector(uint32_t lba, uint8_t out[2352]) {
   }
 }
 
+std::vector<uint8_t> ExpectedSectors(uint32_t count) {
+  std::vector<uint8_t> sectors(size_t{count} * kSectorBytes);
+  for (uint32_t lba = 0; lba < count; ++lba) ExpectedSector(lba, sectors.data() + size_t{lba} * kSectorBytes);
+  return sectors;
+}
+
 std::optional<uint32_t> IdentifySector(const uint8_t sector[2352]) {
   uint32_t lba = 0;
   for (unsigned i = 0; i < 4; ++i) lba |= uint32_t{static_cast<uint8_t>(sector[i * 2] ^ kLbaMask[i])} << (8 * i);

@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The 2352 bytes of audio sector lba (little-endian samples, left then right).
 void ExpectedSector(uint32_t lba, uint8_t out[2352]);
+
+// ExpectedSector of LBAs 0 to count - 1, one after the other.
+std::vector<uint8_t> ExpectedSectors(uint32_t count);
 
 // The LBA whose ExpectedSector equals these 2352 bytes exactly, or empty when
 // they are no such sector.

@@ -311,6 +311,8 @@ ScsiOutcome VirtualDrive::ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_
   if (bytes > capacity) return Overrun();
   if (disc_->image) {
     if (!disc_->image->ReadSectors(lba, count, data)) return CheckCondition(3, 0x11, 0);
+  } else if (disc_->pattern_table && end * kSectorBytes <= disc_->pattern_table->size()) {
+    std::memcpy(data, disc_->pattern_table->data() + uint64_t{lba} * kSectorBytes, static_cast<size_t>(bytes));
   } else {
     for (uint32_t i = 0; i < count; ++i) ExpectedSector(lba + i, data + uint64_t{i} * kSectorBytes);
   }

@@ -5,6 +5,8 @@ namespace {
 constexpr uint32_t kSampleRate = 44100;
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBitsPerSample = 16;
+// About six seconds of audio per write to the file.
+constexpr size_t kBufferBytes = 1 << 20;
 // Largest data chunk whose RIFF size (36 + data + pad byte) still fits in 32 bits.
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - kWavHeaderBytes;
 
@@ -47,6 +49,8 @@ bool WavWriter::Open(const std::string& path) {
   if (file_) Close();
   data_bytes_ = 0;
   failed_ = false;
+  buffer_.clear();
+  buffer_.reserve(kBufferBytes);
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
   uint8_t header[kWavHeaderBytes];
@@ -59,14 +63,27 @@ bool WavWriter::Write(const void* data, size_t length) {
   if (!file_ || failed_) return false;
   if (length > kMaxDataBytes - data_bytes_) return false;
   if (length == 0) return true;
-  size_t written = std::fwrite(data, 1, length, file_);
-  data_bytes_ += static_cast<uint32_t>(written);
-  if (written != length) failed_ = true;
-  return !failed_;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (buffer_.size() + length > kBufferBytes) Drain();
+  if (length >= kBufferBytes) {
+    if (!failed_ && std::fwrite(bytes, 1, length, file_) != length) failed_ = true;
+  } else {
+    buffer_.insert(buffer_.end(), bytes, bytes + length);
+  }
+  if (failed_) return false;
+  data_bytes_ += static_cast<uint32_t>(length);
+  return true;
+}
+
+void WavWriter::Drain() {
+  if (!failed_ && !buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    failed_ = true;
+  buffer_.clear();
 }
 
 bool WavWriter::Close() {
   if (!file_) return false;
+  Drain();
   bool ok = !failed_;
   uint32_t padded = data_bytes_;
   if (padded % 2 != 0) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -314,6 +315,16 @@ TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
   std::vector<uint8_t> data(2 * kSectorBytes);
   ASSERT_TRUE(Send(drive, cdb, data).Good());
   EXPECT_EQ(CheckSectorStream(data.data(), data.size(), 1), "");
+
+  // The pattern computed ahead gives the same sectors, also across its end.
+  DiscModel ahead = MakeAudioDisc({100, 200});
+  ahead.pattern_table = std::make_shared<const std::vector<uint8_t>>(ExpectedSectors(298));
+  drive.InsertDisc(ahead);
+  for (uint32_t lba : {290u, 295u}) {
+    std::vector<uint8_t> block(5 * kSectorBytes);
+    ASSERT_TRUE(Send(drive, ReadCdCdb(lba, 5), block).Good());
+    EXPECT_EQ(CheckSectorStream(block.data(), block.size(), lba), "") << lba;
+  }
 }
 
 TEST(VirtualDriveCommands, SetSpeedAndInquiry) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,30 @@ TEST_F(WavWriterTest, FailuresAreReportedAndWriteNothing) {
   EXPECT_TRUE(wav.Write(frame, 4));
   EXPECT_TRUE(wav.Close());
   EXPECT_EQ(ReadBack().size(), kWavHeaderBytes + 4);
+
+  // A disk that fills up while bytes wait in the buffer still fails the file.
+  if (std::filesystem::exists("/dev/full")) {
+    ASSERT_TRUE(wav.Open("/dev/full"));
+    EXPECT_TRUE(wav.Write(frame, 4));
+    EXPECT_FALSE(wav.Close());
+  }
+}
+
+TEST_F(WavWriterTest, SectorSizedAndLargeWritesArriveInOrder) {
+  // Sector after sector past the buffer's size, then one piece larger than it.
+  std::vector<uint8_t> stream(3 << 20);
+  for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 7 + i / 2352);
+  const size_t sectors = 600, sector = 2352;
+  WavWriter wav;
+  ASSERT_TRUE(wav.Open(path_));
+  for (size_t i = 0; i < sectors; ++i) ASSERT_TRUE(wav.Write(stream.data() + i * sector, sector));
+  ASSERT_TRUE(wav.Write(stream.data() + sectors * sector, stream.size() - sectors * sector));
+  EXPECT_EQ(wav.DataBytes(), stream.size());
+  ASSERT_TRUE(wav.Close());
+  std::vector<uint8_t> file = ReadBack();
+  ASSERT_EQ(file.size(), kWavHeaderBytes + stream.size());
+  EXPECT_EQ(Get32(file, 40), stream.size());
+  EXPECT_TRUE(std::equal(stream.begin(), stream.end(), file.begin() + kWavHeaderBytes));
 }
 
 }  // namespace
