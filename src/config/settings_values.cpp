@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/common.h"
+#include "config/read_options.h"
 #include "host/locator.h"
 
 namespace {
@@ -46,6 +47,22 @@ bool FlagOf(const std::string& text, int64_t fallback) { return Low8(NumberOr(te
 
 const char* FlagText(bool flag) { return flag ? "1" : "0"; }
 
+// A hand-edited BufferSize the dialog does not offer becomes the largest offer
+// not above it (the smallest for 0): every read size then is one the dialog
+// can show, and no buffer grows past what the dialog allows.
+uint32_t OfferedBufferSize(uint32_t sectors) {
+  uint32_t offered = BufferSizeChoices.front();
+  for (uint32_t choice : BufferSizeChoices)
+    if (choice <= sectors) offered = choice;
+  return offered;
+}
+
+// ReadRetries within the dialog's range, so that a hand-edited count cannot
+// keep a failing read going for ever.
+uint32_t OfferedReadRetries(uint32_t retries) {
+  return std::min(std::max(retries, kMinReadRetries), kMaxReadRetries);
+}
+
 unsigned UsedDrives(const TConfigurationValues& values) {
   return std::min<uint32_t>(values.DriveCount, kMaxDrives);
 }
@@ -88,6 +105,8 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
     // Only a device that exists may be addressed; with no device at all this
     // gives 0, which users check against the device count before indexing.
     if (drive.DeviceNumber >= aspi_device_count) drive.DeviceNumber = 0;
+    drive.BufferSize = OfferedBufferSize(drive.BufferSize);
+    drive.ReadRetries = OfferedReadRetries(drive.ReadRetries);
   }
 }
 

@@ -21,8 +21,9 @@ constexpr const char* kSettingsSection = "Vantrel Input Plugin";
 constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
 constexpr const char* kDefaultTitleFormat = "%1 - %2";
 
-// Read options of one CD drive. Values read from a hand-edited file are kept
-// as read, so users of these fields must not index tables with them unchecked.
+// Read options of one CD drive. Apart from the limits LoadValues applies,
+// values read from a hand-edited file are kept as read, so users of these
+// fields must not index tables with them unchecked.
 struct TDrive {
   std::string Root;  // "D:\", upper case
   uint8_t Interface = 0;
@@ -60,7 +61,9 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
 // Fills values from the profile: the eight global keys, then each listed
-// drive's seven keys; a DeviceNumber without a device becomes 0.
+// drive's seven keys; a DeviceNumber without a device becomes 0, a BufferSize
+// the dialog does not offer the largest offer not above it (1 for 0), and
+// ReadRetries is kept within the dialog's 1..100.
 void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read);
 // Deletes the keys of the drives in stored, then writes the global keys and
 // the keys of the drives in values, so that the machine's drive keys end up

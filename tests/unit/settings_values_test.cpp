@@ -145,13 +145,21 @@ TEST(SettingsValues, DriveKeyConversions) {
       {"InterfaceOfE:\\", "9", [](auto& d) { return d.Interface == 9; }},
       {"BufferSizeOfE:\\", "x", [](auto& d) { return d.BufferSize == 24; }},
       {"BufferSizeOfE:\\", "64", [](auto& d) { return d.BufferSize == 64; }},
-      {"BufferSizeOfE:\\", "-1", [](auto& d) { return d.BufferSize == 4294967295u; }},
+      // Sizes the dialog does not offer: the largest offer not above them.
+      {"BufferSizeOfE:\\", "-1", [](auto& d) { return d.BufferSize == 128; }},
+      {"BufferSizeOfE:\\", "0", [](auto& d) { return d.BufferSize == 1; }},
+      {"BufferSizeOfE:\\", "25", [](auto& d) { return d.BufferSize == 24; }},
+      {"BufferSizeOfE:\\", "100000", [](auto& d) { return d.BufferSize == 128; }},
       {"BufferSizeOfE:\\", "4294967296", [](auto& d) { return d.BufferSize == 24; }},
       {"CommandStyleOfE:\\", "1", [](auto& d) { return d.CommandStyle == 1; }},
       {"CommandStyleOfE:\\", "?", [](auto& d) { return d.CommandStyle == 0; }},
       {"SpeedOfE:\\", "65535", [](auto& d) { return d.Speed == 65535; }},
       {"SpeedOfE:\\", "fast", [](auto& d) { return d.Speed == 720; }},
-      {"ReadRetriesOfE:\\", "0", [](auto& d) { return d.ReadRetries == 0; }},
+      // Retries load into the dialog's 1..100.
+      {"ReadRetriesOfE:\\", "0", [](auto& d) { return d.ReadRetries == 1; }},
+      {"ReadRetriesOfE:\\", "100", [](auto& d) { return d.ReadRetries == 100; }},
+      {"ReadRetriesOfE:\\", "2147483647", [](auto& d) { return d.ReadRetries == 100; }},
+      {"ReadRetriesOfE:\\", "-1", [](auto& d) { return d.ReadRetries == 100; }},
       {"ReadRetriesOfE:\\", "many", [](auto& d) { return d.ReadRetries == 5; }},
       {"IgnoreReadErrorsOfE:\\", "1", [](auto& d) { return d.IgnoreReadErrors; }},
       {"IgnoreReadErrorsOfE:\\", "256", [](auto& d) { return !d.IgnoreReadErrors; }},
@@ -229,8 +237,8 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   values.CDDBAddress = "freedb.example:888";
   values.ProxyAddress = "10.0.0.1:8080";
   values.TitleFormat = "%7 [%3]";
-  values.Drives[0] = {"D:\\", 2, 4294967295u, 1, 1, 65535, 100, true};
-  values.Drives[1].BufferSize = 128;
+  values.Drives[0] = {"D:\\", 2, 128, 1, 1, 65535, 100, true};
+  values.Drives[1].BufferSize = 1;
   FakeSection section;
   SaveValues(values, values, section.Writer());
 
@@ -238,7 +246,7 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   LoadValues(again, 2, section.Reader());
   EXPECT_FALSE(ValuesDiffer(values, again));
   EXPECT_EQ(again.Priority, values.Priority);
-  EXPECT_EQ(again.Drives[0].BufferSize, 4294967295u);
+  EXPECT_EQ(again.Drives[0].BufferSize, 128u);
 }
 
 TEST(SettingsValues, DifferencesThatCount) {

@@ -254,7 +254,7 @@ TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {
     v.ProxyAddress = "127.0.0.1:3128";
     v.TitleFormat = "%7 [%1] %%";
     v.Drives[0] = {"D:\\", kInterfaceWin32, 128, 1, 1, 65535, 100, true};
-    v.Drives[1].BufferSize = 4294967295u;
+    v.Drives[1].BufferSize = 2;
     v.Drives[1].Speed = 180;
     saved = v;
     settings.Save();
