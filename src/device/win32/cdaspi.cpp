@@ -158,9 +158,10 @@ TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t 
     return result;
   }
   unsigned attempts = ReadAttempts(read_retries);
-  for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+  DWORD start = GetTickCount();
+  for (unsigned attempt = 1;; ++attempt) {
     result = SendRequest(device, cdb, length, buffer, buffer_bytes, event);
-    if (result.status != SS_ERR) break;
+    if (result.status != SS_ERR || !HostMayRetry(attempt, attempts, GetTickCount() - start)) break;
   }
   return result;
 }

@@ -67,7 +67,8 @@ TAspiResult AspiReadTOC(TAspiTarget device, TDiscTOC& toc);
 void AspiSetSpeed(TAspiTarget device, uint16_t read_speed);
 // Reads count sectors from lba into the aligned buffer (buffer_bytes, at least
 // count x 2352), attempted up to ReadAttempts(read_retries) times while the
-// status is SS_ERR; any other failure ends the read at once. A read with no
+// status is SS_ERR and HostMayRetry allows; any other failure ends the read at
+// once. A read with no
 // command for the style, or one that asks for more than the buffer holds, is
 // not sent and ends with SS_INVALID_SRB.
 TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,

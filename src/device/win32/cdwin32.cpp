@@ -82,7 +82,8 @@ TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_
   UCHAR sense_length = streaming ? kWin32ReadSenseLength : kSptiReadSenseLength;
   unsigned attempts = ReadAttempts(read_retries);
   TSptiOutcome outcome = TSptiOutcome::TransportFailed;
-  for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+  DWORD start = GetTickCount();
+  for (unsigned attempt = 1;; ++attempt) {
     PrepareRequest(request, sense_length, buffer_bytes, buffer);
     request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count);
     if (request.Spt.CdbLength == 0) {
@@ -105,8 +106,8 @@ TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_
     } else {
       outcome = TSptiOutcome::DeviceError;
     }
+    if (!HostMayRetry(attempt, attempts, GetTickCount() - start)) return outcome;
   }
-  return outcome;
 }
 
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc) {
@@ -134,7 +135,9 @@ bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
 
 bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries) {
   unsigned attempts = ReadAttempts(read_retries);
-  for (unsigned attempt = 1; attempt <= attempts; ++attempt)
+  DWORD start = GetTickCount();
+  for (unsigned attempt = 1;; ++attempt) {
     if (CdromRawRead(device, lba, count, buffer)) return true;
-  return false;
+    if (!HostMayRetry(attempt, attempts, GetTickCount() - start)) return false;
+  }
 }

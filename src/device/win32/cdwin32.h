@@ -67,7 +67,8 @@ bool SptiReadTOC(HANDLE device, TDiscTOC& toc);
 void SptiSetSpeed(HANDLE device, uint16_t read_speed);
 
 // Reads count sectors from lba into buffer (buffer_bytes, at least count x
-// 2352), attempted up to ReadAttempts(read_retries) times. request holds the
+// 2352), attempted up to ReadAttempts(read_retries) times while HostMayRetry
+// allows (the reader asks for one attempt at a time). request holds the
 // last attempt's block (its SenseBuf for the error text); after
 // TransportFailed the last error is that attempt's. A read with no command
 // for the style, or one that asks for more than the buffer holds, is not sent
@@ -82,5 +83,6 @@ bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
 // IOCTL_CDROM_RAW_READ of count CD-DA sectors from lba into buffer (count x
 // 2352 bytes).
 bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer);
-// The same, attempted up to ReadAttempts(read_retries) times while it fails.
+// The same, attempted up to ReadAttempts(read_retries) times while it fails
+// and HostMayRetry allows.
 bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries);
