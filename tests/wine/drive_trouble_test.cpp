@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_records.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -61,6 +62,32 @@ TEST_P(SlowFailingTrialRead, GivesUpAfterAFewSecondsWhateverTheRetrySetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, SlowFailingTrialRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+
+// --- The ASPI manager's library -------------------------------------------------
+
+TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
+  {
+    std::unique_ptr<PluginSession> s = NewSession();
+    s->drive.InsertDisc(MakeAudioDisc({100}));
+    ASSERT_TRUE(s->Start(DriveSettings(kAspi)));
+    ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
+    ASSERT_TRUE(s->host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+    s->host->Stop();
+    s->Quit();
+    EXPECT_EQ(s->bench.AspiReleases(), 1u) << "nothing pending: released";
+  }
+  // The trial read is the first READ CD; the reader's first block takes 8 s,
+  // longer than Stop waits for the reader.
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(MakeAudioDisc({100}));
+  s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
+  ASSERT_TRUE(s->Start(DriveSettings(kAspi)));
+  ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
+  Sleep(300);
+  s->host->Stop();
+  s->Quit();
+  EXPECT_EQ(s->bench.AspiReleases(), 0u) << "a stopped reader still waits for its request";
+}
 
 }  // namespace
 

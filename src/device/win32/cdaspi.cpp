@@ -17,9 +17,11 @@ namespace {
 constexpr uint8_t SS_NO_RESOURCES = 0xE5;
 
 HMODULE g_library = nullptr;
-// Set once a request was abandoned: the manager may still be working on it,
-// so its code must stay loaded.
-std::atomic<bool> g_request_abandoned{false};  // the reader thread may set it
+// Requests sent and not seen to complete, from any thread: those still
+// awaited (a reader that Stop gave up on may still wait for one) and those
+// abandoned. While there is any, the manager may still run code of its own
+// for them, so its library must stay loaded.
+std::atomic<unsigned> g_requests_with_manager{0};
 
 DWORD __cdecl NoManager() { return kAspiNoManagerInfo; }
 
@@ -68,7 +70,6 @@ TAspiResult SendRequest(TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_l
   std::memcpy(srb->CDBByte, cdb, sizeof srb->CDBByte);
   if (!AspiExecute(srb, event)) {
     result.abandoned = true;  // srb stays allocated: the manager owns it now
-    g_request_abandoned = true;
     return result;
   }
   result.status = srb->SRB_Status;
@@ -94,7 +95,8 @@ DWORD __cdecl LoadAspi() {
 
 void UnloadAspi() {
   if (!g_library) return;
-  if (!g_request_abandoned) FreeLibrary(g_library);
+  // Left loaded for good otherwise: nobody could free it once they are done.
+  if (g_requests_with_manager == 0) FreeLibrary(g_library);
   g_library = nullptr;
   AspiSupportInfo = LoadAspi;
   AspiSendCommand = nullptr;
@@ -113,8 +115,12 @@ bool AspiExecute(SRB_ExecSCSICmd* srb, HANDLE event) {
   if (!AspiSendCommand) {
     // A library without the command entry cannot carry a request.
     srb->SRB_Status = SS_NO_ASPI;
-  } else if (AspiSendCommand(srb) == SS_PENDING) {
-    finished = WaitForCompletion(srb, event);
+  } else {
+    // Counted before the send: the manager may complete it on its own thread
+    // before the call returns.
+    ++g_requests_with_manager;
+    if (AspiSendCommand(srb) == SS_PENDING) finished = WaitForCompletion(srb, event);
+    if (finished) --g_requests_with_manager;
   }
   // A manager that may still signal the event keeps it: closing would let
   // the handle value be reused for something else.

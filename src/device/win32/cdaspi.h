@@ -31,8 +31,10 @@ extern DWORD AspiWaitLimitMs;
 // kAspiNoManagerInfo) and returns the support-info value.
 DWORD __cdecl LoadAspi();
 // Releases the library and rebinds the lazy loader; nothing when not loaded.
-// After an abandoned request the library stays loaded, since the manager may
-// still be running it.
+// While any request is still with the manager (abandoned, or still awaited by
+// a thread such as a reader that Stop gave up on) the library is not freed but
+// left loaded for the rest of the process, since the manager may still run
+// code for it.
 void UnloadAspi();
 
 // Bits 8-15 of the support info are SS_COMP and there is a command entry.

@@ -130,7 +130,22 @@ HMODULE WINAPI BenchLoadLibraryA(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  return Real().LoadLibraryA(ManagerPath(library).c_str());
+  HMODULE module = Real().LoadLibraryA(ManagerPath(library).c_str());
+  if (module) {
+    BenchLock lock;
+    if (Bench()) Bench()->aspi_loads.push_back(module);
+  }
+  return module;
+}
+
+BOOL WINAPI BenchFreeLibrary(HMODULE module) {
+  {
+    BenchLock lock;
+    BenchState* state = Bench();
+    if (state && std::find(state->aspi_loads.begin(), state->aspi_loads.end(), module) != state->aspi_loads.end())
+      ++state->aspi_releases;
+  }
+  return Real().FreeLibrary(module);
 }
 
 void ConfigureAspiStandIn() {

@@ -23,6 +23,7 @@ struct RealFunctions {
   decltype(&::GetLogicalDriveStringsA) GetLogicalDriveStringsA;
   decltype(&::GetDriveTypeA) GetDriveTypeA;
   decltype(&::LoadLibraryA) LoadLibraryA;
+  decltype(&::FreeLibrary) FreeLibrary;
   decltype(&::MessageBoxA) MessageBoxA;
   decltype(&::PostMessageA) PostMessageA;
 };
@@ -46,6 +47,8 @@ struct BenchState {
   AspiSetup aspi;
   HMODULE standin = nullptr;  // the bench's own reference on the stand-in
   unsigned aspi_load_attempts = 0;
+  std::vector<HMODULE> aspi_loads;  // what LoadLibraryA gave for wnaspi32.dll
+  unsigned aspi_releases = 0;       // FreeLibrary calls on one of those
   int message_box_answer = IDOK;
   std::vector<std::pair<HMODULE, std::vector<PatchedImport>>> attached;
   std::vector<RecordedMessageBox> message_boxes;
@@ -81,6 +84,7 @@ BOOL WINAPI BenchGetVolumeInformationA(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, L
 DWORD WINAPI BenchGetLogicalDriveStringsA(DWORD, LPSTR);
 UINT WINAPI BenchGetDriveTypeA(LPCSTR);
 HMODULE WINAPI BenchLoadLibraryA(LPCSTR);
+BOOL WINAPI BenchFreeLibrary(HMODULE);
 int WINAPI BenchMessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
 BOOL WINAPI BenchPostMessageA(HWND, UINT, WPARAM, LPARAM);
 

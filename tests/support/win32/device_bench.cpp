@@ -43,6 +43,7 @@ const Redirect kRedirects[] = {
     {"GetLogicalDriveStringsA", reinterpret_cast<void*>(&BenchGetLogicalDriveStringsA)},
     {"GetDriveTypeA", reinterpret_cast<void*>(&BenchGetDriveTypeA)},
     {"LoadLibraryA", reinterpret_cast<void*>(&BenchLoadLibraryA)},
+    {"FreeLibrary", reinterpret_cast<void*>(&BenchFreeLibrary)},
     {"MessageBoxA", reinterpret_cast<void*>(&BenchMessageBoxA)},
     {"PostMessageA", reinterpret_cast<void*>(&BenchPostMessageA)},
 };
@@ -68,6 +69,7 @@ const RealFunctions& Real() {
         SystemFunction<decltype(f.GetLogicalDriveStringsA)>("kernel32.dll", "GetLogicalDriveStringsA");
     f.GetDriveTypeA = SystemFunction<decltype(f.GetDriveTypeA)>("kernel32.dll", "GetDriveTypeA");
     f.LoadLibraryA = SystemFunction<decltype(f.LoadLibraryA)>("kernel32.dll", "LoadLibraryA");
+    f.FreeLibrary = SystemFunction<decltype(f.FreeLibrary)>("kernel32.dll", "FreeLibrary");
     f.MessageBoxA = SystemFunction<decltype(f.MessageBoxA)>("user32.dll", "MessageBoxA");
     f.PostMessageA = SystemFunction<decltype(f.PostMessageA)>("user32.dll", "PostMessageA");
     return f;
@@ -190,6 +192,11 @@ unsigned DeviceBench::AspiLoadAttempts() const {
   return Bench()->aspi_load_attempts;
 }
 
+unsigned DeviceBench::AspiReleases() const {
+  BenchLock lock;
+  return Bench()->aspi_releases;
+}
+
 unsigned DeviceBench::OpenHandles(char letter) const {
   letter = AsciiUpper(letter);
   BenchLock lock;
@@ -208,6 +215,7 @@ void DeviceBench::ClearRecords() {
     state.opens.clear();
     state.ioctls.clear();
     state.aspi_load_attempts = 0;
+    state.aspi_releases = 0;
   }
   ClearStandInRequests();
 }

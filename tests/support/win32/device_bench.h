@@ -2,8 +2,8 @@
 // code makes, for the shipped DLL and for test programs that link the device
 // code themselves. It rewrites a module's imports (CreateFileA,
 // DeviceIoControl, CloseHandle, GetVolumeInformationA,
-// GetLogicalDriveStringsA, GetDriveTypeA, LoadLibraryA, MessageBoxA,
-// PostMessageA) so that:
+// GetLogicalDriveStringsA, GetDriveTypeA, LoadLibraryA, FreeLibrary,
+// MessageBoxA, PostMessageA) so that:
 //  - \\.\X: of a bench drive opens a handle that answers
 //    IOCTL_SCSI_PASS_THROUGH_DIRECT (needs read and write access, else
 //    ERROR_ACCESS_DENIED; sense lands at the block's SenseInfoOffset, at most
@@ -166,6 +166,8 @@ class DeviceBench {
   std::vector<BenchAspiRecord> AspiRequests() const;
   // LoadLibraryA calls for wnaspi32.dll.
   unsigned AspiLoadAttempts() const;
+  // FreeLibrary calls on a wnaspi32.dll that those loads gave.
+  unsigned AspiReleases() const;
   // Handles of the drive not closed yet.
   unsigned OpenHandles(char letter) const;
   void ClearRecords();
