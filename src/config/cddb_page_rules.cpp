@@ -8,6 +8,6 @@ CDDBPageEnabling CDDBPageEnablingFor(const CDDBPageChecks& checks) {
   enabling.cddb_address = internet;
   enabling.proxy_address = http && checks.use_proxy;
   enabling.protocol = internet;
-  enabling.title_format = internet || checks.use_local;
+  enabling.title_format = internet || checks.use_local || checks.use_cd_text;
   return enabling;
 }

@@ -8,6 +8,7 @@ struct CDDBPageChecks {
   bool use_local = false;   // "Use local CDDB (cdplayer.ini)"
   bool use_proxy = false;   // "Use proxy"
   bool http = false;        // "HTTP" chosen
+  bool use_cd_text = false; // "Use CD-Text": always within reach, it needs nothing else
 };
 
 struct CDDBPageEnabling {

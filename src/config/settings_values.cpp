@@ -95,6 +95,7 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.CDDBAddress = read("CDDBAddress", kDefaultCDDBAddress);
   values.ProxyAddress = read("ProxyAddress", "");
   values.TitleFormat = read("TitleFormat", kDefaultTitleFormat);
+  values.UseCDText = FlagOf(read("UseCDText", "1"), 1);
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     TDrive& drive = values.Drives[i];
@@ -123,6 +124,7 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("CDDBAddress", values.CDDBAddress.c_str());
   write("ProxyAddress", values.ProxyAddress.c_str());
   write("TitleFormat", values.TitleFormat.c_str());
+  write("UseCDText", FlagText(values.UseCDText));
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     const TDrive& drive = values.Drives[i];
@@ -133,7 +135,8 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
 
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) {
   if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
-      a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol)
+      a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol ||
+      a.UseCDText != b.UseCDText)
     return true;
   if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat)
     return true;

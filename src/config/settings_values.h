@@ -48,6 +48,7 @@ struct TConfigurationValues {
   std::string CDDBAddress;
   std::string ProxyAddress;
   std::string TitleFormat;
+  bool UseCDText = true;  // names from the disc's CD-Text: one request per disc, no network
 };
 
 // Appends a CD drive with its construction defaults; the k-th drive is paired
@@ -60,7 +61,7 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 // Writes a profile value; a null value deletes the key.
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
-// Fills values from the profile: the eight global keys, then each listed
+// Fills values from the profile: the nine global keys, then each listed
 // drive's seven keys; a DeviceNumber without a device becomes 0, a BufferSize
 // the dialog does not offer the largest offer not above it (1 for 0), and
 // ReadRetries is kept within the dialog's 1..100.

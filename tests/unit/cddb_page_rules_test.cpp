@@ -7,7 +7,7 @@ namespace {
 TEST(CDDBPageRules, ControlsFollowTheSwitches) {
   struct Case {
     const char* what;
-    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http
+    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http, use_cd_text
     CDDBPageEnabling enabled;  // use_proxy, cddb_address, proxy_address, protocol, title_format
   } cases[] = {
       {"all off", {false, false, false, false}, {false, false, false, false, false}},
@@ -15,6 +15,7 @@ TEST(CDDBPageRules, ControlsFollowTheSwitches) {
       {"internet, native", {true, false, true, false}, {false, true, false, true, true}},
       {"internet, HTTP, no proxy", {true, false, false, true}, {true, true, false, true, true}},
       {"internet, HTTP, proxy", {true, true, true, true}, {true, true, true, true, true}},
+      {"CD-Text only", {false, false, true, true, true}, {false, false, false, false, true}},
   };
   for (const Case& c : cases) {
     const CDDBPageEnabling e = CDDBPageEnablingFor(c.checks);

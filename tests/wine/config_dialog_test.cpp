@@ -207,6 +207,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(Setting("CDDBAddress"), "127.0.0.1:8880");
   EXPECT_EQ(Setting("ProxyAddress"), "proxy.example.org:3128");
   EXPECT_EQ(Setting("TitleFormat"), "%3: %2");
+  EXPECT_EQ(Setting("UseCDText"), "1");  // on by default
 }
 
 TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
@@ -223,8 +224,10 @@ TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
       {"proxy on", IDC_USE_PROXY, {true, true, true, true, true, true}},
       {"Internet off", IDC_USE_CDDB, {false, false, false, false, false, false}},
       {"local on", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, true}},
+      {"local off", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, false}},
+      {"CD-Text on", IDC_USE_CD_TEXT, {false, false, false, false, false, true}},
   };
-  HWND config = Open({});
+  HWND config = Open({{"UseCDText", "0"}});
   ASSERT_NE(config, nullptr);
   SelectTab(config, IDC_CONFIG_TABS, 1);
   for (const Step& step : steps) {
@@ -236,7 +239,8 @@ TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
   EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_local_only").empty());
   ASSERT_TRUE(Close(config, IDOK));
   EXPECT_EQ(Setting("UseCDDB"), "0");
-  EXPECT_EQ(Setting("UseLocalCDDB"), "1");
+  EXPECT_EQ(Setting("UseLocalCDDB"), "0");
+  EXPECT_EQ(Setting("UseCDText"), "1");
   EXPECT_EQ(Setting("Protocol"), "1");
   EXPECT_EQ(Setting("UseProxy"), "1");
 }

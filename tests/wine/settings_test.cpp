@@ -213,7 +213,7 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
 
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
-                                       "CDDBAddress", "ProxyAddress"};
+                                       "CDDBAddress", "ProxyAddress",    "UseCDText"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
   EXPECT_EQ(ini_.Keys(kSection), expected) << ini_.Read();
@@ -237,7 +237,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   settings.Save();
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
-                                      "CDDBAddress", "ProxyAddress", "TitleFormat"}));
+                                      "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText"}));
 }
 
 TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {

@@ -22,6 +22,7 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
   Check(page, IDC_USE_CDDB, values.UseCDDB);
   Check(page, IDC_USE_LOCAL_CDDB, values.UseLocalCDDB);
   Check(page, IDC_USE_PROXY, values.UseProxy);
+  Check(page, IDC_USE_CD_TEXT, values.UseCDText);
   Check(page, values.Protocol == 0 ? IDC_PROTOCOL_NATIVE : IDC_PROTOCOL_HTTP, true);
   SetDlgItemTextA(page, IDC_CDDB_ADDRESS, values.CDDBAddress.c_str());
   SetDlgItemTextA(page, IDC_PROXY_ADDRESS, values.ProxyAddress.c_str());
@@ -29,7 +30,7 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
 }
 
 bool IsSwitch(int id) {
-  return id == IDC_USE_CDDB || id == IDC_USE_LOCAL_CDDB || id == IDC_USE_PROXY ||
+  return id == IDC_USE_CDDB || id == IDC_USE_LOCAL_CDDB || id == IDC_USE_PROXY || id == IDC_USE_CD_TEXT ||
          id == IDC_PROTOCOL_NATIVE || id == IDC_PROTOCOL_HTTP;
 }
 
@@ -41,6 +42,7 @@ void ApplyCDDBPageRules(HWND page) {
   checks.use_local = Checked(page, IDC_USE_LOCAL_CDDB);
   checks.use_proxy = Checked(page, IDC_USE_PROXY);
   checks.http = Checked(page, IDC_PROTOCOL_HTTP);
+  checks.use_cd_text = Checked(page, IDC_USE_CD_TEXT);
   const CDDBPageEnabling enabling = CDDBPageEnablingFor(checks);
   Enable(page, IDC_USE_PROXY, enabling.use_proxy);
   Enable(page, IDC_CDDB_ADDRESS, enabling.cddb_address);
@@ -62,6 +64,7 @@ void StoreCDDBPage(TConfigurationValues& values) {
   values.UseCDDB = Checked(CDDBPage, IDC_USE_CDDB);
   values.UseLocalCDDB = Checked(CDDBPage, IDC_USE_LOCAL_CDDB);
   values.UseProxy = Checked(CDDBPage, IDC_USE_PROXY);
+  values.UseCDText = Checked(CDDBPage, IDC_USE_CD_TEXT);
   values.Protocol = Checked(CDDBPage, IDC_PROTOCOL_NATIVE) ? 0 : 1;
   values.CDDBAddress = GetCDDBPageText(IDC_CDDB_ADDRESS);
   values.ProxyAddress = GetCDDBPageText(IDC_PROXY_ADDRESS);
