@@ -62,6 +62,53 @@ TNativeFrame ExamineNativeResponse(std::string_view received, size_t resume) {
   return frame;
 }
 
+namespace {
+
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The Content-Length of a header; false when it has none, one that is not a plain decimal
+// number, or several that disagree.
+bool ContentLength(std::string_view header, size_t& length) {
+  constexpr std::string_view kName = "content-length:";
+  bool found = false;
+  for (size_t line_start = 0; line_start < header.size();) {
+    size_t line_end = std::min(header.find(kLineEnd, line_start), header.size());
+    std::string_view line = header.substr(line_start, line_end - line_start);
+    line_start = line_end + kLineEnd.size();
+    if (line.size() < kName.size() || !AsciiEqualNoCase(line.substr(0, kName.size()), kName))
+      continue;
+    std::string_view digits = TrimBlanks(line.substr(kName.size()));
+    int64_t value = 0;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        !ParseDecimalInRange(digits, 0, static_cast<int64_t>(kMaxReplyBytes) + 1, value))
+      return false;
+    if (found && length != static_cast<size_t>(value)) return false;
+    length = static_cast<size_t>(value);
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+size_t HttpReplyLength(std::string_view received) {
+  size_t header_end = received.find(kHeaderEnd);
+  if (header_end == std::string_view::npos) return 0;
+  // The status line is no header field.
+  size_t first_field = std::min(received.find(kLineEnd), header_end) + kLineEnd.size();
+  size_t body_length = 0;
+  if (first_field >= header_end + kLineEnd.size() ||
+      !ContentLength(received.substr(first_field, header_end - first_field), body_length))
+    return 0;
+  return header_end + kHeaderEnd.size() + body_length;
+}
+
 THttpReply ExtractHttpReply(std::string_view reply) {
   THttpReply result;
   if (ReplyTooLarge(reply.size())) {

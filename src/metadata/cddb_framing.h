@@ -20,9 +20,11 @@
 //
 // A rejected response leaves ResponseCode and ResponseText as they were.
 //
-// HTTP. The server closes after its reply. The glue receives 2048 bytes at a time into one
-// buffer until recv returns 0, failing on a receive error or when ReplyTooLarge(buffer.size())
-// becomes true, and then calls ExtractHttpReply(buffer).
+// HTTP. The glue receives 2048 bytes at a time into one buffer until the reply is whole:
+// HttpReplyLength(buffer) bytes once the header names a Content-Length (servers and proxies
+// may keep the connection open after it), else when recv returns 0. It fails on a receive
+// error or when ReplyTooLarge(buffer.size()) becomes true, and then calls
+// ExtractHttpReply on the whole reply.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +77,12 @@ struct THttpReply {
   std::string Text;
 };
 
-// Takes a whole HTTP reply apart (the server has closed the connection).
+// The length of a whole HTTP reply, from the bytes received so far: its header, the empty
+// line and as many body bytes as its Content-Length names. 0 while the header is incomplete,
+// and when it names no length or one that does not read: such a reply ends at the close.
+size_t HttpReplyLength(std::string_view received);
+
+// Takes a whole HTTP reply apart.
 THttpReply ExtractHttpReply(std::string_view reply);
 
 // True once a reply that is still being received has become too large to accept.

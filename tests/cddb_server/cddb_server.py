@@ -45,6 +45,9 @@ queues a mode for the next accepted connection on any data port):
   oversize     the read reply is a 210 record of more than 1 MiB
   proxy-407    the proxy answers 407 unless Proxy-Authorization is present
   no-close     the server never closes first (after an HTTP/1.0 reply or after quit)
+  keep-alive   every HTTP reply says "Connection: keep-alive" (with its Content-Length) and
+               the connection stays open for the next request, whatever the request asked
+  quit-silent  native "quit" gets no answer, and the connection stays open
 
 Transcript (--transcript): one line per event, flushed at once:
   "<port> <connection> accept", "<port> <connection> > <bytes>", "<port> <connection> eof"
@@ -76,7 +79,7 @@ import urllib.parse
 CATEGORIES = ("blues", "classical", "country", "data", "folk", "jazz",
               "misc", "newage", "reggae", "rock", "soundtrack")
 FAULT_MODES = ("none", "refused", "reset", "greeting-432", "hello-431", "hang", "one-byte",
-               "close-mid", "oversize", "proxy-407", "no-close")
+               "close-mid", "oversize", "proxy-407", "no-close", "keep-alive", "quit-silent")
 NEAR_FRAMES = 300          # 4 seconds per track offset
 MAX_LINE = 64 * 1024       # a client line or request head longer than this is refused
 OVERSIZE_BYTES = 1536 * 1024
@@ -381,7 +384,11 @@ def serve_native(conn):
         line = conn.read_line()
         if line is None:
             return
-        reply, close = dialogue.command(line.split())
+        words = line.split()
+        if conn.mode == "quit-silent" and words and words[0].lower() == b"quit":
+            conn.drain()
+            return
+        reply, close = dialogue.command(words)
         conn.send(reply, has_data_lines=reply[1:2] == b"1")
         if close:
             if conn.mode == "no-close":
@@ -441,6 +448,7 @@ def serve_http(conn, as_proxy):
         connection = headers.get("connection", b"").lower()
         keep_alive = (b"close" not in connection) if version == b"HTTP/1.1" \
             else (b"keep-alive" in connection)
+        keep_alive = keep_alive or conn.mode == "keep-alive"
         target = request[1] if len(request) > 1 else b""
         absolute = re.match(rb"(?i)http://[^/]*(/.*)?$", target)
         if absolute:

@@ -109,6 +109,13 @@ class Native(unittest.TestCase):
             sock.settimeout(0.5)
             self.assertRaises(socket.timeout, sock.recv, 1)
 
+        self.server.control("next quit-silent")
+        with connect(port) as sock:
+            self.dialogue(sock)
+            sock.sendall(b"quit\r\n")
+            sock.settimeout(0.5)
+            self.assertRaises(socket.timeout, sock.recv, 1)
+
         self.server.control("next reset")
         with connect(port) as sock:
             self.assertRaises(ConnectionResetError, receive_all, sock)
@@ -135,7 +142,7 @@ class Native(unittest.TestCase):
                     self.assertIn(b"\r\nDTITLE=Vantrel Demo Ensemble / Test Tones\r\n", reply)
                 else:
                     self.assertGreater(len(pieces), 2)
-        self.assertEqual(self.server.control("stats"), "ok cddbp=7 http=0 proxy=0")
+        self.assertEqual(self.server.control("stats"), "ok cddbp=8 http=0 proxy=0")
 
     def test_refused_port(self):
         self.assertRaises(ConnectionRefusedError, connect, self.server.ports["refused"])
@@ -179,6 +186,16 @@ class Http(unittest.TestCase):
                 while len(body) < length:
                     body += sock.recv(length - len(body))
                 self.assertTrue(body.endswith(b"\r\n.\r\n"))
+
+    def test_keep_alive_mode_keeps_even_http_1_0_connections_open(self):
+        self.server.control("next keep-alive")
+        with connect(self.server.ports["http"]) as sock:
+            for _ in range(2):
+                sock.sendall(b"GET " + DEMO_READ_CGI + b" HTTP/1.0\r\n\r\n")
+                reply = receive_until(sock, b"\r\n.\r\n")
+                self.assertIn(b"\r\nConnection: keep-alive\r\n", reply)
+            sock.settimeout(0.5)
+            self.assertRaises(socket.timeout, sock.recv, 1)
 
     def test_statuses(self):
         url = b"http://cddb.example.invalid:8880" + DEMO_READ_CGI

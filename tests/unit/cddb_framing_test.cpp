@@ -175,6 +175,50 @@ TEST(HttpReply, TableOfReplies) {
   }
 }
 
+// A server or proxy that keeps the connection open ends its reply with the length it names.
+TEST(HttpReply, LengthOfAWholeReply) {
+  const std::string body = "210 misc 23009605 entry\r\n# xmcd\r\n.\r\n";
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  constexpr size_t kEndsAtClose = ~size_t{0};
+  struct Case {
+    const char* name;
+    std::string head;  // up to and including the empty line
+    std::string rest;
+    size_t body_length;
+  };
+  const Case cases[] = {
+      {"named length, body complete", status + "Content-Length: 39\r\n\r\n", body, 39},
+      {"named length, body still coming", status + "Content-Length: 39\r\n\r\n",
+       body.substr(0, 10), 39},
+      {"bytes past the named length are not part of it", status + "Content-Length: 39\r\n\r\n",
+       body + "junk", 39},
+      {"field name in any case, blanks around the value",
+       status + "cOnTeNt-LeNgTh:\t 39 \r\n\r\n", body, 39},
+      {"among other fields",
+       status + "Server: x\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n", "", 0},
+      {"the same length twice", status + "Content-Length: 3\r\nContent-Length: 3\r\n\r\n", "abc",
+       3},
+      {"no length: the reply ends at the close", status + "Server: x\r\n\r\n", body,
+       kEndsAtClose},
+      {"status line only", status + "\r\n", body, kEndsAtClose},
+      {"the status line is no field", "Content-Length: 3\r\n\r\n", "abc", kEndsAtClose},
+      {"a length that is not a number", status + "Content-Length: 3x\r\n\r\n", "abc",
+       kEndsAtClose},
+      {"a negative length", status + "Content-Length: -3\r\n\r\n", "", kEndsAtClose},
+      {"an empty length", status + "Content-Length:\r\n\r\n", "", kEndsAtClose},
+      {"lengths that disagree", status + "Content-Length: 3\r\nContent-Length: 4\r\n\r\n", "abcd",
+       kEndsAtClose},
+      {"a length past the reply limit", status + "Content-Length: 99999999999999999999\r\n\r\n", "",
+       kEndsAtClose},
+      {"a longer field name", status + "Content-Length-X: 3\r\n\r\n", "abc", kEndsAtClose},
+  };
+  for (const Case& c : cases) {
+    size_t expected = c.body_length == kEndsAtClose ? 0 : c.head.size() + c.body_length;
+    EXPECT_EQ(HttpReplyLength(c.head + c.rest), expected) << c.name;
+  }
+  EXPECT_EQ(HttpReplyLength(status + "Content-Length: 39\r\n"), 0u) << "header not complete yet";
+}
+
 TEST(HttpReply, SizeLimit) {
   EXPECT_FALSE(ReplyTooLarge(kMaxReplyBytes));
   EXPECT_TRUE(ReplyTooLarge(kMaxReplyBytes + 1));

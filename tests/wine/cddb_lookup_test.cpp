@@ -15,6 +15,7 @@
 #include "common/common.h"
 #include "disc_model.h"
 #include "metadata/cddb_framing.h"
+#include "metadata/win32/cddb_connection.h"
 #include "metadata/win32/cddb_info.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
@@ -96,6 +97,15 @@ unsigned Accepts() {
   for (size_t at = text.find(" accept"); at != std::string::npos; at = text.find(" accept", at + 1))
     ++count;
   return count;
+}
+
+bool WaitForSent(const std::string& line) {
+  for (DWORD waited = 0; waited < kLookupWaitMs; waited += 10) {
+    std::vector<std::string> sent = Sent();
+    if (std::find(sent.begin(), sent.end(), line) != sent.end()) return true;
+    Sleep(10);
+  }
+  return false;
 }
 
 bool WaitForMessageBoxes(const PluginSession& session, size_t count) {
@@ -465,6 +475,63 @@ TEST_F(CddbLookup, ANewDiscCancelsALookupThatHangs) {
   EXPECT_EQ(Accepts(), 2u);
   EXPECT_TRUE(session.bench.MessageBoxes().empty());
   ForgetLocalRecord(second);
+}
+
+// The record is stored and the host told as soon as the record is complete:
+// a server that neither answers the quit nor closes holds nothing back, and a
+// new disc while the quit waits loses nothing.
+TEST_F(CddbLookup, ANativeRecordIsDeliveredBeforeTheQuit) {
+  PluginSession& session = NewSession();
+  Use(0x7E5700B0);
+  g_server.Control("mode quit-silent");
+  session.drive.InsertDisc(DemoDisc(serial_));
+  ASSERT_TRUE(session.Start(NativeSettings()));
+  session.Title("D:\\Track02.cda");
+  ASSERT_TRUE(WaitForSent("cddbp 1 quit\\r\\n"));
+  EXPECT_EQ(LocalRecord(serial_).size(), 8u) << "stored before the quit was sent";
+  EXPECT_EQ(session.TitleUpdates(), 1u) << "the host was asked for new titles before the quit";
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep");
+
+  session.drive.InsertDisc(UnknownDisc(0x7E5700B1));
+  session.Title("D:\\Track01.cda");  // cancels the lookup that waits for the quit's answer
+  session.drive.InsertDisc(DemoDisc(serial_));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep")
+      << "named from cdplayer.ini";
+  EXPECT_TRUE(session.bench.MessageBoxes().empty());
+}
+
+// Servers and proxies that keep the connection open after a reply: each reply
+// ends at its Content-Length, well within one receive time-out.
+TEST_F(CddbLookup, HttpRepliesEndAtTheirLengthWhenTheConnectionStaysOpen) {
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    const char* port_kind;
+  };
+  const Case cases[] = {
+      {"server", HttpSettings(), "http"},
+      {"proxy", WithProxy(HttpSettings("cddb.invalid"), ServerAddress("proxy")), "proxy"},
+  };
+  uint32_t serial = 0x7E5700C0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_server.Control("mode keep-alive");
+    g_server.Control("clear");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(DemoDisc(serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track01.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kReceiveTimeoutMs / 2));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+    std::string transcript = g_server.Transcript();
+    for (const char* connection : {" 1 ", " 2 "}) {
+      std::string name = c.port_kind + std::string(connection);
+      EXPECT_NE(transcript.find(name + "eof"), std::string::npos) << "the client closed " << name;
+      EXPECT_EQ(transcript.find(name + "close"), std::string::npos) << "the server kept " << name;
+    }
+    ForgetLocalRecord(serial);
+  }
 }
 
 TEST_F(CddbLookup, QuitAndUnloadWhileTheServerHangs) {

@@ -18,5 +18,6 @@ bool ReadResponse(TLookupJob& job);
 // own.
 void HTTPLookup(TLookupJob& job);
 void SendHTTPRequest(TLookupJob& job, std::string_view command);
-// Reads until the server closes, then takes the CDDB answer out of the reply.
+// Reads the reply to the length its header names, or until the server
+// closes, then takes the CDDB answer out of it.
 bool ReadHTTPResponse(TLookupJob& job);

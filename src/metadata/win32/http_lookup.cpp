@@ -16,6 +16,13 @@ bool ReadHTTPResponse(TLookupJob& job) {
     TReceive got = ReceiveMore(job, reply);
     if (got == TReceive::Failed) return false;
     if (got == TReceive::Closed) break;
+    // A server or proxy that keeps the connection open would otherwise hold
+    // the lookup until the receive time-out.
+    size_t whole = HttpReplyLength(reply);
+    if (whole != 0 && reply.size() >= whole) {
+      reply.resize(whole);
+      break;
+    }
     if (ReplyTooLarge(reply.size())) return false;
   }
   THttpReply extracted = ExtractHttpReply(reply);

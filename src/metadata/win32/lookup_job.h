@@ -41,8 +41,13 @@ struct TLookupJob {
   // The result: the names of the disc record read, when Found.
   TDiscNames Names;
   bool Found = false;
+  bool Delivered = false;  // DeliverLookupResult has run
 };
 
+// Hands the result to the host's side through the gate, once: the record to
+// cdplayer.ini and to the names, and OnLookupDone. The dialogue calls it as
+// soon as its record is complete; the thread calls it at the end otherwise.
+void DeliverLookupResult(TLookupJob& job);
 // True once Clear, Destroy or a newer lookup has cancelled this one.
 bool IsCancelled(const TLookupJob& job);
 // The lookup's error message box, unless the lookup is cancelled: no owner,

@@ -10,6 +10,20 @@
 #include "metadata/win32/local_db.h"
 #include "metadata/win32/lookup_job.h"
 
+void DeliverLookupResult(TLookupJob& job) {
+  if (job.Delivered) return;
+  job.Delivered = true;
+  // Delivery moves the names into the gate, so the file gets a copy.
+  TDiscNames stored;
+  if (job.Found) stored = job.Names;
+  auto store_and_notify = [&job, &stored](bool store_locally) {
+    if (job.Found && store_locally)
+      WriteLocalRecord(job.Disc.DiscSerial, job.Disc.TrackCount, stored);
+    if (job.OnLookupDone) job.OnLookupDone(job.Sender);
+  };
+  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
+}
+
 namespace {
 
 void RunLookup(TLookupJob& job) {
@@ -32,15 +46,7 @@ void RunLookup(TLookupJob& job) {
     job.Gate->Deliver(job.Generation, nullptr, nullptr);  // lets the host release the thread
     return;
   }
-  // Delivery moves the names into the gate, so the file gets a copy.
-  TDiscNames stored;
-  if (job.Found) stored = job.Names;
-  auto store_and_notify = [&job, &stored](bool store_locally) {
-    if (job.Found && store_locally)
-      WriteLocalRecord(job.Disc.DiscSerial, job.Disc.TrackCount, stored);
-    if (job.OnLookupDone) job.OnLookupDone(job.Sender);
-  };
-  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
+  DeliverLookupResult(job);
 }
 
 DWORD WINAPI LookupThread(void* argument) {

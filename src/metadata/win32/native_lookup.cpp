@@ -36,6 +36,9 @@ void NativeLookup(TLookupJob& job) {
   if (!ReadResponse(job) || job.ResponseCode != "210") return;
   job.Names = NamesFromReadAnswer(job.ResponseText);
   job.Found = true;
+  // The record is complete: whatever the server does with the quit, the
+  // names are stored and the host told now.
+  DeliverLookupResult(job);
   SendLine(job, "quit");
   ReadResponse(job);  // the closing answer counts as a failure; nothing depends on it
 }
