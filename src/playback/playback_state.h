@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "device/toc.h"
@@ -33,10 +32,10 @@ struct TPlaybackState {
   int TrackStart = 0;   // LBA
   int TrackLength = 0;  // sectors
   // The reader's next LBA and the seek hand-over. While a reader thread runs,
-  // both are read and written under SeekLock only.
+  // these two and Running are shared with it by the rules of
+  // playback/win32/reader_handoff.h.
   int Position = 0;
   bool SeekRequested = false;
-  std::mutex SeekLock;
   TDiscTOC TocBuffer{};
   uint32_t TocSerial = 0;  // 0: no TOC read yet, or a re-read is forced
   intptr_t ReaderThreadHandle = 0;

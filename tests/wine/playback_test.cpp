@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,76 @@ TEST_F(Playback, ASeekMidBlockDropsTheRestOfItAndReadsOnFromTheTarget) {
   EXPECT_EQ(reads[2].lba, 50u + 112);
 }
 
+// Checks every sector as the output takes it: from the track's start, and
+// after each Flush from the seek's target on, one sector after the other.
+// Seek times are multiples of 40 ms, three sectors each.
+class SeekCheckingSink : public PcmSink {
+ public:
+  void OnWrite(const uint8_t* data, uint32_t length) override {
+    if (length % kSector != 0) Fault("a write of " + std::to_string(length) + " bytes");
+    for (uint32_t at = 0; at + kSector <= length; at += kSector) {
+      uint8_t expected[kSector];
+      ExpectedSector(next_lba_, expected);
+      if (std::memcmp(expected, data + at, kSector) != 0) {
+        std::optional<uint32_t> found = IdentifySector(data + at);
+        Fault("expected LBA " + std::to_string(next_lba_) + ", found " +
+              (found ? "LBA " + std::to_string(*found) : "no pattern sector"));
+      }
+      if (next_lba_ == target_lba_) ++seeks_heard_;
+      ++next_lba_;
+      ++sectors_;
+    }
+  }
+  void OnFlush(int time_ms) override {
+    target_lba_ = static_cast<uint32_t>(time_ms) / 40 * 3;
+    next_lba_ = target_lba_;
+    ++flushes_;
+  }
+  std::string first_fault_;
+  int faults_ = 0;
+  int flushes_ = 0;
+  int seeks_heard_ = 0;  // flushes whose target's first sector arrived
+  std::atomic<uint64_t> sectors_{0};
+
+ private:
+  void Fault(const std::string& what) {
+    if (faults_++ == 0) first_fault_ = "after flush " + std::to_string(flushes_) + ": " + what;
+  }
+  uint32_t next_lba_ = 0;
+  uint32_t target_lba_ = 0xFFFFFFFF;
+};
+
+// Seeks come while the reader reads and while it writes into an output that
+// always has room: no sector of the old position may follow the Flush, and
+// none of the target may come before it (it would be flushed away).
+TEST_P(PlaybackThrough, AfterEverySeekTheOutputGetsTheTargetFromItsFirstSampleOn) {
+  RecordingHostOptions options;
+  options.keep_pcm = false;
+  PluginSession& s = NewSession(options);
+  // The stand-in's later completion makes a thread per request: thousands of
+  // them would cost seconds and prove nothing more here.
+  s.bench.SetAspi(AspiSetup{});
+  SeekCheckingSink sink;
+  s.drive.InsertDisc(MakeAudioDisc({45000}));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 8)));
+  s.host->SetPcmSink(&sink);
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  std::mt19937 random(GetParam());
+  const int seeks = 3000;
+  for (int i = 0; i < seeks; ++i) {
+    s.plugin.record->SetOutputTime(40 * static_cast<int>(random() % 3000));
+    // Let 0 to 11 sectors through, so that the next seek lands at every point
+    // of a block's read and output.
+    uint64_t until = sink.sectors_ + random() % 12;
+    for (DWORD start = GetTickCount(); sink.sectors_ < until && GetTickCount() - start < 200;) SwitchToThread();
+  }
+  s.host->Stop();
+  s.host->SetPcmSink(nullptr);
+  EXPECT_EQ(sink.faults_, 0) << sink.first_fault_;
+  EXPECT_EQ(sink.flushes_, seeks);
+  EXPECT_GT(sink.seeks_heard_, seeks / 2) << "too few seeks came while the reader was writing";
+}
+
 TEST_F(Playback, ASeekPastTheEndLetsTheOutputDrainAndEndsTheTrack) {
   PluginSession& s = NewSession(TenSectorOutput());
   s.drive.InsertDisc(MakeAudioDisc({600}));
@@ -457,6 +529,29 @@ TEST_F(Playback, StopDuringAFiveSecondRequestLeavesTheDeviceToTheReaderUntilTheR
   EXPECT_TRUE(WaitUntil([&] { return s.bench.OpenHandles('D') == 0; }, 10000));
   EXPECT_FALSE(StopCommandPosted(s.bench));
   EXPECT_EQ(CountPosted(s.bench, kHostMessageEndOfTrack), 1u);
+  EXPECT_TRUE(s.bench.MessageBoxes().empty());
+}
+
+// The reader's first block comes back after Stop has given up waiting for it
+// (2 s), yet in time to count as read (within the 5 s pass-through time-out).
+TEST_P(PlaybackThrough, AReaderThatStopGaveUpOnNeverCallsTheHostAgain) {
+  PluginSession& s = NewSession();
+  s.drive.InsertDisc(MakeAudioDisc({100}));
+  // The Win32 interface's trial read is the class driver's; the others' is a READ CD.
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 3000).Nth(GetParam() == kWin32 ? 1 : 2));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
+  ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+  Sleep(300);
+  s.host->Stop();
+  s.host->ClearRecords();
+  size_t posts = s.bench.Posts().size();
+
+  // Well after the block came back and the reader let go of its device.
+  Sleep(1500);
+  EXPECT_TRUE(WaitUntil([&] { return s.bench.OpenHandles('D') == 0; }, 10000));
+  std::vector<HostCall> calls = s.host->Calls();
+  EXPECT_TRUE(calls.empty()) << calls.size() << " host calls after Stop, the first " << calls[0].name;
+  EXPECT_EQ(s.bench.Posts().size(), posts);
   EXPECT_TRUE(s.bench.MessageBoxes().empty());
 }
 

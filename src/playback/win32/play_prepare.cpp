@@ -68,7 +68,6 @@ bool CheckTrack(TPlaySetup& setup) {
   }
   s.TrackStart = TrackStartLBA(s.TocBuffer, s.TrackNumber);
   s.TrackLength = static_cast<int>(TrackLengthSectors(s.TocBuffer, s.TrackNumber));
-  std::lock_guard<std::mutex> guard(s.SeekLock);
   s.Position = s.TrackStart;
   return true;
 }

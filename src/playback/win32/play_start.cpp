@@ -16,6 +16,7 @@
 #include "playback/playback_state.h"
 #include "playback/win32/play_prepare.h"
 #include "playback/win32/playback_support.h"
+#include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_thread.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool StartPlayback(TCFG& settings) {
   host.VSASetInfo(kSampleRate, kChannels);
   host.outMod->SetVolume(kHostApplyCurrentVolume);
 
-  s.Running = true;
+  StartStream();
   if (!StartReaderThread(settings.Values.Priority)) {
     Stop();
     return false;

@@ -1,6 +1,7 @@
 // What one reader thread works with: its copy of the playback state, taken
 // when it starts, and the hand-over of its buffer and device between the
-// thread and Stop. Shared by the reader's files only.
+// thread and Stop (the rules are in reader_handoff.h). Shared by the reader's
+// files only.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,13 @@ enum TReaderJobState : int {
 };
 
 struct TReaderJob {
+  TReaderJob() = default;
+  TReaderJob(const TReaderJob&) = delete;
+  TReaderJob& operator=(const TReaderJob&) = delete;
+  ~TReaderJob() {
+    if (wake) CloseHandle(wake);
+  }
+
   uint8_t active_interface = 0;
   HANDLE device = INVALID_HANDLE_VALUE;
   TAspiTarget aspi;
@@ -38,6 +46,10 @@ struct TReaderJob {
   SRB_ExecSCSICmd* srb = nullptr;
   HANDLE event = nullptr;
   bool request_abandoned = false;
+
+  // Signalled by Stop and a seek (WakeReader) to end the reader's waits for
+  // the output early; closed with the job.
+  HANDLE wake = nullptr;
 
   HMODULE module = nullptr;  // the thread's reference on this module
   std::atomic<int> state{kJobRunning};

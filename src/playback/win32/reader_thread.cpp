@@ -1,92 +1,30 @@
 #include "playback/win32/reader_thread.h"
 
-#include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include "config/settings_values.h"
 #include "device/toc.h"
-#include "host/win32/callbacks.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
+#include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_job.h"
 
 namespace {
 
-constexpr DWORD kRoomPollMs = 20;
-constexpr DWORD kDrainPollMs = 10;
-
 // The job of the reader that ReaderThreadHandle names; host's thread only.
 TReaderJob* g_job = nullptr;
 
-bool SeekPending() {
-  std::lock_guard<std::mutex> guard(PlaybackState.SeekLock);
-  return PlaybackState.SeekRequested;
-}
-
-// Hands the block to the host one sector at a time, waiting for room in the
-// output; the rest of the block is dropped when Stop or a seek comes.
-void OutputBlock(const TReaderJob& job, uint32_t position, uint32_t count) {
-  // One sector, and room for what a DSP may make of it: twice as much.
-  alignas(4) uint8_t sector[2 * kSectorBytes];
-  for (uint32_t i = 0; i < count; ++i) {
-    In_Module& host = ModuleRecord();
-    bool dsp = false;
-    for (;;) {
-      int room = host.outMod->CanWrite();
-      dsp = host.dsp_isactive() != 0;
-      if (room >= RequiredOutputRoom(dsp) || !KeepGoing(job) || SeekPending()) break;
-      Sleep(kRoomPollMs);
-    }
-    if (!KeepGoing(job) || SeekPending()) return;
-    std::memcpy(sector, job.buffer + size_t{i} * kSectorBytes, kSectorBytes);
-    int ms = static_cast<int>(FramesToMilliseconds(position - job.track_start + i));
-    host.SAAddPCMData(sector, kChannels, kBits, ms);
-    host.VSAAddPCMData(sector, kChannels, kBits, ms);
-    uint32_t bytes = kSectorBytes;
-    if (dsp)
-      bytes = DspOutputBytes(host.dsp_dosamples(reinterpret_cast<short*>(sector), kSectorFrames, kBits, kChannels,
-                                                kSampleRate));
-    // An output that writes to disk may answer "full" (nonzero) instead of
-    // limiting CanWrite; the sector is offered again until it is taken, so
-    // no audio is lost.
-    while (host.outMod->Write(reinterpret_cast<char*>(sector), static_cast<int>(bytes)) != 0) {
-      if (!KeepGoing(job) || SeekPending()) return;
-      Sleep(kRoomPollMs);
-    }
-  }
-}
-
-// After a read error: the message (if any) on this thread, then the host is
-// asked to stop, unless Stop has come meanwhile.
-void EndFatally(const TReaderJob& job, const std::string& message) {
-  if (!message.empty()) ShowPlaybackError(message);
-  std::lock_guard<std::mutex> guard(PlaybackState.SeekLock);
-  if (!KeepGoing(job)) return;
-  PlaybackState.Running = false;
-  PostToHost(WM_COMMAND, kHostCommandStop, 0);
-}
-
 void RunReader(TReaderJob& job) {
-  TPlaybackState& s = PlaybackState;
   bool halve_near_end = job.active_interface == kInterfaceWin32 && job.is_last_track;
   for (;;) {
     uint32_t position;
-    uint32_t done;
-    {
-      std::lock_guard<std::mutex> guard(s.SeekLock);
-      if (!KeepGoing(job)) return;
-      position = static_cast<uint32_t>(s.Position);
-      done = position - job.track_start;
-      if (done < job.track_length) s.SeekRequested = false;
-    }
+    if (!TakeBlockStart(job, position)) return;
+    uint32_t done = position - job.track_start;
     if (done >= job.track_length) {
-      // The whole track is with the output: wait until it has played.
-      if (!ModuleRecord().outMod->IsPlaying()) break;
-      Sleep(kDrainPollMs);
-      continue;
+      if (AwaitEndOfTrack(job)) continue;  // a seek came meanwhile
+      return;
     }
     uint32_t count = BlockCount(job.track_length - done, job.buffer_size, halve_near_end);
     std::string message;
@@ -96,13 +34,9 @@ void RunReader(TReaderJob& job) {
       EndFatally(job, message);
       return;
     }
-    OutputBlock(job, position, count);
-    // A seek that came meanwhile has set the next position already.
-    std::lock_guard<std::mutex> guard(s.SeekLock);
-    if (!s.SeekRequested && KeepGoing(job)) s.Position = static_cast<int>(position + count);
+    DeliverBlock(job, position, count);
+    MoveOnAfterBlock(job, position, count);
   }
-  std::lock_guard<std::mutex> guard(s.SeekLock);
-  if (KeepGoing(job)) PostToHost(kHostMessageEndOfTrack, 0, 0);
 }
 
 void ReleaseBufferAndDevice(TReaderJob& job) {
@@ -148,6 +82,11 @@ TReaderJob* MakeJob() {
   job->track_length = static_cast<uint32_t>(s.TrackLength);
   job->buffer = s.AlignedBuffer;
   job->sample_buffer = s.SampleBuffer;
+  job->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!job->wake) {
+    delete job;
+    return nullptr;
+  }
   if (job->active_interface == kInterfaceAspi) {
     job->srb = new (std::nothrow) SRB_ExecSCSICmd;
     if (!job->srb) {
@@ -161,6 +100,10 @@ TReaderJob* MakeJob() {
 }  // namespace
 
 bool KeepGoing(const TReaderJob& job) { return PlaybackState.Running && job.state == kJobRunning; }
+
+void WakeReader() {
+  if (g_job) SetEvent(g_job->wake);
+}
 
 bool StartReaderThread(int priority) {
   TReaderJob* job = MakeJob();
@@ -192,10 +135,7 @@ TReaderRelease EndReaderThread(DWORD timeout_ms) {
   TReaderRelease release;
   bool ended = WaitForSingleObject(thread, timeout_ms) == WAIT_OBJECT_0;
   if (!ended && job) {
-    // Under the seek lock, so that the thread's next step sees the hand-over.
-    std::lock_guard<std::mutex> guard(s.SeekLock);
-    int expected = kJobRunning;
-    if (job->state.compare_exchange_strong(expected, kJobHandedOver)) {
+    if (HandOverJob(*job)) {
       release.buffer = false;
       release.device = false;
       job = nullptr;  // the thread's now

@@ -4,7 +4,8 @@
 // sends it the Stop command after a read error it cannot pass over.
 //
 // The thread works on a copy of the playback state taken when it starts and
-// shares only Running, Position and SeekRequested with the host's thread.
+// shares only Running, Position and SeekRequested with the host's thread, by
+// the rules of reader_handoff.h.
 // It holds a reference on this module, so that a host unloading the plug-in
 // never pulls code from under it.
 #pragma once
@@ -27,3 +28,7 @@ struct TReaderRelease {
 // then is not killed: it takes over the buffer and the device handle and
 // releases them when its request returns, touching nothing else.
 TReaderRelease EndReaderThread(DWORD timeout_ms);
+
+// Ends the current reader's wait for the output at once; host's thread only,
+// nothing when no reader runs.
+void WakeReader();

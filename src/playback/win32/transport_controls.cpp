@@ -3,13 +3,12 @@
 // thread, buffer and device are released.
 #include <windows.h>
 
-#include <mutex>
-
 #include "device/toc.h"
 #include "host/win32/callbacks.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
+#include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_thread.h"
 
 namespace {
@@ -34,9 +33,9 @@ int HOST_CALL IsPaused() { return PlaybackState.Paused ? -1 : 0; }
 
 void HOST_CALL Stop() {
   TPlaybackState& s = PlaybackState;
-  // Cleared first, so that a reader waiting for room in the output leaves
-  // its wait at its next poll.
-  s.Running = false;
+  // First, so that the reader calls the host no more and leaves its waits at
+  // once: the output is closed with no reader inside it.
+  StopStream();
   Output().Close();
   TReaderRelease release;
   if (s.ReaderThreadHandle) release = EndReaderThread(kReaderEndWaitMs);
@@ -61,16 +60,10 @@ int HOST_CALL GetOutputTime() { return Output().GetOutputTime(); }
 void HOST_CALL SetOutputTime(int time_ms) {
   TPlaybackState& s = PlaybackState;
   uint32_t offset = SeekOffset(static_cast<uint32_t>(time_ms), static_cast<uint32_t>(s.TrackLength));
-  {
-    // Position first, then the flag, in one step that the reader's advance
-    // cannot come between.
-    std::lock_guard<std::mutex> guard(s.SeekLock);
-    s.Position = static_cast<int>(static_cast<uint32_t>(s.TrackStart) + offset);
-    s.SeekRequested = true;
-  }
   // A target past the end is played from the end: the output counts from there.
   bool limited = offset < MillisecondsToSectors(static_cast<uint32_t>(time_ms));
-  Output().Flush(limited ? static_cast<int>(FramesToMilliseconds(offset)) : time_ms);
+  SeekStream(static_cast<uint32_t>(s.TrackStart) + offset,
+             limited ? static_cast<int>(FramesToMilliseconds(offset)) : time_ms);
 }
 
 void HOST_CALL SetVolume(int volume) { Output().SetVolume(volume); }
