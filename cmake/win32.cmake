@@ -4,6 +4,9 @@ set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 set(SYSTEM_LIBS ws2_32 wsock32 user32 advapi32 kernel32)
 
 collect_sources(WIN32_SOURCES "win32/")
+# The entry point belongs to the DLL alone, not to the test programs that link the glue.
+set(DLL_MAIN_SOURCE ${CMAKE_SOURCE_DIR}/src/host/win32/dll_main.cpp)
+list(REMOVE_ITEM WIN32_SOURCES ${DLL_MAIN_SOURCE})
 file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
 
 # The glue as a library, so that Wine tests can link the same code the DLL has.
@@ -11,10 +14,11 @@ add_library(vantrel_win32 STATIC ${WIN32_SOURCES})
 target_link_libraries(vantrel_win32 PUBLIC vantrel_portable ${SYSTEM_LIBS})
 vantrel_warnings(vantrel_win32)
 
-add_library(in_Vantrel SHARED ${CMAKE_SOURCE_DIR}/src/host/win32/export.def ${RESOURCE_FILES})
+add_library(in_Vantrel SHARED ${CMAKE_SOURCE_DIR}/src/host/win32/export.def ${DLL_MAIN_SOURCE} ${RESOURCE_FILES})
 set_target_properties(in_Vantrel PROPERTIES PREFIX "" OUTPUT_NAME in_Vantrel)
 target_link_libraries(in_Vantrel PRIVATE -Wl,--whole-archive vantrel_win32 -Wl,--no-whole-archive
                       vantrel_portable ${SYSTEM_LIBS})
+vantrel_warnings(in_Vantrel)
 target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 
 file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
