@@ -16,20 +16,42 @@ foreach(source ${UNIT_TESTS})
   add_test(NAME unit.${name} COMMAND ${name})
 endforeach()
 
-# Each fuzz target gets a short run as a test; FUZZ_SECONDS makes it longer.
+# The fuzz targets link their own build of the libraries, with libFuzzer's
+# coverage instrumentation, so that they see the edges of the code they test
+# and not only those of their own file. The unit tests keep the plain
+# sanitizer build above.
+set(FUZZ_INSTRUMENT -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_library(vantrel_portable_fuzz STATIC ${PORTABLE_SOURCES})
+target_include_directories(vantrel_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src)
+add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES})
+target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(bench_portable_fuzz PUBLIC vantrel_portable_fuzz)
+target_compile_definitions(bench_portable_fuzz PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
+foreach(target vantrel_portable_fuzz bench_portable_fuzz)
+  target_compile_options(${target} PRIVATE ${FUZZ_INSTRUMENT})
+  vantrel_warnings(${target})
+endforeach()
+
+# Each fuzz target gets a short run as a test, starting from the inputs of
+# earlier campaigns in fuzz/corpus/<target>; FUZZ_SECONDS makes it longer.
+# What a run finds goes to the build tree's corpus, not the repository's.
 set(FUZZ_SECONDS 15 CACHE STRING "Seconds per fuzz target in the test run")
 file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(source ${FUZZ_TARGETS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE vantrel_portable)
+  target_link_libraries(${name} PRIVATE bench_portable_fuzz)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   vantrel_warnings(${name})
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
+  set(seeds)
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
   add_test(NAME fuzz.${name}
-           COMMAND ${name} -max_total_time=${FUZZ_SECONDS} -max_len=4096 -print_final_stats=0 ${corpus})
+           COMMAND ${name} -max_total_time=${FUZZ_SECONDS} -max_len=4096 -print_final_stats=0 ${corpus} ${seeds})
 endforeach()
 
 # The CDDB test server and its check against a real CDDB client.

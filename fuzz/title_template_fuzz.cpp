@@ -1,9 +1,13 @@
 // The title template is user text and the names come from servers; the input
-// is split into template, names, track and file name.
+// is split into template, names, track and file name. Each placeholder adds
+// exactly its field, the file name's parts put together give the file name,
+// and a template expands piece by piece as it does whole.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "host/title_template.h"
 
 namespace {
@@ -16,12 +20,20 @@ std::string_view TakeField(std::string_view& rest) {
   return field;
 }
 
+// Whether a template ends inside a "%x" pair, where it cannot be cut.
+bool EndsInsidePair(std::string_view format) {
+  for (size_t i = 0; i < format.size(); ++i)
+    if (format[i] == '%' && ++i == format.size()) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  unsigned track = data[0];
-  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (size < 2) return 0;
+  const unsigned track = data[0];
+  const size_t cut_seed = data[1];
+  std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
   std::string_view format = TakeField(rest);
   TDiscNames names;
   names.Artist = std::string(TakeField(rest));
@@ -29,9 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view title = TakeField(rest);
   if (track <= kMaxDiscEntries) names.TrackTitles[track] = std::string(title);
   std::string_view file_name = TakeField(rest);
-  std::string out = ExpandTitleTemplate(format, names, track, file_name);
-  // Every placeholder adds at most one of the inputs.
-  size_t longest = names.Artist.size() + names.Album.size() + title.size() + file_name.size() + 1;
-  if (out.size() > format.size() / 2 * longest + format.size()) __builtin_trap();
+  auto expand = [&](std::string_view text) { return ExpandTitleTemplate(text, names, track, file_name); };
+
+  const std::string out = expand(format);
+  if (format.find('%') == std::string_view::npos) FUZZ_REQUIRE(out == format);
+  std::string_view head = format.substr(0, cut_seed % (format.size() + 1));
+  if (!EndsInsidePair(head)) FUZZ_REQUIRE(expand(head) + expand(format.substr(head.size())) == out);
+
+  FUZZ_REQUIRE(expand("%%") == "%");
+  FUZZ_REQUIRE(expand("%1") == names.Artist);
+  FUZZ_REQUIRE(expand("%3") == names.Album);
+  const bool has_title = track >= 1 && track <= kMaxDiscEntries;
+  FUZZ_REQUIRE(expand("%2") == (has_title ? std::string(title) : std::string()));
+  const std::string extension = expand("%9");
+  const std::string whole = expand("%8%7") + (extension.empty() ? "" : "." + extension);
+  // An empty extension after a final dot ("x.") loses only that dot.
+  FUZZ_REQUIRE(whole == file_name || whole + "." == file_name);
   return 0;
 }
