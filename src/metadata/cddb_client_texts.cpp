@@ -4,6 +4,30 @@
 #include "metadata/cddb_framing.h"
 #include "metadata/reply_parser.h"
 
+namespace {
+
+// The address is the user's text. A blank, CR, LF or other control byte in it
+// would end the request line early and hand the rest to a proxy as header
+// lines of its own, so those bytes go percent-encoded; everything else is
+// sent as configured.
+std::string AddressInRequestLine(std::string_view address) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : address) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte != 0x7F) {
+      text += c;
+    } else {
+      text += '%';
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0x0F];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 uint16_t DefaultServerPort(uint8_t protocol) { return protocol == 1 ? 80 : 8880; }
 
 bool SplitServerAddress(std::string_view address, uint16_t default_port, std::string& host,
@@ -37,7 +61,7 @@ std::string NativeHelloLine(std::string_view user, std::string_view host,
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
                             std::string_view hello_value) {
   std::string request = "GET http://";
-  request += cddb_address;
+  request += AddressInRequestLine(cddb_address);
   request += "/~cddb/cddb.cgi?cmd=";
   request += command;
   request += "&hello=";

@@ -24,7 +24,9 @@ std::string NativeHelloLine(std::string_view user, std::string_view host,
                             std::string_view client_name, std::string_view client_version);
 
 // One CDDB command as an HTTP/1.0 GET of the server's CGI, with the server's
-// address in the URL as configured, so that the same request serves a proxy.
+// address in the URL as configured, so that the same request serves a proxy;
+// blanks and control bytes of the address are percent-encoded, since they
+// would end the request line.
 // hello_value is HttpHelloValue's. Ends with the empty line.
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
                             std::string_view hello_value);

@@ -57,6 +57,24 @@ TEST(ClientTexts, HelloAndHttpRequest) {
             "&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00&proto=1 HTTP/1.0\r\n\r\n");
 }
 
+TEST(ClientTexts, AnAddressCannotEndTheRequestLine) {
+  // Through a proxy, the text after a line end would arrive as a header line.
+  struct Case {
+    std::string address;
+    const char* in_url;
+  };
+  const Case cases[] = {
+      {"cddb.example\r\nX-Injected: 1\r\n\t h", "cddb.example%0D%0AX-Injected:%201%0D%0A%09%20h"},
+      {std::string("a\0\x7f\x80" "b:80", 8), "a%00%7F\x80" "b:80"},
+      {"cddb.example:8880", "cddb.example:8880"},
+  };
+  for (const Case& c : cases) {
+    std::string request = HttpRequestText(c.address, "cddb+query+x", "u+h+c+1");
+    EXPECT_EQ(request.substr(0, request.find("/~cddb/")), std::string("GET http://") + c.in_url);
+    EXPECT_EQ(request.find("\r\n"), request.size() - 4) << "one line, then the empty line";
+  }
+}
+
 TEST(ClientTexts, NamesFromAReadAnswer) {
   // The text of a "210" answer still carries the rest of its status line.
   TDiscNames names = NamesFromReadAnswer(
