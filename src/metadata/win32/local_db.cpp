@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/common.h"
+#include "metadata/local_record.h"
 #include "metadata/win32/cddb_info.h"
 
 namespace {
@@ -23,8 +24,6 @@ void WriteValue(const std::string& section, const std::string& key, const std::s
   WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), kFileName);
 }
 
-unsigned StoredTracks(unsigned track_count) { return std::min(track_count, kMaxDiscEntries); }
-
 }  // namespace
 
 std::string LocalDBSection(uint32_t serial) {
@@ -35,22 +34,13 @@ std::string LocalDBSection(uint32_t serial) {
 
 bool ReadLocalRecord(uint32_t serial, unsigned track_count, TDiscNames& names) {
   std::string section = LocalDBSection(serial);
-  if (ReadValue(section, "NumTracks") != DecimalText(track_count)) return false;
-  names.Artist = ReadValue(section, "Artist");
-  names.Album = ReadValue(section, "Title");
-  for (unsigned i = 1; i <= StoredTracks(track_count); ++i)
-    names.TrackTitles[i] = ReadValue(section, DecimalText(i - 1));
-  names.Valid = true;
-  return true;
+  return NamesFromLocalRecord(track_count, [&](const std::string& key) { return ReadValue(section, key); }, names);
 }
 
 void WriteLocalRecord(uint32_t serial, unsigned track_count, const TDiscNames& names) {
   std::string section = LocalDBSection(serial);
-  WriteValue(section, "Artist", names.Artist);
-  WriteValue(section, "Title", names.Album);
-  WriteValue(section, "NumTracks", DecimalText(track_count));
-  for (unsigned i = 1; i <= StoredTracks(track_count); ++i)
-    WriteValue(section, DecimalText(i - 1), names.TrackTitles[i]);
+  WriteLocalRecordValues(track_count, names,
+                         [&](const std::string& key, const std::string& value) { WriteValue(section, key, value); });
 }
 
 void SaveToLocalDB(const TCDDBInfo& info) {

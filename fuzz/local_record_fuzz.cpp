@@ -1,0 +1,86 @@
+// A cdplayer.ini section is a file other programs and users edit: any section
+// gives names only when its NumTracks is the disc's track count, asks for no
+// key twice and none outside the record, fills no title past the disc's, and
+// what is written for a disc reads back as the same names.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/common.h"
+#include "fuzz_check.h"
+#include "metadata/local_record.h"
+
+namespace {
+
+// "key=value" lines, keys without regard to case and the first one winning,
+// values cut to the 254 characters the profile functions hand back.
+std::map<std::string, std::string> SectionOf(std::string_view text) {
+  std::map<std::string, std::string> section;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    section.emplace(AsciiLowerCase(line.substr(0, equals)), std::string(line.substr(equals + 1, 254)));
+  }
+  return section;
+}
+
+bool SameNames(const TDiscNames& a, const TDiscNames& b) {
+  if (a.Artist != b.Artist || a.Album != b.Album || a.Valid != b.Valid) return false;
+  for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
+    if (a.TrackTitles[i] != b.TrackTitles[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // Counts up to 255, past the 100 titles a record can hold.
+  const unsigned track_count = data[0];
+  const std::map<std::string, std::string> section =
+      SectionOf(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+
+  std::vector<std::string> asked;
+  TDiscNames names;
+  names.Artist = "untouched";
+  const bool found = NamesFromLocalRecord(track_count, [&](const std::string& key) {
+    asked.push_back(key);
+    auto value = section.find(AsciiLowerCase(key));
+    return value == section.end() ? std::string() : value->second;
+  }, names);
+
+  auto count = section.find("numtracks");
+  FUZZ_REQUIRE(found == (count != section.end() && count->second == DecimalText(track_count)));
+  FUZZ_REQUIRE(!asked.empty() && asked[0] == "NumTracks");
+  FUZZ_REQUIRE(std::set<std::string>(asked.begin(), asked.end()).size() == asked.size());
+  const unsigned titles = track_count < kMaxDiscEntries ? track_count : kMaxDiscEntries;
+  if (!found) {
+    FUZZ_REQUIRE(asked.size() == 1 && names.Artist == "untouched" && !names.Valid);
+    return 0;
+  }
+  FUZZ_REQUIRE(names.Valid && asked.size() == 3 + titles);
+  FUZZ_REQUIRE(names.TrackTitles[0].empty());
+  for (unsigned i = titles + 1; i <= kMaxDiscEntries; ++i) FUZZ_REQUIRE(names.TrackTitles[i].empty());
+
+  // Written in record order, then read back from what was written.
+  std::vector<std::string> written;
+  std::map<std::string, std::string> stored;
+  WriteLocalRecordValues(track_count, names, [&](const std::string& key, const std::string& value) {
+    written.push_back(key);
+    stored[key] = value;
+  });
+  FUZZ_REQUIRE(written.size() == 3 + titles && written[0] == "Artist" && written[1] == "Title" &&
+               written[2] == "NumTracks");
+  for (unsigned i = 0; i < titles; ++i) FUZZ_REQUIRE(written[3 + i] == DecimalText(i));
+  TDiscNames again;
+  FUZZ_REQUIRE(NamesFromLocalRecord(track_count, [&](const std::string& key) { return stored[key]; }, again));
+  FUZZ_REQUIRE(SameNames(again, names));
+  return 0;
+}

@@ -1,0 +1,20 @@
+// The record of one disc in cdplayer.ini, apart from the profile functions
+// that read and write it: its keys, their order, and when its values name the
+// disc. Plain functions; the reader and writer do the file access.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "metadata/disc_names.h"
+
+// The value of a key of the disc's section; empty when the key is missing.
+using LocalRecordReader = std::function<std::string(const std::string& key)>;
+using LocalRecordWriter = std::function<void(const std::string& key, const std::string& value)>;
+
+// Fills names (Valid set) when the record's NumTracks is exactly track_count in
+// decimal; otherwise false and names untouched. Asks for NumTracks first, then
+// Artist, Title and the keys 0..n-1 (n = track_count, at most 100), each once.
+bool NamesFromLocalRecord(unsigned track_count, const LocalRecordReader& read, TDiscNames& names);
+// Writes Artist, Title, NumTracks and the keys 0..n-1, in that order.
+void WriteLocalRecordValues(unsigned track_count, const TDiscNames& names, const LocalRecordWriter& write);
