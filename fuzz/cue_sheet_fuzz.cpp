@@ -1,0 +1,124 @@
+// The host tool's CUE sheets are files a user hands it. Any sheet parses or
+// fails with "line N: ..." or "end of sheet: ...", whatever its line ends;
+// a parsed sheet lists tracks 1, 2, 3... at ascending positions and survives
+// being written out and read back; and loading it with a BIN of some length
+// gives a disc a real drive could hold, or a clear failure.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "cue_image.h"
+#include "fuzz_check.h"
+
+namespace {
+
+bool SameTracks(const CueSheet& a, const CueSheet& b) {
+  if (a.tracks.size() != b.tracks.size()) return false;
+  for (size_t i = 0; i < a.tracks.size(); ++i) {
+    const CueTrack& x = a.tracks[i];
+    const CueTrack& y = b.tracks[i];
+    if (x.number != y.number || x.audio != y.audio || x.control != y.control || x.index01_lba != y.index01_lba)
+      return false;
+  }
+  return true;
+}
+
+void CheckParsed(const CueSheet& sheet, const std::string& error) {
+  FUZZ_REQUIRE(error.empty() && !sheet.tracks.empty());
+  for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+    FUZZ_REQUIRE(sheet.tracks[i].number == i + 1);
+    if (i > 0) FUZZ_REQUIRE(sheet.tracks[i].index01_lba > sheet.tracks[i - 1].index01_lba);
+  }
+}
+
+void CheckRefused(std::string_view text, const std::string& error) {
+  if (error.compare(0, 14, "end of sheet: ") == 0) return;
+  FUZZ_REQUIRE(error.compare(0, 5, "line ") == 0);
+  const size_t colon = error.find(": ");
+  FUZZ_REQUIRE(colon != std::string::npos && colon > 5);
+  const unsigned long line = std::stoul(error.substr(5, colon - 5));
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  FUZZ_REQUIRE(line >= 1 && line <= lines);
+}
+
+// A BIN name the target may create beside the sheet: no folders, nothing odd.
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == ".." || name == "sheet.cue") return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sectors) {
+  static const std::string folder = [] {
+    std::string path = "/tmp/vantrel-cue-fuzz-" + std::to_string(getpid()) + "/";
+    mkdir(path.c_str(), 0700);
+    return path;
+  }();
+  const std::string cue_path = folder + "sheet.cue";
+  const std::string bin_path = folder + sheet.bin_file;
+  std::ofstream(cue_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::ofstream(bin_path, std::ios::binary).close();
+  FUZZ_REQUIRE(truncate(bin_path.c_str(), static_cast<off_t>(bin_sectors) * kSectorBytes) == 0);
+
+  DiscModel disc;
+  std::string error;
+  const bool loaded = LoadCueImage(cue_path, disc, error);
+  FUZZ_REQUIRE(loaded == (bin_sectors > sheet.tracks.back().index01_lba));
+  if (loaded) {
+    FUZZ_REQUIRE(disc.TrackCount() == sheet.tracks.size() && disc.leadout_lba == bin_sectors);
+    for (size_t i = 0; i < sheet.tracks.size(); ++i)
+      FUZZ_REQUIRE(disc.tracks[i].start_lba == sheet.tracks[i].index01_lba &&
+                   disc.tracks[i].control == sheet.tracks[i].control);
+    FUZZ_REQUIRE(DiscLayoutProblem(disc).empty());
+  } else {
+    FUZZ_REQUIRE(!error.empty());
+  }
+  unlink(bin_path.c_str());
+  unlink(cue_path.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // BINs of up to 65535 sectors (about 14 minutes), made as sparse files.
+  const uint32_t bin_sectors = data[0] | uint32_t{data[1]} << 8;
+  std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  CueSheet sheet;
+  std::string error;
+  const bool parsed = ParseCueSheet(text, sheet, error);
+  if (!parsed) {
+    CheckRefused(text, error);
+  } else {
+    CheckParsed(sheet, error);
+    DiscModel disc;
+    for (const CueTrack& track : sheet.tracks) disc.tracks.push_back(DiscTrack{track.index01_lba, track.control});
+    disc.leadout_lba = sheet.tracks.back().index01_lba + 1;
+    CueSheet again;
+    FUZZ_REQUIRE(ParseCueSheet(CueSheetText(disc, "image.bin"), again, error));
+    FUZZ_REQUIRE(SameTracks(again, sheet) && again.bin_file == "image.bin");
+  }
+
+  // Line ends in CR LF decide as line ends in LF.
+  if (text.find('\r') == std::string_view::npos) {
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    CueSheet other;
+    std::string other_error;
+    FUZZ_REQUIRE(ParseCueSheet(crlf, other, other_error) == parsed);
+    FUZZ_REQUIRE(other_error == error && SameTracks(other, sheet) && other.bin_file == sheet.bin_file);
+  }
+
+  if (parsed && IsPlainFileName(sheet.bin_file)) CheckLoad(text, sheet, bin_sectors);
+  return 0;
+}
