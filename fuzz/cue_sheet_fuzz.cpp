@@ -119,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(other_error == error && SameTracks(other, sheet) && other.bin_file == sheet.bin_file);
   }
 
-  if (parsed && IsPlainFileName(sheet.bin_file)) CheckLoad(text, sheet, bin_sectors);
+  // A sheet that names a CD-Text file is loaded only by the tests that make one.
+  if (parsed && IsPlainFileName(sheet.bin_file) && sheet.cd_text_file.empty()) CheckLoad(text, sheet, bin_sectors);
   return 0;
 }
