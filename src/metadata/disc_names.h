@@ -18,6 +18,16 @@ struct TDiscDescription {
   }
 };
 
+// The same disc: serial, track count, offsets and length alike.
+inline bool operator==(const TDiscDescription& a, const TDiscDescription& b) {
+  if (a.TrackCount != b.TrackCount || a.DiscLength != b.DiscLength || a.DiscSerial != b.DiscSerial)
+    return false;
+  for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
+    if (a.TrackOffsets[i] != b.TrackOffsets[i]) return false;
+  return true;
+}
+inline bool operator!=(const TDiscDescription& a, const TDiscDescription& b) { return !(a == b); }
+
 struct TDiscNames {
   std::string Artist;
   std::string Album;

@@ -430,22 +430,26 @@ TEST_F(CddbLookup, SwitchingTheLocalDatabaseOffDuringALookupKeepsItsRecordOutOfT
   TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
   info.SetUseCDDB(true);
   info.SetUseLocalCDDB(true);
-  info.CDDBAddress = ServerAddress("cddbp");
+  TLookupServers servers;
+  servers.CDDBAddress = ServerAddress("cddbp");
+  info.SetServers(servers);
   // The demo disc, as the title provider describes it.
-  info.DiscSerial = serial_;
-  info.TrackCount = 5;
+  TDiscDescription disc;
+  disc.DiscSerial = serial_;
+  disc.TrackCount = 5;
   const int32_t offsets[] = {0, 1500, 3375, 5625, 8250};
-  for (unsigned i = 0; i < 5; ++i) info.TrackOffsets[i + 1] = offsets[i];
-  info.DiscLength = 150;
+  for (unsigned i = 0; i < 5; ++i) disc.TrackOffsets[i + 1] = offsets[i];
+  disc.DiscLength = 150;
+  info.Describe(disc);
   info.Lookup();
-  ASSERT_NE(info.ThreadHandle, nullptr);
+  ASSERT_TRUE(info.HasLookupThread());
   info.SetUseLocalCDDB(false);
 
   bool adopted = false;
   for (DWORD waited = 0; !(adopted = info.AdoptLookupResult()) && waited < kLookupWaitMs; waited += 10)
     Sleep(10);
   ASSERT_TRUE(adopted) << "the lookup goes on and names the disc";
-  EXPECT_EQ(info.Artist, "Vantrel Demo Ensemble");
+  EXPECT_EQ(info.Names().Artist, "Vantrel Demo Ensemble");
   EXPECT_TRUE(LocalRecord(serial_).empty());
 }
 

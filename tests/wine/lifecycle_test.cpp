@@ -115,9 +115,9 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   Init();
   TCDDBInfo* info = GetCDDBInfo();
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->ClientName, "Vantrel_plugin_for_ZovorUruvid");
-  EXPECT_EQ(info->ClientVersion, "3.00");
-  EXPECT_EQ(info->OnLookupDone, &NotifyTitleUpdate);
+  EXPECT_EQ(info->ClientName(), "Vantrel_plugin_for_ZovorUruvid");
+  EXPECT_EQ(info->ClientVersion(), "3.00");
+  EXPECT_EQ(info->OnLookupDone(), &NotifyTitleUpdate);
   EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
   EXPECT_EQ(PlaybackState.TestedAddress, kNoTestedAddress);
   EXPECT_EQ(PlaybackState.TestedBufferSize, 0);
@@ -140,8 +140,8 @@ TEST_F(Lifecycle, GetConfigurationReadsTheFileBesideTheHostOnce) {
   EXPECT_EQ(first.Values.Priority, 2);
   EXPECT_EQ(first.Values.DriveCount, 2u);
   EXPECT_EQ(first.CDDBInfo, GetCDDBInfo());
-  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB);
-  EXPECT_EQ(GetCDDBInfo()->CDDBAddress, "a.example");
+  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB());
+  EXPECT_EQ(GetCDDBInfo()->Servers().CDDBAddress, "a.example");
 
   std::string rewritten = "[Vantrel Input Plugin]\r\nPriority=0\r\n";
   WriteSettingsFile(rewritten);
@@ -174,7 +174,7 @@ TEST_F(RestartedHost, DISABLED_SeesTheSavedSettings) {
   MakeChanges(expected);
   EXPECT_FALSE(ValuesDiffer(settings.Values, expected));
   EXPECT_FALSE(settings.IsModified());
-  EXPECT_TRUE(GetCDDBInfo()->UseProxy);
+  EXPECT_TRUE(GetCDDBInfo()->Servers().UseProxy);
 }
 
 // The plug-in as the host runs it: settings read on first use, once.

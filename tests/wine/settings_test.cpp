@@ -111,7 +111,7 @@ TEST_F(Settings, WithoutAFileDefaultsApplyAndNothingIsWritten) {
   EXPECT_EQ(v.Drives[1].Interface, kInterfaceAspi);
   EXPECT_EQ(v.Drives[1].DeviceNumber, 1);
   EXPECT_EQ(v.Drives[1].Speed, 720u);
-  EXPECT_EQ(info_.CDDBAddress, "gnudb.gnudb.org") << "CDDB settings are pushed at Load";
+  EXPECT_EQ(info_.Servers().CDDBAddress, "gnudb.gnudb.org") << "CDDB settings are pushed at Load";
   settings.Save();
   EXPECT_FALSE(ini_.Exists());
 }
@@ -152,12 +152,12 @@ TEST_F(Settings, HandEditedFileAsTheSystemReadsIt) {
   EXPECT_FALSE(settings.IsModified());
 
   // The disc-information object got the CDDB settings.
-  EXPECT_TRUE(info_.UseCDDB);
-  EXPECT_TRUE(info_.UseLocalCDDB);
-  EXPECT_TRUE(info_.UseProxy);
-  EXPECT_EQ(info_.Protocol, 1);
-  EXPECT_EQ(info_.CDDBAddress, "");
-  EXPECT_EQ(info_.ProxyAddress, "proxy.example:3128");
+  EXPECT_TRUE(info_.UseCDDB());
+  EXPECT_TRUE(info_.UseLocalCDDB());
+  EXPECT_TRUE(info_.Servers().UseProxy);
+  EXPECT_EQ(info_.Servers().Protocol, 1);
+  EXPECT_EQ(info_.Servers().CDDBAddress, "");
+  EXPECT_EQ(info_.Servers().ProxyAddress, "proxy.example:3128");
 
   // An object loads once.
   ScratchIni other;

@@ -64,10 +64,12 @@ void TCFG::ApplyCDDBSettings() {
   if (!CDDBInfo) return;
   CDDBInfo->SetUseCDDB(Values.UseCDDB);
   CDDBInfo->SetUseLocalCDDB(Values.UseLocalCDDB);
-  CDDBInfo->UseProxy = Values.UseProxy;
-  CDDBInfo->Protocol = Values.Protocol;
-  CDDBInfo->CDDBAddress = Values.CDDBAddress;
-  CDDBInfo->ProxyAddress = Values.ProxyAddress;
+  TLookupServers servers;
+  servers.Protocol = Values.Protocol;
+  servers.CDDBAddress = Values.CDDBAddress;
+  servers.UseProxy = Values.UseProxy;
+  servers.ProxyAddress = Values.ProxyAddress;
+  CDDBInfo->SetServers(servers);
 }
 
 TDrive* TCFG::FindDrive(std::string_view track_name) { return FindDriveIn(Values, track_name); }

@@ -50,7 +50,7 @@ void HOST_CALL Init() {
   // A second Init keeps the object the settings already point to.
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kClientVersion);
-    g_cddb_info->OnLookupDone = NotifyTitleUpdate;
+    g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
   }
   ResetPlaybackState();
 }

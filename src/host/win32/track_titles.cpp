@@ -25,24 +25,14 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A new disc: forget the old one, describe this one and look it up.
 void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
-  info.Clear();
   TDiscDescription disc;
-  if (!DescribeDisc(toc, disc)) return;
-  info.DiscSerial = serial;
-  info.TrackCount = disc.TrackCount;
-  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) info.TrackOffsets[i] = disc.TrackOffsets[i];
-  info.DiscLength = disc.DiscLength;
+  if (!DescribeDisc(toc, disc)) {
+    info.Clear();
+    return;
+  }
+  disc.DiscSerial = serial;
+  info.Describe(disc);
   info.Lookup();
-}
-
-// What the template may use of the names for one track.
-TDiscNames NamesForTrack(const TCDDBInfo& info, unsigned track) {
-  TDiscNames names;
-  names.Artist = info.Artist;
-  names.Album = info.Album;
-  if (track <= kMaxDiscEntries) names.TrackTitles[track] = info.TrackTitles[track];
-  names.Valid = info.Valid;
-  return names;
 }
 
 std::string TitleAndLength(const char* file, int& length_ms) {
@@ -59,12 +49,12 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return title;
-  if (info->IsEnabled() && info->DiscSerial != PlaybackState.TocSerial)
+  if (info->IsEnabled() && info->Disc().DiscSerial != PlaybackState.TocSerial)
     DescribeAndLookUp(*info, toc, PlaybackState.TocSerial);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
-  if (!info->Valid) return title;
-  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, NamesForTrack(*info, track),
-                             track, name);
+  if (!info->Names().Valid) return title;
+  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,
+                             name);
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
+// The disc-information object and its lookup: the sources tried in order, the
+// lookup thread's start and end, and the one cancellation. The thread keeps
+// the module loaded with a reference of its own, which it drops as its very
+// last act, so that a host unloading the plug-in right after Quit cannot pull
+// the code from under it.
 #include "metadata/win32/cddb_info.h"
 
-#include <windows.h>
-
 #include <algorithm>
+#include <exception>
 #include <utility>
+
+#include "metadata/disc_id.h"
+#include "metadata/win32/cddb_connection.h"
+#include "metadata/win32/local_db.h"
+#include "metadata/win32/lookup_job.h"
 
 namespace {
 
@@ -12,63 +21,195 @@ std::string WithUnderscores(std::string text) {
   return text;
 }
 
+void RunLookup(TLookupJob& job) {
+  bool reached_server = false;
+  for (TNetworkSource source : job.Sources) {
+    if (job.Delivered || IsCancelled(job)) break;
+    TSourceOutcome outcome = source(job);
+    if (outcome != TSourceOutcome::Unreached) reached_server = true;
+    if (outcome == TSourceOutcome::Found) break;
+  }
+  if (reached_server) {
+    DeliverLookupResult(job);
+  } else if (!job.Delivered) {
+    job.Delivered = true;
+    job.Gate->Deliver(job.Generation, nullptr, nullptr);  // lets the host release the thread
+  }
+}
+
+DWORD WINAPI LookupThread(void* argument) {
+  auto* job = static_cast<TLookupJob*>(argument);
+  HMODULE module = job->Module;
+  try {
+    RunLookup(*job);
+  } catch (const std::exception&) {
+    // Out of memory: the lookup ends without a result, and its socket goes too.
+    CloseJobSocket(*job);
+  }
+  delete job;
+  FreeLibraryAndExitThread(module, 0);
+}
+
 }  // namespace
 
+void DeliverLookupResult(TLookupJob& job) {
+  if (job.Delivered) return;
+  job.Delivered = true;
+  // Delivery moves the names into the gate, so the file gets a copy.
+  TDiscNames stored;
+  if (job.Found) stored = job.Names;
+  auto store_and_notify = [&job, &stored](bool store_locally) {
+    if (job.Found && store_locally) WriteLocalRecord(job.Disc.DiscSerial, job.Disc.TrackCount, stored);
+    if (job.OnLookupDone) job.OnLookupDone(job.Sender);
+  };
+  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
+}
+
 TCDDBInfo::TCDDBInfo(const std::string& client_name, const std::string& client_version)
-    : ClientName(WithUnderscores(client_name)), ClientVersion(WithUnderscores(client_version)) {
+    : client_name_(WithUnderscores(client_name)), client_version_(WithUnderscores(client_version)) {
   Clear();
 }
 
 TCDDBInfo::~TCDDBInfo() { Clear(); }
 
 void TCDDBInfo::SetUseCDDB(bool value) {
-  if (value == UseCDDB) return;
-  UseCDDB = value;
+  if (value == use_cddb_) return;
+  use_cddb_ = value;
   if (!IsEnabled()) Clear();
 }
 
 void TCDDBInfo::SetUseLocalCDDB(bool value) {
-  if (value == UseLocalCDDB) return;
-  UseLocalCDDB = value;
-  Gate->SetStoreLocally(value);
+  if (value == use_local_cddb_) return;
+  use_local_cddb_ = value;
+  gate_->SetStoreLocally(value);
   if (!IsEnabled()) Clear();
 }
 
-bool TCDDBInfo::IsEnabled() const { return UseCDDB || UseLocalCDDB; }
+void TCDDBInfo::SetServers(const TLookupServers& servers) { servers_ = servers; }
+
+void TCDDBInfo::SetOnLookupDone(TLookupDoneHandler handler) { on_lookup_done_ = handler; }
+
+bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_; }
+
+void TCDDBInfo::CancelLookup(bool keep_result) {
+  TDiscNames delivered;
+  bool has_names = false;
+  if (gate_->Cancel(keep_result ? &delivered : nullptr, &has_names) && has_names)
+    names_ = std::move(delivered);
+  // The thread can deliver nothing from here on; its handle can be released
+  // while it winds down on its own.
+  if (thread_) CloseHandle(static_cast<HANDLE>(thread_));
+  thread_ = nullptr;
+}
 
 void TCDDBInfo::Clear() {
-  Valid = false;
-  // Cancelling first means the thread can deliver nothing from here on; its
-  // handle can then be released while it winds down on its own.
-  Gate->Cancel();
-  if (ThreadHandle) CloseHandle(ThreadHandle);
-  ThreadHandle = nullptr;
-  DiscID = 0;
-  DiscSerial = 0;
-  TrackCount = 0;
-  DiscLength = 0;
-  Album.clear();
-  Artist.clear();
-  for (unsigned i = 0; i <= kMaxDiscEntries; ++i) {
-    TrackOffsets[i] = -1;
-    TrackTitles[i].clear();
+  names_.Valid = false;
+  CancelLookup(false);
+  disc_ = TDiscDescription();
+  names_on_disc_ = TDiscNames();
+  disc_id_ = 0;
+  names_ = TDiscNames();
+}
+
+bool TCDDBInfo::Describes(const TDiscDescription& disc) const { return disc_ == disc; }
+
+void TCDDBInfo::Describe(const TDiscDescription& disc, const TDiscNames& names_on_disc) {
+  Clear();
+  disc_ = disc;
+  names_on_disc_ = names_on_disc;
+}
+
+void TCDDBInfo::Lookup() {
+  std::vector<TNetworkSource> sources;
+  if (use_cddb_) sources.push_back(CDDBServerLookup);
+  LookupWith(sources);
+}
+
+void TCDDBInfo::LookupWith(const std::vector<TNetworkSource>& network_sources) {
+  if (!IsEnabled() || disc_id_ != 0) return;
+  disc_id_ = CalcDiscID(disc_);
+  if (use_local_cddb_) {
+    TDiscNames names;
+    if (ReadLocalRecord(disc_.DiscSerial, disc_.TrackCount, names)) names_ = std::move(names);
   }
+  if (!names_.Valid && names_on_disc_.Valid) AdoptNames(names_on_disc_);
+  if (names_.Valid || network_sources.empty()) return;
+  CancelLookup(false);
+  thread_ = StartLookupThread(network_sources);
+}
+
+void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_sources) {
+  auto* job = new TLookupJob;
+  job->Gate = gate_;
+  job->Generation = gate_->Generation();
+  job->Sources = network_sources;
+  job->Protocol = servers_.Protocol;
+  job->CDDBAddress = servers_.CDDBAddress;
+  job->UseProxy = servers_.UseProxy;
+  job->ProxyAddress = servers_.ProxyAddress;
+  job->ClientName = client_name_;
+  job->ClientVersion = client_version_;
+  job->Disc = disc_;
+  job->DiscID = disc_id_;
+  job->OnLookupDone = on_lookup_done_;
+  job->Sender = this;
+  gate_->SetStoreLocally(use_local_cddb_);
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&LookupThread),
+                          &job->Module)) {
+    delete job;
+    return nullptr;
+  }
+  HMODULE module = job->Module;
+  HANDLE thread = CreateThread(nullptr, 0, LookupThread, job, 0, nullptr);
+  if (!thread) {
+    delete job;
+    FreeLibrary(module);
+  }
+  return thread;
 }
 
 bool TCDDBInfo::AdoptLookupResult() {
   TDiscNames names;
   bool has_names = false;
-  if (!Gate->TakeFinished(names, has_names)) return false;
-  if (ThreadHandle) CloseHandle(ThreadHandle);
-  ThreadHandle = nullptr;
+  if (!gate_->TakeFinished(names, has_names)) return false;
+  if (thread_) CloseHandle(static_cast<HANDLE>(thread_));
+  thread_ = nullptr;
   if (!has_names) return false;
-  TakeNames(names);
+  names_ = std::move(names);
   return true;
 }
 
-void TCDDBInfo::TakeNames(TDiscNames& names) {
-  Artist = std::move(names.Artist);
-  Album = std::move(names.Album);
-  for (unsigned i = 0; i <= kMaxDiscEntries; ++i) TrackTitles[i] = std::move(names.TrackTitles[i]);
-  Valid = names.Valid;
+void TCDDBInfo::AdoptNames(const TDiscNames& names) {
+  names_ = names;
+  names_.Valid = true;
+  SaveToLocalDB();
+}
+
+void TCDDBInfo::SaveToLocalDB() const {
+  if (!use_local_cddb_ || !names_.Valid) return;
+  WriteLocalRecord(disc_.DiscSerial, disc_.TrackCount, names_);
+}
+
+TDiscNames TCDDBInfo::NamesForTrack(unsigned track) const {
+  TDiscNames names;
+  names.Artist = names_.Artist;
+  names.Album = names_.Album;
+  if (track <= kMaxDiscEntries) names.TrackTitles[track] = names_.TrackTitles[track];
+  names.Valid = names_.Valid;
+  return names;
+}
+
+bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed) {
+  // A disc not described to the object yet (its titles were never asked for
+  // while a source was on) has no record to keep names in.
+  if (!use_local_cddb_ || track < 1 || track > disc.TrackCount || track > disc_.TrackCount) return false;
+  // Names the user confirmed win over a lookup still running for the disc:
+  // it would otherwise replace them, in the object and in the file, when it ends.
+  CancelLookup(false);
+  names_.TrackTitles[track] = typed.Title;
+  names_.Artist = typed.Artist;
+  names_.Album = typed.Album;
+  names_.Valid = true;
+  SaveToLocalDB();
+  return true;
 }

@@ -1,25 +1,62 @@
-// The one disc-information object: a copy of the CDDB settings, the client
+// The one disc-information object: a copy of the lookup settings, the client
 // identity for the CDDB hello, the disc currently described, the names found
-// for it and the lookup thread.
+// for it and the lookup that finds them. The title provider and the Info Box
+// reach it only through the operations below; its fields are its own.
 //
-// Threads. Every operation here, and all reading and writing of the fields,
-// happens on the host's thread. A lookup thread (started by Lookup) never
-// touches the object: it reaches it only through Gate (see lookup_gate.h),
-// and its names are moved into the fields on the host's thread by
-// AdoptLookupResult. So a reader sees either the names from before the
-// lookup or the complete result, and once Clear or the destructor has
-// returned nothing from a cancelled lookup takes effect.
+// Names come from these sources, tried in this order until one names the disc:
+//   1. cdplayer.ini, read at once by Lookup (when UseLocalCDDB is on);
+//   2. names read from the disc itself, handed in with the description;
+//   3. the network sources, one after the other on a lookup thread.
+// Names from 2 and 3 are stored in cdplayer.ini when the local database is on.
+//
+// Threads. Every operation here runs on the host's thread. A lookup thread
+// never touches the object: it works on a job of its own (lookup_job.h) and
+// hands its result over through the gate (lookup_gate.h); the result is moved
+// into the object on the host's thread by AdoptLookupResult. So a reader sees
+// either the names from before the lookup or the complete result, and once
+// Clear or the destructor has returned nothing from a cancelled lookup takes
+// effect. Nothing here waits for the network.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "metadata/disc_names.h"
 #include "metadata/win32/lookup_gate.h"
 
 class TCDDBInfo;
 using TLookupDoneHandler = void (*)(TCDDBInfo* sender);
+
+// A name source reached over the network, run on the lookup thread with the
+// lookup's job (lookup_job.h), which it fills with names when it finds some.
+struct TLookupJob;
+enum class TSourceOutcome {
+  Unreached,  // no connection to its server
+  NoRecord,   // its server was reached but named nothing
+  Found,      // job.Names and job.Found hold the disc's names
+};
+using TNetworkSource = TSourceOutcome (*)(TLookupJob& job);
+
+// Where the network sources look, as the settings name it.
+struct TLookupServers {
+  uint8_t Protocol = 0;  // 0 native CDDB, 1 CDDB over HTTP
+  std::string CDDBAddress;
+  bool UseProxy = false;
+  std::string ProxyAddress;
+};
+
+// Names the user typed for one track; an unset one was left as shown, so the
+// name known for the disc stays (it may have arrived after it was shown).
+struct TUserNames {
+  bool HasTitle = false;
+  std::string Title;
+  bool HasArtist = false;
+  std::string Artist;
+  bool HasAlbum = false;
+  std::string Album;
+};
 
 class TCDDBInfo {
  public:
@@ -30,44 +67,80 @@ class TCDDBInfo {
   TCDDBInfo(const TCDDBInfo&) = delete;
   TCDDBInfo& operator=(const TCDDBInfo&) = delete;
 
-  // Each clears the object when both sources end up switched off.
+  // Settings. Each switch clears the object when both sources end up off.
   void SetUseCDDB(bool value);
   void SetUseLocalCDDB(bool value);
+  void SetServers(const TLookupServers& servers);
+  void SetOnLookupDone(TLookupDoneHandler handler);
   bool IsEnabled() const;
+
   // Cancels the lookup and forgets the disc; the settings and the client
   // identity stay.
   void Clear();
+  // Whether disc is the one described now (serial and TOC alike: discs
+  // without a serial differ only in their TOC).
+  bool Describes(const TDiscDescription& disc) const;
+  // Forgets the old disc (as Clear does) and describes this one. Names the
+  // drive read from the disc itself come with it (Valid set when there are
+  // any); Lookup takes them when cdplayer.ini has no record.
+  void Describe(const TDiscDescription& disc, const TDiscNames& names_on_disc = TDiscNames());
+  // Finds names for the described disc, once per description: the
+  // synchronous sources at once, else the network sources the settings switch
+  // on, on a lookup thread. Returns at once.
+  void Lookup();
+  // Lookup with these network sources in place of the settings' ones.
+  void LookupWith(const std::vector<TNetworkSource>& network_sources);
   // Takes over what a finished lookup found and releases its thread handle.
   // Readers of the names call this first; true when the names changed.
   bool AdoptLookupResult();
-  // Finds names for the described disc: from the local database at once, else
-  // on a lookup thread (metadata/win32/lookup_thread.cpp). Returns at once.
-  void Lookup();
 
-  bool UseCDDB = false;
-  bool UseLocalCDDB = false;
-  void* ThreadHandle = nullptr;  // the lookup thread; null when there is none
-  std::string ClientName;
-  std::string ClientVersion;
-  uint8_t Protocol = 0;  // 0 native CDDB, 1 CDDB over HTTP
-  std::string CDDBAddress;
-  bool UseProxy = false;
-  std::string ProxyAddress;
-  uint8_t TrackCount = 0;
-  int32_t TrackOffsets[kMaxDiscEntries + 1];  // 1..100; frames from LBA 0, -1 when unset
-  uint16_t DiscLength = 0;                    // whole seconds
-  uint32_t DiscSerial = 0;
-  bool Valid = false;
-  uint32_t DiscID = 0;  // 0: no lookup started since the last Clear
-  std::string Album;
-  std::string Artist;
-  std::string TrackTitles[kMaxDiscEntries + 1];  // 1..100
-  TLookupDoneHandler OnLookupDone = nullptr;
+  // The names the title template may use for one track.
+  TDiscNames NamesForTrack(unsigned track) const;
+  // The user's names for track of disc, the disc the caller showed them for.
+  // Its other tracks keep the names known for it: a result its lookup has
+  // delivered is taken first, and a lookup still running is cancelled, since
+  // the user's names win. If the object describes another disc by now, only
+  // the disc's cdplayer.ini record changes. False, storing nothing, without
+  // the local database (names typed by the user are kept only there) or when
+  // disc has no such track.
+  bool ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed);
 
-  // Shared with the lookup thread, which keeps it alive after the object is gone.
-  std::shared_ptr<TLookupGate> Gate = std::make_shared<TLookupGate>();
+  // Read access.
+  bool UseCDDB() const { return use_cddb_; }
+  bool UseLocalCDDB() const { return use_local_cddb_; }
+  const TLookupServers& Servers() const { return servers_; }
+  const std::string& ClientName() const { return client_name_; }
+  const std::string& ClientVersion() const { return client_version_; }
+  TLookupDoneHandler OnLookupDone() const { return on_lookup_done_; }
+  const TDiscDescription& Disc() const { return disc_; }
+  uint32_t DiscID() const { return disc_id_; }  // 0: no lookup since the last Clear
+  const TDiscNames& Names() const { return names_; }
+  bool HasLookupThread() const { return thread_ != nullptr; }
 
  private:
-  // Moves found names, and whether they are valid, into the fields.
-  void TakeNames(TDiscNames& names);
+  // The one way a lookup ends early. With keep_result, a result it had
+  // already delivered is adopted rather than dropped.
+  void CancelLookup(bool keep_result);
+  // Starts the lookup thread with copies of everything it needs; a null
+  // handle when it cannot be started.
+  void* StartLookupThread(const std::vector<TNetworkSource>& network_sources);
+  // Names found by a synchronous source: kept, and stored like a server's.
+  void AdoptNames(const TDiscNames& names);
+  void SaveToLocalDB() const;
+
+  bool use_cddb_ = false;
+  bool use_local_cddb_ = false;
+  TLookupServers servers_;
+  std::string client_name_;
+  std::string client_version_;
+  TLookupDoneHandler on_lookup_done_ = nullptr;
+
+  TDiscDescription disc_;
+  TDiscNames names_on_disc_;
+  uint32_t disc_id_ = 0;
+  TDiscNames names_;
+
+  void* thread_ = nullptr;  // the lookup thread; null when there is none
+  // Shared with the lookup thread, which keeps it alive after the object is gone.
+  std::shared_ptr<TLookupGate> gate_ = std::make_shared<TLookupGate>();
 };

@@ -6,7 +6,6 @@
 #include "host/win32/lifecycle.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/cddb_info.h"
-#include "metadata/win32/local_db.h"
 #include "playback/playback_state.h"
 #include "resources/resource.h"
 
@@ -21,19 +20,24 @@ bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the name
 TCDDBInfo* InfoTarget = nullptr;
 std::string InfoText;
 bool InfoBoxOpen = false;
-// The names as the box shows them; OK compares the typed names with these. The
-// host may ask for titles while the box is open and so take in a lookup's names:
-// fields the user left alone must not blank them.
+// The disc whose names the box shows, and those names; OK compares the typed
+// names with these. The host may ask for titles while the box is open and so
+// take in a lookup's names: fields the user left alone must not blank them.
+TDiscDescription InfoShownDisc;
 bool InfoShownValid = false;
 InfoBoxNames InfoShownNames;
 
-bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB; }
+bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB(); }
 
 void TakeShownNames() {
-  InfoShownValid = InfoTarget && InfoHasTrack && InfoTarget->Valid;
-  InfoShownNames = InfoShownValid ? InfoBoxNames{InfoTarget->TrackTitles[InfoTrack], InfoTarget->Artist,
-                                                 InfoTarget->Album}
-                                  : InfoBoxNames{};
+  InfoShownDisc = InfoTarget ? InfoTarget->Disc() : TDiscDescription();
+  InfoShownValid = InfoTarget && InfoHasTrack && InfoTarget->Names().Valid;
+  if (!InfoShownValid) {
+    InfoShownNames = InfoBoxNames{};
+    return;
+  }
+  const TDiscNames& names = InfoTarget->Names();
+  InfoShownNames = InfoBoxNames{names.TrackTitles[InfoTrack], names.Artist, names.Album};
 }
 
 void ShowNames(HWND dialog) {
@@ -51,31 +55,19 @@ void InitInfoBox(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_INFO_TEXT, InfoText.c_str());
 }
 
-// Names the user confirmed win over a lookup still running for the disc: it
-// would otherwise replace them, in the object and in the file, when it ends.
-void CancelRunningLookup(TCDDBInfo& info) {
-  if (!info.ThreadHandle) return;
-  info.Gate->Cancel();
-  CloseHandle(info.ThreadHandle);
-  info.ThreadHandle = nullptr;
-}
-
 void StoreNames(HWND dialog) {
   if (!CanStore() || !InfoHasTrack) return;
-  TCDDBInfo& info = *InfoTarget;
-  // A disc not described to the object yet (its titles were never asked for
-  // while a source was on) has no record to keep names in: storing would write
-  // one for no disc, and the next title request would drop the names anyway.
-  if (InfoTrack > info.TrackCount) return;
   InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
                      GetItemText(dialog, IDC_INFO_ALBUM)};
   if (!InfoBoxNamesToStore(InfoShownValid, InfoShownNames, typed)) return;
-  CancelRunningLookup(info);
-  info.TrackTitles[InfoTrack] = std::move(typed.title);
-  info.Artist = std::move(typed.artist);
-  info.Album = std::move(typed.album);
-  info.Valid = true;
-  SaveToLocalDB(info);
+  TUserNames edits;
+  edits.HasTitle = typed.title != InfoShownNames.title;
+  edits.Title = std::move(typed.title);
+  edits.HasArtist = typed.artist != InfoShownNames.artist;
+  edits.Artist = std::move(typed.artist);
+  edits.HasAlbum = typed.album != InfoShownNames.album;
+  edits.Album = std::move(typed.album);
+  InfoTarget->ReplaceNamesFromUser(InfoShownDisc, InfoTrack, edits);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "common/common.h"
 #include "metadata/local_record.h"
-#include "metadata/win32/cddb_info.h"
 
 namespace {
 
@@ -41,13 +40,4 @@ void WriteLocalRecord(uint32_t serial, unsigned track_count, const TDiscNames& n
   std::string section = LocalDBSection(serial);
   WriteLocalRecordValues(track_count, names,
                          [&](const std::string& key, const std::string& value) { WriteValue(section, key, value); });
-}
-
-void SaveToLocalDB(const TCDDBInfo& info) {
-  if (!info.UseLocalCDDB || !info.Valid) return;
-  TDiscNames names;
-  names.Artist = info.Artist;
-  names.Album = info.Album;
-  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) names.TrackTitles[i] = info.TrackTitles[i];
-  WriteLocalRecord(info.DiscSerial, info.TrackCount, names);
 }

@@ -9,14 +9,22 @@ uint32_t TLookupGate::Generation() {
   return generation_;
 }
 
-void TLookupGate::Cancel() {
+bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names) {
   std::lock_guard<std::mutex> hold(lock_);
   ++generation_;
   if (socket_ != kNoSocket) closesocket(static_cast<SOCKET>(socket_));
   socket_ = kNoSocket;
+  // Under the same lock as the generation, so that a delivery is either
+  // handed over here or refused: never stored in the file and then dropped.
+  bool handed_over = kept && finished_;
+  if (handed_over) {
+    if (has_names) *has_names = has_names_;
+    if (has_names_) *kept = std::move(names_);
+  }
   finished_ = false;
   has_names_ = false;
   names_ = TDiscNames{};
+  return handed_over;
 }
 
 bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names) {

@@ -32,9 +32,10 @@ class TLookupGate {
   // Host's thread.
   // Refuses everything the running lookup attempts from now on, closes a
   // socket handed over with AttachSocket and drops a result it delivered but
-  // nobody took. Never waits for the network; it waits only while a delivery
-  // is being stored.
-  void Cancel();
+  // nobody took, or, given kept, hands that result over as TakeFinished
+  // would (true when there was one). Never waits for the network; it waits
+  // only while a delivery is being stored.
+  bool Cancel(TDiscNames* kept = nullptr, bool* has_names = nullptr);
   // True once after the current lookup delivered; names and has_names carry
   // what it found.
   bool TakeFinished(TDiscNames& names, bool& has_names);

@@ -1,6 +1,6 @@
-// One CDDB lookup as its thread sees it. The thread never touches the
-// TCDDBInfo that started it: Lookup copies what the thread needs into a job,
-// and the thread hands its result back through the gate. The job, its socket
+// One lookup as its thread and its network sources see it. The thread never
+// touches the TCDDBInfo that started it: Lookup copies what the sources need
+// into a job, and the result goes back through the gate. The job, its socket
 // and its buffers belong to the thread alone.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "metadata/disc_names.h"
 #include "metadata/win32/cddb_info.h"
@@ -18,6 +19,7 @@
 struct TLookupJob {
   std::shared_ptr<TLookupGate> Gate;
   uint32_t Generation = 0;  // the gate's generation when the lookup started
+  std::vector<TNetworkSource> Sources;  // tried in this order until one finds names
 
   // Copies of the settings and of the disc, taken on the host's thread.
   uint8_t Protocol = 0;
@@ -32,7 +34,7 @@ struct TLookupJob {
   TCDDBInfo* Sender = nullptr;  // handed to OnLookupDone only, never dereferenced here
   HMODULE Module = nullptr;     // the thread's reference on the module's code
 
-  // The dialogue.
+  // The CDDB dialogue.
   SOCKET Socket = INVALID_SOCKET;
   std::string Pending;  // bytes received but not yet part of an accepted response
   std::string ResponseCode;
@@ -41,15 +43,22 @@ struct TLookupJob {
   // The result: the names of the disc record read, when Found.
   TDiscNames Names;
   bool Found = false;
-  bool Delivered = false;  // DeliverLookupResult has run
+  bool Delivered = false;  // the result has gone to the gate
 };
 
-// Hands the result to the host's side through the gate, once: the record to
-// cdplayer.ini and to the names, and OnLookupDone. The dialogue calls it as
-// soon as its record is complete; the thread calls it at the end otherwise.
-void DeliverLookupResult(TLookupJob& job);
 // True once Clear, Destroy or a newer lookup has cancelled this one.
 bool IsCancelled(const TLookupJob& job);
 // The lookup's error message box, unless the lookup is cancelled: no owner,
 // error icon, OK button; the thread waits until it is dismissed.
 void ShowLookupError(const TLookupJob& job, const char* text);
+// Hands the result of a lookup that reached its server to the host's side
+// through the gate, unless the lookup is cancelled: the names when Found (and
+// their cdplayer.ini record when the local database is on), then
+// OnLookupDone. Once per lookup: a source calls it as soon as its record is
+// complete, before it says goodbye to its server; the thread calls it after
+// the sources otherwise.
+void DeliverLookupResult(TLookupJob& job);
+
+// The network sources.
+// A CDDB server, native or over HTTP as job.Protocol says (cddb_server_lookup.cpp).
+TSourceOutcome CDDBServerLookup(TLookupJob& job);
