@@ -42,8 +42,11 @@ vantrel_warnings(vantrel-host)
 
 # Programs whose results depend on the ANSI code page run once under each of these. Wine
 # takes a process's code page from its locale, and needs no locale installed for it.
-set(CODE_PAGE_TESTS ansi_text_test)
-set(CODE_PAGE_LOCALES 1252 en_US.UTF-8 1251 ru_RU.UTF-8 932 ja_JP.UTF-8)
+set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test)
+set(CODE_PAGES 1252 1251 932)
+set(LOCALE_OF_CODE_PAGE_1252 en_US.UTF-8)
+set(LOCALE_OF_CODE_PAGE_1251 ru_RU.UTF-8)
+set(LOCALE_OF_CODE_PAGE_932 ja_JP.UTF-8)
 
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*_test.cpp)
 foreach(source ${WINE_TESTS})
@@ -55,14 +58,12 @@ foreach(source ${WINE_TESTS})
   add_dependencies(${name} in_Vantrel)
   vantrel_warnings(${name})
   if(name IN_LIST CODE_PAGE_TESTS)
-    set(locales ${CODE_PAGE_LOCALES})
-    while(locales)
-      list(POP_FRONT locales code_page locale)
+    foreach(code_page ${CODE_PAGES})
       add_test(NAME wine.${name}.cp${code_page} COMMAND ${name})
       set_tests_properties(wine.${name}.cp${code_page} PROPERTIES
                            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                           ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_WINE_LOCALE=${locale};VANTREL_EXPECT_ACP=${code_page}")
-    endwhile()
+                           ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_WINE_LOCALE=${LOCALE_OF_CODE_PAGE_${code_page}};VANTREL_EXPECT_ACP=${code_page}")
+    endforeach()
   else()
     add_test(NAME wine.${name} COMMAND ${name})
     set_tests_properties(wine.${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

@@ -58,6 +58,8 @@ std::string NativeHelloLine(std::string_view user, std::string_view host,
   return line;
 }
 
+bool GrantsLevel6(std::string_view status) { return status == "201" || status == "502"; }
+
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
                             std::string_view hello_value) {
   std::string request = "GET http://";
@@ -66,7 +68,7 @@ std::string HttpRequestText(std::string_view cddb_address, std::string_view comm
   request += command;
   request += "&hello=";
   request += hello_value;
-  request += "&proto=1 HTTP/1.0\r\n\r\n";
+  request += "&proto=6 HTTP/1.0\r\n\r\n";
   return request;
 }
 

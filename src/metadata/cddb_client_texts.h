@@ -23,11 +23,20 @@ bool SplitServerAddress(std::string_view address, uint16_t default_port, std::st
 std::string NativeHelloLine(std::string_view user, std::string_view host,
                             std::string_view client_name, std::string_view client_version);
 
+// The native dialogue asks for protocol level 6 right after the hello: at
+// level 6 names come in UTF-8, at the lower levels in ISO 8859-1.
+constexpr std::string_view kNativeLevelCommand = "proto 6";
+// Whether the status the server answered kNativeLevelCommand with puts the
+// dialogue at level 6: switched (201) or there already (502). Any other
+// answer leaves the server at its own, lower level.
+bool GrantsLevel6(std::string_view status);
+
 // One CDDB command as an HTTP/1.0 GET of the server's CGI, with the server's
 // address in the URL as configured, so that the same request serves a proxy;
 // blanks and control bytes of the address are percent-encoded, since they
 // would end the request line.
-// hello_value is HttpHelloValue's. Ends with the empty line.
+// hello_value is HttpHelloValue's. It asks for level 6, so the answer's
+// names are UTF-8. Ends with the empty line.
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
                             std::string_view hello_value);
 

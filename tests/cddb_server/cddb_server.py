@@ -24,9 +24,12 @@ as one "name=port" per line in --port-file (written whole, by rename).
   refused  bound but never listening: connecting to it is refused.
 
 Records: every *.xmcd and *.txt file below each --records DIR, plus tests/cddb_server/records
-(unless --no-own-records). The category is the name of the file's directory when that is a
-CDDB category, else the one in a leading "210 categ discid ..." line, else "misc". Disc ids come
-from DISCID (all of them), track offsets from the comment header.
+(unless --no-own-records). A record file is UTF-8 when its bytes read as UTF-8, else
+ISO-8859-1. Names go out as real servers send them: UTF-8 at protocol level 6 ("proto 6",
+or proto=6 over HTTP), ISO-8859-1 at the lower levels ("?" for what it lacks). The category
+is the name of the file's directory when that is a CDDB category, else the one in a leading
+"210 categ discid ..." line, else "misc". Disc ids come from DISCID (all of them), track
+offsets from the comment header.
 
 Query: exact (200) when a record has the disc id and the same offsets; otherwise near records
 (211 list, closest first) with the same track count and every offset within NEAR_FRAMES;
@@ -48,6 +51,7 @@ queues a mode for the next accepted connection on any data port):
   keep-alive   every HTTP reply says "Connection: keep-alive" (with its Content-Length) and
                the connection stays open for the next request, whatever the request asked
   quit-silent  native "quit" gets no answer, and the connection stays open
+  no-level-6   protocol levels up to 5 only: "proto 6" and proto=6 are answered 501
 
 Transcript (--transcript): one line per event, flushed at once:
   "<port> <connection> accept", "<port> <connection> > <bytes>", "<port> <connection> eof"
@@ -79,7 +83,8 @@ import urllib.parse
 CATEGORIES = ("blues", "classical", "country", "data", "folk", "jazz",
               "misc", "newage", "reggae", "rock", "soundtrack")
 FAULT_MODES = ("none", "refused", "reset", "greeting-432", "hello-431", "hang", "one-byte",
-               "close-mid", "oversize", "proxy-407", "no-close", "keep-alive", "quit-silent")
+               "close-mid", "oversize", "proxy-407", "no-close", "keep-alive", "quit-silent",
+               "no-level-6")
 NEAR_FRAMES = 300          # 4 seconds per track offset
 MAX_LINE = 64 * 1024       # a client line or request head longer than this is refused
 OVERSIZE_BYTES = 1536 * 1024
@@ -93,6 +98,11 @@ class Record:
     def __init__(self, category, lines):
         self.category = category
         self.lines = lines            # bytes, without line ends
+        try:
+            b"\n".join(lines).decode("utf-8")
+            self.charset = "utf-8"
+        except UnicodeDecodeError:
+            self.charset = "latin-1"
         self.disc_ids = []
         self.offsets = []
         title = b""
@@ -113,9 +123,16 @@ class Record:
                 title += line[7:]
         self.title = title
 
-    def match_line(self, disc_id=None):
+    def text(self, line, level):
+        """A line of the record as it goes out at this protocol level."""
+        wanted = "utf-8" if level >= 6 else "latin-1"
+        if wanted == self.charset:
+            return line
+        return line.decode(self.charset).encode(wanted, errors="replace")
+
+    def match_line(self, level, disc_id=None):
         return b"%s %s %s" % (self.category.encode(), (disc_id or self.disc_ids[0]).encode(),
-                              self.title)
+                              self.text(self.title, level))
 
 
 def load_record(path):
@@ -221,9 +238,11 @@ class Dialogue:
         return (self.query(words[2:]) if sub == b"query" else self.read(words[2:])), False
 
     def protocol(self, args):
+        highest = 5 if self.mode == "no-level-6" else 6
         if not args:
-            return crlf(b"200 CDDB protocol level: current %d, supported 6" % self.proto)
-        if not args[0].isdigit() or not 1 <= int(args[0]) <= 6:
+            return crlf(b"200 CDDB protocol level: current %d, supported %d" % (self.proto,
+                                                                                highest))
+        if not args[0].isdigit() or not 1 <= int(args[0]) <= highest:
             return crlf(b"501 Illegal protocol level.")
         if int(args[0]) == self.proto:
             return crlf(b"502 Protocol level already %d." % self.proto)
@@ -242,10 +261,10 @@ class Dialogue:
             return crlf(b"500 Command syntax error: incorrect number of arguments.")
         status, found = find_matches(self.server.records, disc_id, offsets)
         if status == "200":
-            return crlf(b"200 " + found[0].match_line(disc_id))
+            return crlf(b"200 " + found[0].match_line(self.proto, disc_id))
         if status == "211":
             return crlf(b"211 Found inexact matches, list follows (until terminating `.')",
-                        *[r.match_line() for r in found], b".")
+                        *[r.match_line(self.proto) for r in found], b".")
         return crlf(b"202 No match for disc ID %s." % disc_id.encode())
 
     def read(self, args):
@@ -259,7 +278,7 @@ class Dialogue:
             if record.category == category and disc_id in record.disc_ids:
                 head = b"210 %s %s CD database entry follows (until terminating `.')" % (
                     category.encode(), disc_id.encode())
-                lines = record.lines
+                lines = [record.text(line, self.proto) for line in record.lines]
                 if self.mode == "oversize":
                     pad = b"# " + b"padding " * 16
                     lines = lines[:1] + [pad] * (OVERSIZE_BYTES // len(pad)) + lines[1:]

@@ -144,6 +144,25 @@ class Native(unittest.TestCase):
                     self.assertGreater(len(pieces), 2)
         self.assertEqual(self.server.control("stats"), "ok cddbp=8 http=0 proxy=0")
 
+    def test_names_in_utf_8_at_level_6_and_in_latin_1_below(self):
+        cafe = {1: b"TTITLE3=Caf\xe9 au lait\r\n", 6: b"TTITLE3=Caf\xc3\xa9 au lait\r\n"}
+        cyrillic = {1: b"TTITLE2=??????? ???\r\n",
+                    6: "TTITLE2=Розовый шум\r\n".encode("utf-8")}
+        for mode, levels in (("none", (1, 6)), ("no-level-6", (1,))):
+            self.server.control("next " + mode)
+            with connect(self.server.ports["cddbp"]) as sock:
+                self.dialogue(sock)
+                sock.sendall(b"cddb hello u h c 1\r\n")
+                receive_until(sock, b"\r\n")
+                sock.sendall(b"proto 6\r\n")
+                self.assertEqual(receive_until(sock, b"\r\n")[:3],
+                                 b"201" if 6 in levels else b"501", mode)
+                level = max(levels)
+                sock.sendall(b"cddb read misc 1f011a04\r\n")
+                self.assertIn(cafe[level], receive_until(sock, b"\r\n.\r\n"), mode)
+                sock.sendall(b"cddb read misc 1b010403\r\n")
+                self.assertIn(cyrillic[level], receive_until(sock, b"\r\n.\r\n"), mode)
+
     def test_refused_port(self):
         self.assertRaises(ConnectionRefusedError, connect, self.server.ports["refused"])
 
@@ -196,6 +215,14 @@ class Http(unittest.TestCase):
                 self.assertIn(b"\r\nConnection: keep-alive\r\n", reply)
             sock.settimeout(0.5)
             self.assertRaises(socket.timeout, sock.recv, 1)
+
+    def test_proto_field_sets_the_level_of_the_names(self):
+        cgi = b"/~cddb/cddb.cgi?cmd=cddb+read+misc+1f011a04&hello=u+h+c+1&proto="
+        for level, title in ((b"6", b"TTITLE3=Caf\xc3\xa9 au lait\r\n"),
+                             (b"5", b"TTITLE3=Caf\xe9 au lait\r\n")):
+            reply = self.request(self.server.ports["http"],
+                                 b"GET " + cgi + level + b" HTTP/1.0\r\n\r\n")
+            self.assertIn(title, reply, level)
 
     def test_statuses(self):
         url = b"http://cddb.example.invalid:8880" + DEMO_READ_CGI

@@ -54,7 +54,17 @@ TEST(ClientTexts, HelloAndHttpRequest) {
   EXPECT_EQ(HttpRequestText("cddb.example:8880", "cddb+query+0c025803+3+150+15150+30150+600",
                             "user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00"),
             "GET http://cddb.example:8880/~cddb/cddb.cgi?cmd=cddb+query+0c025803+3+150+15150+30150+600"
-            "&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00&proto=1 HTTP/1.0\r\n\r\n");
+            "&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00&proto=6 HTTP/1.0\r\n\r\n");
+}
+
+TEST(ClientTexts, AnswersThatGrantLevel6) {
+  struct Case {
+    const char* status;
+    bool level6;
+  };
+  const Case cases[] = {{"201", true},  {"502", true},  {"501", false},
+                        {"500", false}, {"200", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(GrantsLevel6(c.status), c.level6) << c.status;
 }
 
 TEST(ClientTexts, AnAddressCannotEndTheRequestLine) {

@@ -171,6 +171,7 @@ TEST_F(CddbLookup, NativeDialogueNamesTheDiscStoresItAndAsksForNewTitles) {
   std::vector<std::string> expected = {
       "cddbp 1 cddb hello " + UserOfHello() + " " + HostOfHello() +
           " Vantrel_plugin_for_ZovorUruvid 3.00\\r\\n",
+      "cddbp 1 proto 6\\r\\n",
       std::string("cddbp 1 ") + kDemoQuery + "\\r\\n",
       "cddbp 1 cddb read misc 23009605\\r\\n",
       "cddbp 1 quit\\r\\n",
@@ -208,7 +209,7 @@ TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
 
   std::string url = "GET http://" + ServerAddress("http") + "/~cddb/cddb.cgi?cmd=";
   std::string hello = "&hello=" + PercentEncode(UserOfHello()) + "+" + PercentEncode(HostOfHello()) +
-                      "+Vantrel_plugin_for_ZovorUruvid+3.00&proto=1 HTTP/1.0\\r\\n\\r\\n";
+                      "+Vantrel_plugin_for_ZovorUruvid+3.00&proto=6 HTTP/1.0\\r\\n\\r\\n";
   std::vector<std::string> expected = {
       "http 1 " + url + "cddb+query+23009605+5+150+1650+3525+5775+8400+150" + hello,
       "http 2 " + url + "cddb+read+misc+23009605" + hello,
@@ -311,11 +312,11 @@ TEST_F(CddbLookup, FailuresThatEndTheLookupSilently) {
   };
   const Case cases[] = {
       {"greeting 432: no hello", NativeSettings(), "greeting-432", true, 1, {}},
-      {"no match: no read", NativeSettings(), "none", false, 1, {"cddbp 1 cddb hello", "cddbp 1 cddb query"}},
+      {"no match: no read", NativeSettings(), "none", false, 1, {"cddbp 1 cddb hello", "cddbp 1 proto 6", "cddbp 1 cddb query"}},
       {"record cut off", NativeSettings(), "close-mid", true, 1,
-       {"cddbp 1 cddb hello", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
+       {"cddbp 1 cddb hello", "cddbp 1 proto 6", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
       {"record over 1 MiB", NativeSettings(), "oversize", true, 1,
-       {"cddbp 1 cddb hello", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
+       {"cddbp 1 cddb hello", "cddbp 1 proto 6", "cddbp 1 cddb query", "cddbp 1 cddb read"}},
       {"HTTP, no match: the read's connection is made before the answer is looked at", HttpSettings(),
        "none", false, 2, {"http 1 GET"}},
       {"HTTP, record cut off", HttpSettings(), "close-mid", true, 2, {"http 1 GET", "http 2 GET"}},

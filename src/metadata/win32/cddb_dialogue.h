@@ -1,13 +1,15 @@
 // The two forms of the CDDB lookup, each run by the lookup thread on a
-// connected job.Socket. Both leave the disc record's names in job.Names and
-// set job.Found when a record was read; every other outcome leaves them.
+// connected job.Socket. Both leave the disc record's names in job.Names, in
+// the ANSI code page, and set job.Found when a record was read; every other
+// outcome leaves them.
 #pragma once
 
 #include <string_view>
 
 #include "metadata/win32/lookup_job.h"
 
-// Native CDDB: greeting, hello, query, read, quit on one connection.
+// Native CDDB: greeting, hello, level 6, query, read, quit on one connection;
+// the record is delivered before the quit.
 void NativeLookup(TLookupJob& job);
 // One complete native response into ResponseCode and ResponseText; false when
 // the connection ended first, the status is an error or closing one, or the

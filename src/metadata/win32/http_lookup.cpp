@@ -3,6 +3,7 @@
 #include "metadata/disc_id.h"
 #include "metadata/win32/cddb_connection.h"
 #include "metadata/win32/cddb_dialogue.h"
+#include "metadata/win32/server_names.h"
 
 void SendHTTPRequest(TLookupJob& job, std::string_view command) {
   std::string hello = HttpHelloValue(UserNameForHello(), LocalHostNameForHello(), job.ClientName,
@@ -42,6 +43,6 @@ void HTTPLookup(TLookupJob& job) {
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   SendHTTPRequest(job, HttpReadCommand(match));
   if (!ReadHTTPResponse(job) || job.ResponseCode != "210") return;
-  job.Names = NamesFromReadAnswer(job.ResponseText);
+  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, TSourceCharset::Utf8);  // asked at level 6
   job.Found = true;
 }

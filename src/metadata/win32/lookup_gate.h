@@ -9,8 +9,9 @@
 //   generation = gate->Generation();                       (host's thread, at start)
 //   ... talk to the server on a socket of its own, waiting in short select
 //       slices and ending once Generation() is no longer its generation ...
-//   close its socket
-//   Deliver(generation, &names or nullptr, store-and-notify)
+//   Deliver(generation, &names or nullptr, store-and-notify), once: the native
+//       dialogue as soon as its record is complete, before its quit; otherwise
+//       after closing its socket
 //   FreeLibraryAndExitThread on the module reference taken when it started
 // The host's thread picks a delivered result up with TakeFinished.
 #pragma once

@@ -1,8 +1,31 @@
+#include <algorithm>
+
+#include "common/win32/ansi_text.h"
 #include "metadata/cddb_client_texts.h"
 #include "metadata/cddb_framing.h"
 #include "metadata/disc_id.h"
 #include "metadata/win32/cddb_connection.h"
 #include "metadata/win32/cddb_dialogue.h"
+#include "metadata/win32/server_names.h"
+
+namespace {
+
+// One status line whatever its status, for the one step whose refusal the
+// dialogue goes on after: the status goes to code, the line is consumed.
+bool ReadStatusLine(TLookupJob& job, std::string& code) {
+  for (;;) {
+    size_t line_end = job.Pending.find("\r\n");
+    if (line_end != std::string::npos) {
+      code = job.Pending.substr(0, std::min<size_t>(line_end, 3));
+      job.Pending.erase(0, line_end + 2);
+      return true;
+    }
+    if (ReplyTooLarge(job.Pending.size())) return false;
+    if (ReceiveMore(job, job.Pending) != TReceive::Data) return false;
+  }
+}
+
+}  // namespace
 
 bool ReadResponse(TLookupJob& job) {
   size_t resume = 0;
@@ -28,13 +51,20 @@ void NativeLookup(TLookupJob& job) {
     ShowLookupError(job, "Handshake failed.");
     return;
   }
+  // A server without level 6 stays at its own level and sends ISO 8859-1.
+  SendLine(job, kNativeLevelCommand);
+  std::string level_status;
+  if (!ReadStatusLine(job, level_status)) return;
+  TSourceCharset charset =
+      GrantsLevel6(level_status) ? TSourceCharset::Utf8 : TSourceCharset::Latin1;
+
   SendLine(job, NativeQueryCommand(job.Disc, job.DiscID));
   if (!ReadResponse(job)) return;
   TQueryMatch match;
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   SendLine(job, NativeReadCommand(match));
   if (!ReadResponse(job) || job.ResponseCode != "210") return;
-  job.Names = NamesFromReadAnswer(job.ResponseText);
+  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, charset);
   job.Found = true;
   // The record is complete: whatever the server does with the quit, the
   // names are stored and the host told now.
