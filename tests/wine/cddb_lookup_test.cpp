@@ -339,6 +339,8 @@ TEST_F(CddbLookup, FailuresThatEndTheLookupSilently) {
     std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), c.sent_starts.size());
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].rfind(c.sent_starts[i], 0), 0u) << sent[i];
+    // A connection the client closed unused may be logged after the lookup ended.
+    for (DWORD waited = 0; Accepts() < c.connections && waited < kLookupWaitMs; waited += 10) Sleep(10);
     EXPECT_EQ(Accepts(), c.connections);
     EXPECT_TRUE(session.bench.MessageBoxes().empty());
     EXPECT_TRUE(LocalRecord(serial).empty());
@@ -529,9 +531,14 @@ TEST_F(CddbLookup, HttpRepliesEndAtTheirLengthWhenTheConnectionStaysOpen) {
     session.Title("D:\\Track01.cda");
     ASSERT_TRUE(session.WaitForTitleUpdates(1, kReceiveTimeoutMs / 2));
     EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
-    std::string transcript = g_server.Transcript();
     for (const char* connection : {" 1 ", " 2 "}) {
       std::string name = c.port_kind + std::string(connection);
+      // The server logs the client's close when it notices it.
+      for (DWORD waited = 0; g_server.Transcript().find(name + "eof") == std::string::npos &&
+                             waited < kLookupWaitMs;
+           waited += 10)
+        Sleep(10);
+      std::string transcript = g_server.Transcript();
       EXPECT_NE(transcript.find(name + "eof"), std::string::npos) << "the client closed " << name;
       EXPECT_EQ(transcript.find(name + "close"), std::string::npos) << "the server kept " << name;
     }
