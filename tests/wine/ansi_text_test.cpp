@@ -102,6 +102,28 @@ TEST(AnsiText, CutsOnlyBetweenCharacters) {
   }
 }
 
+// Titles cut to the host's buffer: in code page 932 the bytes 93 8C and 8B 9E
+// are one character each, in 1252 and 1251 every byte is one.
+TEST(AnsiText, AnsiTextIsCutBetweenItsCharacters) {
+  const std::string text = "A\x93\x8C\x8B\x9E";
+  struct Row {
+    size_t limit;
+    std::string cp932;
+    std::string single_byte;
+  };
+  const Row rows[] = {
+      {10, text, text},
+      {5, text, text},
+      {4, "A\x93\x8C", "A\x93\x8C\x8B"},
+      {2, "A", "A\x93"},
+      {0, "", ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CutAnsiText(text, row.limit), GetACP() == 932 ? row.cp932 : row.single_byte)
+        << "limit " << row.limit << ", code page " << GetACP();
+  }
+}
+
 // No code page here has characters outside the basic plane; whatever the
 // system puts in place of one stays whole.
 TEST(AnsiText, CharacterOutsideTheBasicPlaneIsNeverSplit) {

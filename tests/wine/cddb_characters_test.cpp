@@ -1,6 +1,7 @@
 // Names from a CDDB server reach the player, and cdplayer.ini, in the ANSI
 // code page the plug-in runs under, whatever character set the server sent
 // them in: UTF-8 at protocol level 6, ISO 8859-1 from a server without it.
+// A title too long for the player's buffer is cut between characters.
 // CTest runs this program once per code page (1252, 1251 and 932).
 #include <winsock2.h>
 #include <windows.h>
@@ -150,6 +151,26 @@ TEST(CddbCharacters, NamesReachThePlayerAndTheLocalDatabaseInTheAnsiCodePage) {
       ForgetLocalRecord(serial);
     }
   }
+}
+
+// Nine times a title of 127 two-byte characters of code page 932 is more than
+// the host's 2048-byte buffer holds.
+TEST(CddbCharacters, ATitleLongerThanTheHostsBufferIsCutBetweenCharacters) {
+  const uint32_t serial = 0x7E5800F0;
+  std::string name;
+  for (int i = 0; i < 127; ++i) name += "\x93\x8C";
+  WriteLocalRecord(serial, {{"NumTracks", "1"}, {"0", name}});
+  {
+    PluginSession session;
+    session.drive.InsertDisc(MakeAudioDisc({1500}, serial));
+    ASSERT_TRUE(session.Start({{"UseLocalCDDB", "1"}, {"TitleFormat", "%2%2%2%2%2%2%2%2%2"}}));
+    std::string title = session.Title("D:\\Track01.cda");
+    EXPECT_EQ(title.size(), GetACP() == 932 ? 2046u : 2047u);
+    EXPECT_EQ(title, (name + name + name + name + name + name + name + name + name).substr(0, title.size()));
+    session.Unload();
+  }
+  EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs));
+  ForgetLocalRecord(serial);
 }
 
 }  // namespace

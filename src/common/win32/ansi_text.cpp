@@ -54,10 +54,8 @@ std::string AnsiCharacter(const wchar_t* character, int units) {
 bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-}  // namespace
-
-std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_bytes) {
-  std::wstring wide = WideFrom(text, from);
+// Wide text in the ANSI code page, at most max_bytes of it.
+std::string AnsiFromWide(const std::wstring& wide, size_t max_bytes) {
   std::string ansi;
   if (wide.empty()) return ansi;
   int units = static_cast<int>(wide.size());
@@ -77,4 +75,15 @@ std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_by
     i += static_cast<size_t>(pair);
   }
   return ansi;
+}
+
+}  // namespace
+
+std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_bytes) {
+  return AnsiFromWide(WideFrom(text, from), max_bytes);
+}
+
+std::string CutAnsiText(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  return AnsiFromWide(WideFrom(text, CP_ACP), max_bytes);
 }

@@ -20,3 +20,7 @@ enum class TSourceCharset {
 };
 
 std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_bytes);
+
+// Text already in the ANSI code page, cut to at most max_bytes between
+// characters, for buffers of a fixed size.
+std::string CutAnsiText(std::string_view text, size_t max_bytes);

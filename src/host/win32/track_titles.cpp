@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "common/win32/ansi_text.h"
 #include "config/win32/configuration_unit.h"
 #include "device/toc.h"
 #include "device/win32/probe.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-// A host's title buffer; the title is cut to fit it with its NUL.
+// A host's title buffer; the title is cut to fit it with its NUL, between
+// characters.
 constexpr size_t kHostTitleBuffer = 2048;
 
 // A new disc: forget the old one, describe this one and look it up.
@@ -63,7 +65,7 @@ void HOST_CALL GetFileInfo(const char* file, char* title, int* length_ms) {
   int length = 0;
   std::string text;
   try {
-    text = TitleAndLength(file, length);
+    text = CutAnsiText(TitleAndLength(file, length), kHostTitleBuffer - 1);
   } catch (const std::exception&) {
     text = "File not found";
     length = 0;
