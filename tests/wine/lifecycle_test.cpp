@@ -153,6 +153,20 @@ TEST_F(Lifecycle, GetConfigurationReadsTheFileBesideTheHostOnce) {
   EXPECT_EQ(ReadSettingsFile(), rewritten);
 }
 
+// A host that asks for titles before Init makes the settings first: the
+// disc-information object that Init makes then gets them, or the titles would
+// stay unnamed until the host is restarted.
+TEST_F(Lifecycle, SettingsMadeBeforeInitReachTheDiscInfoObject) {
+  WriteSettingsFile("[Vantrel Input Plugin]\r\nUseLocalCDDB=1\r\nCDDBAddress=a.example\r\n");
+  TCFG& settings = GetConfiguration();
+  EXPECT_EQ(settings.CDDBInfo, nullptr);
+  Init();
+  ASSERT_NE(GetCDDBInfo(), nullptr);
+  EXPECT_EQ(settings.CDDBInfo, GetCDDBInfo());
+  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB());
+  EXPECT_EQ(GetCDDBInfo()->Servers().CDDBAddress, "a.example");
+}
+
 TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
   Init();
   MakeChanges(GetConfiguration().Values);

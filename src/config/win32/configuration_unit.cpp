@@ -72,4 +72,9 @@ void TCFG::ApplyCDDBSettings() {
   CDDBInfo->SetServers(servers);
 }
 
+void TCFG::SetCDDBInfo(TCDDBInfo* cddb_info) {
+  CDDBInfo = cddb_info;
+  ApplyCDDBSettings();
+}
+
 TDrive* TCFG::FindDrive(std::string_view track_name) { return FindDriveIn(Values, track_name); }

@@ -29,6 +29,9 @@ class TCFG {
   bool IsModified() const;
   void StoreSnapshot();
   void ApplyCDDBSettings();
+  // For settings made before the disc-information object: it gets the CDDB
+  // settings at once.
+  void SetCDDBInfo(TCDDBInfo* cddb_info);
   // The record of a track name's drive inside Values, or null. It stays valid
   // for the object's life.
   TDrive* FindDrive(std::string_view track_name);

@@ -51,6 +51,8 @@ void HOST_CALL Init() {
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kClientVersion);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
+    // A host may have asked for titles, and so made the settings, before Init.
+    if (g_settings) g_settings->SetCDDBInfo(g_cddb_info.get());
   }
   ResetPlaybackState();
 }
