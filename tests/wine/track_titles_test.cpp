@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kSerial = 0x7E57A001;
 constexpr uint32_t kOtherSerial = 0x7E57A002;
+constexpr uint32_t kNoSerial = 0;  // a disc without a volume serial
 
 SettingsList Sources(bool local, const char* title_format = nullptr) {
   SettingsList settings = {{"UseCDDB", "0"}, {"UseLocalCDDB", local ? "1" : "0"}};
@@ -45,6 +46,7 @@ class TrackTitles : public ::testing::Test {
     session_.reset();
     ForgetLocalRecord(kSerial);
     ForgetLocalRecord(kOtherSerial);
+    ForgetLocalRecord(kNoSerial);
   }
   PluginSession& NewSession() {
     session_.reset();
@@ -147,6 +149,28 @@ TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
 
   session.drive.InsertDisc(TenTracks(kOtherSerial));
   EXPECT_EQ(session.Title("D:\\Track02.cda"), "Other - T2");
+}
+
+// Discs without a volume serial differ only in their TOC: one is looked up
+// although the object has no serial either (fresh, or cleared by the disc
+// before), and the next one does not keep the first one's names.
+TEST_F(TrackTitles, DiscsWithoutASerialAreToldApartByTheirTOC) {
+  WriteNames(kNoSerial, "Serial-less", "Album", 10);
+  for (bool after_another_disc : {false, true}) {
+    SCOPED_TRACE(after_another_disc ? "after a disc with a serial" : "first disc");
+    PluginSession& session = NewSession();
+    ASSERT_TRUE(session.Start(Sources(true)));
+    if (after_another_disc) {
+      session.drive.InsertDisc(TenTracks(kSerial));
+      EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2");
+    }
+    session.drive.InsertDisc(TenTracks(kNoSerial));
+    EXPECT_EQ(session.Title("D:\\Track02.cda"), "Serial-less - T2");
+    session.drive.InsertDisc(MakeAudioDisc({1500, 1500, 1500}, kNoSerial));
+    EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2") << "the record is one of ten tracks";
+    session.drive.InsertDisc(TenTracks(kNoSerial));
+    EXPECT_EQ(session.Title("D:\\Track03.cda"), "Serial-less - T3");
+  }
 }
 
 TEST_F(TrackTitles, TheTitleFitsThePlayersBufferAndNullOutputsAreTolerated) {

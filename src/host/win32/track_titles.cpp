@@ -25,7 +25,8 @@ namespace {
 // characters.
 constexpr size_t kHostTitleBuffer = 2048;
 
-// A new disc: forget the old one, describe this one and look it up.
+// A disc not described yet is described and looked up. Serial and TOC are
+// compared alike: discs without a volume serial differ only in their TOC.
 void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
   TDiscDescription disc;
   if (!DescribeDisc(toc, disc)) {
@@ -33,6 +34,7 @@ void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
     return;
   }
   disc.DiscSerial = serial;
+  if (info.Describes(disc)) return;
   info.Describe(disc);
   info.Lookup();
 }
@@ -51,8 +53,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return title;
-  if (info->IsEnabled() && info->Disc().DiscSerial != PlaybackState.TocSerial)
-    DescribeAndLookUp(*info, toc, PlaybackState.TocSerial);
+  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, PlaybackState.TocSerial);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,
