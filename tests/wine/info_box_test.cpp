@@ -291,6 +291,49 @@ TEST_F(InfoBox, UnchangedOkKeepsNamesThatArrivedWhileTheBoxWasOpen) {
   EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
 }
 
+// OK while the disc's lookup has delivered names the host has not asked for
+// yet: the typed title goes into the server's record, whose other names stay.
+TEST_F(InfoBox, OkAfterALookupDeliveredKeepsTheServersOtherNames) {
+  ASSERT_NE(g_server.Port("cddbp"), 0) << "the CDDB test server is not running";
+  g_server.Control("mode none");
+  UseDisc(0x1F0B0080, false);
+  server_disc_ = true;
+  const SettingsList settings = {{"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  HWND box = Open(settings, "D:\\Track01.cda", true,
+                  [this] { ClickInConfig({IDC_USE_CDDB, IDC_USE_LOCAL_CDDB}); });
+  ASSERT_NE(box, nullptr);
+  plugin_->Title("D:\\Track01.cda");  // describes the disc and starts its lookup
+  ASSERT_TRUE(plugin_->WaitForTitleUpdates(1, 20000)) << "the lookup has delivered";
+  Lines expected = LocalRecord(serial_);
+  ASSERT_EQ(expected.size(), 8u);
+  TypeText(box, IDC_INFO_TITLE, "Mine");
+  ASSERT_TRUE(Close(box, IDOK));
+  expected[3] = "0=Mine";
+  EXPECT_EQ(LocalRecord(serial_), expected);
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - Mine");
+  EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep");
+}
+
+// The host asks for another disc's titles while the box is open: OK still
+// stores into the record of the disc the box showed.
+TEST_F(InfoBox, OkAfterAnotherDiscWasDescribedStoresForTheDiscShown) {
+  const uint32_t other = 0x1F0B0091;
+  const Lines other_record = {"Artist=Other", "NumTracks=3", "0=Other One"};
+  WriteLocalRecord(other, {{"Artist", "Other"}, {"NumTracks", "3"}, {"0", "Other One"}});
+  UseDisc(0x1F0B0090, true);
+  HWND box = Open(kLocalDatabaseOn, "D:\\Track02.cda");
+  ASSERT_NE(box, nullptr);
+  plugin_->drive.InsertDisc(TestDisc(other));
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Other - Other One");
+  TypeText(box, IDC_INFO_TITLE, "Renamed");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_EQ(LocalRecord(serial_),
+            (Lines{"Artist=The Artist", "Title=The Album", "NumTracks=3", "0=First", "1=Renamed", "2=Data"}));
+  EXPECT_EQ(LocalRecord(other), other_record);
+  EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "Other - ") << "the disc in the drive keeps its names";
+  ForgetLocalRecord(other);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -200,16 +200,22 @@ TDiscNames TCDDBInfo::NamesForTrack(unsigned track) const {
 }
 
 bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed) {
-  // A disc not described to the object yet (its titles were never asked for
-  // while a source was on) has no record to keep names in.
-  if (!use_local_cddb_ || track < 1 || track > disc.TrackCount || track > disc_.TrackCount) return false;
-  // Names the user confirmed win over a lookup still running for the disc:
-  // it would otherwise replace them, in the object and in the file, when it ends.
-  CancelLookup(false);
-  names_.TrackTitles[track] = typed.Title;
-  names_.Artist = typed.Artist;
-  names_.Album = typed.Album;
-  names_.Valid = true;
-  SaveToLocalDB();
+  if (!use_local_cddb_ || track < 1 || track > disc.TrackCount || track > kMaxDiscEntries) return false;
+  const bool described_now = Describes(disc);
+  TDiscNames names;
+  if (described_now) {
+    // What the lookup delivered is kept; the rest of it ends, as the user's names win.
+    CancelLookup(true);
+    names = names_;
+  } else {
+    // Another disc was described meanwhile: what is known for this one is its record.
+    ReadLocalRecord(disc.DiscSerial, disc.TrackCount, names);
+  }
+  if (typed.HasTitle) names.TrackTitles[track] = typed.Title;
+  if (typed.HasArtist) names.Artist = typed.Artist;
+  if (typed.HasAlbum) names.Album = typed.Album;
+  names.Valid = true;
+  WriteLocalRecord(disc.DiscSerial, disc.TrackCount, names);
+  if (described_now) names_ = std::move(names);
   return true;
 }

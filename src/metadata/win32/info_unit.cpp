@@ -4,6 +4,7 @@
 #include "host/locator.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
+#include "metadata/disc_id.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
@@ -20,18 +21,25 @@ bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the name
 TCDDBInfo* InfoTarget = nullptr;
 std::string InfoText;
 bool InfoBoxOpen = false;
-// The disc whose names the box shows, and those names; OK compares the typed
-// names with these. The host may ask for titles while the box is open and so
-// take in a lookup's names: fields the user left alone must not blank them.
+// The disc the box shows, that of the TOC it describes the track from, and
+// whether the disc-information object described it when the box opened. OK
+// stores into this disc's record, whatever the object describes by then.
 TDiscDescription InfoShownDisc;
+bool InfoShownDescribed = false;
+// The names the box shows; OK compares the typed names with these. The host
+// may ask for titles while the box is open and so take in a lookup's names:
+// fields the user left alone must not blank them.
 bool InfoShownValid = false;
 InfoBoxNames InfoShownNames;
 
 bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB(); }
 
-void TakeShownNames() {
-  InfoShownDisc = InfoTarget ? InfoTarget->Disc() : TDiscDescription();
-  InfoShownValid = InfoTarget && InfoHasTrack && InfoTarget->Names().Valid;
+void TakeShownNames(const TDiscTOC& toc, uint32_t toc_serial) {
+  DescribeDisc(toc, InfoShownDisc);
+  InfoShownDisc.DiscSerial = toc_serial;
+  // Names the object keeps for another disc are not this track's.
+  InfoShownDescribed = InfoTarget && InfoHasTrack && InfoTarget->Describes(InfoShownDisc);
+  InfoShownValid = InfoShownDescribed && InfoTarget->Names().Valid;
   if (!InfoShownValid) {
     InfoShownNames = InfoBoxNames{};
     return;
@@ -60,6 +68,10 @@ void StoreNames(HWND dialog) {
   InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
                      GetItemText(dialog, IDC_INFO_ALBUM)};
   if (!InfoBoxNamesToStore(InfoShownValid, InfoShownNames, typed)) return;
+  // A disc never described (its titles were never asked for while a source
+  // was on) has no record to keep names in: storing would write one for no
+  // disc, and the next title request would drop the names anyway.
+  if (!InfoShownDescribed && !InfoTarget->Describes(InfoShownDisc)) return;
   TUserNames edits;
   edits.HasTitle = typed.title != InfoShownNames.title;
   edits.Title = std::move(typed.title);
@@ -100,7 +112,8 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
   }
 }
 
-void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc) {
+void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
+                 uint32_t toc_serial) {
   // One box at a time: its track and names are module-wide.
   if (InfoBoxOpen) return;
   InfoTrackName = track_name;
@@ -110,7 +123,7 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
   InfoText = InfoBoxText(toc, InfoTrack);
   // The box shows the names as they are when it opens, a finished lookup's included.
   if (info) info->AdoptLookupResult();
-  TakeShownNames();
+  TakeShownNames(toc, toc_serial);
   InfoBoxOpen = true;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
@@ -119,7 +132,8 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
 int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
     GetConfiguration();  // the disc-information object gets its settings, which enable OK
-    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), PlaybackState.TocBuffer);
+    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), PlaybackState.TocBuffer,
+                PlaybackState.TocSerial);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }
