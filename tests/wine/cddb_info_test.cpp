@@ -308,4 +308,26 @@ TEST(CDDBInfo, ALookupFromBeforeAClearIsRefusedAtEveryStep) {
   EXPECT_FALSE(has_names);
 }
 
+// The user's OK ends a lookup without losing what it had delivered: its
+// record is in cdplayer.ini by then, and the names typed go on top of it.
+TEST(CDDBInfo, CancellingCanKeepADeliveredResult) {
+  TLookupGate gate;
+  TDiscNames delivered;
+  delivered.Artist = "Delivered";
+  delivered.Valid = true;
+  ASSERT_TRUE(gate.Deliver(gate.Generation(), &delivered, nullptr));
+  TDiscNames kept;
+  bool has_names = false;
+  EXPECT_TRUE(gate.Cancel(&kept, &has_names));
+  EXPECT_TRUE(has_names);
+  EXPECT_EQ(kept.Artist, "Delivered");
+  EXPECT_FALSE(gate.TakeFinished(kept, has_names)) << "handed over once";
+
+  // Nothing delivered: nothing to keep. A plain cancel drops a delivery.
+  EXPECT_FALSE(gate.Cancel(&kept, &has_names));
+  ASSERT_TRUE(gate.Deliver(gate.Generation(), &delivered, nullptr));
+  EXPECT_FALSE(gate.Cancel());
+  EXPECT_FALSE(gate.TakeFinished(kept, has_names));
+}
+
 }  // namespace
