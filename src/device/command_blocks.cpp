@@ -32,6 +32,14 @@ uint8_t BuildReadTOC(uint8_t cdb[16], bool msf, uint16_t alloc) {
   return 10;
 }
 
+uint8_t BuildReadCdText(uint8_t cdb[16], uint16_t alloc) {
+  ClearCdb(cdb);
+  cdb[0] = 0x43;
+  cdb[2] = 5;  // format 5: CD-Text; it has no addresses, so no MSF flag
+  PutBigEndian16(cdb + 7, alloc);
+  return 10;
+}
+
 uint8_t BuildSetCDSpeed(uint8_t cdb[16], uint16_t read_speed, uint16_t write_speed) {
   ClearCdb(cdb);
   cdb[0] = 0xBB;

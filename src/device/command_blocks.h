@@ -12,6 +12,8 @@ constexpr uint8_t kInquiryLength = 36;
 
 // READ TOC, format 0, from track 1. Length 10.
 uint8_t BuildReadTOC(uint8_t cdb[16], bool msf, uint16_t alloc);
+// READ TOC/PMA/ATIP, format 5 (CD-Text), without MSF addresses. Length 10.
+uint8_t BuildReadCdText(uint8_t cdb[16], uint16_t alloc);
 // SET CD SPEED in kB/s (0xFFFF = the drive's highest). Length 12.
 uint8_t BuildSetCDSpeed(uint8_t cdb[16], uint16_t read_speed, uint16_t write_speed);
 // READ CD of raw CD-DA user data; the count keeps its low 24 bits. Length 12.

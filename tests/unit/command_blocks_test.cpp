@@ -37,6 +37,8 @@ TEST(CommandBlocks, EachBlockByteByByte) {
   } cases[] = {
       {"READ TOC, MSF, 804", Build([](uint8_t* c) { return BuildReadTOC(c, true, kTocAllocationLength); }),
        10, {0x43, 0x02, 0, 0, 0, 0, 1, 0x03, 0x24, 0}},
+      {"READ TOC, CD-Text header", Build([](uint8_t* c) { return BuildReadCdText(c, 4); }),
+       10, {0x43, 0, 5, 0, 0, 0, 0, 0, 4, 0}},
       {"READ TOC, LBA", Build([](uint8_t* c) { return BuildReadTOC(c, false, 0x1234); }),
        10, {0x43, 0x00, 0, 0, 0, 0, 1, 0x12, 0x34, 0}},
       {"SET CD SPEED maximum", Build([](uint8_t* c) { return BuildSetCDSpeed(c, 65535, 0); }),
