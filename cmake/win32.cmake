@@ -42,7 +42,7 @@ vantrel_warnings(vantrel-host)
 
 # Programs whose results depend on the ANSI code page run once under each of these. Wine
 # takes a process's code page from its locale, and needs no locale installed for it.
-set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test)
+set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test)
 set(CODE_PAGES 1252 1251 932)
 set(LOCALE_OF_CODE_PAGE_1252 en_US.UTF-8)
 set(LOCALE_OF_CODE_PAGE_1251 ru_RU.UTF-8)
