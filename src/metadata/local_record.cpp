@@ -24,5 +24,10 @@ void WriteLocalRecordValues(unsigned track_count, const TDiscNames& names, const
   write("Artist", names.Artist);
   write("Title", names.Album);
   write("NumTracks", DecimalText(track_count));
-  for (unsigned i = 1; i <= StoredTracks(track_count); ++i) write(DecimalText(i - 1), names.TrackTitles[i]);
+  // A track by another artist than the disc's is kept as CDDB records keep a
+  // compilation's tracks: "Artist / Title".
+  for (unsigned i = 1; i <= StoredTracks(track_count); ++i) {
+    const std::string& artist = names.TrackArtists[i];
+    write(DecimalText(i - 1), artist.empty() ? names.TrackTitles[i] : artist + " / " + names.TrackTitles[i]);
+  }
 }

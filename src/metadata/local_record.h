@@ -16,5 +16,6 @@ using LocalRecordWriter = std::function<void(const std::string& key, const std::
 // decimal; otherwise false and names untouched. Asks for NumTracks first, then
 // Artist, Title and the keys 0..n-1 (n = track_count, at most 100), each once.
 bool NamesFromLocalRecord(unsigned track_count, const LocalRecordReader& read, TDiscNames& names);
-// Writes Artist, Title, NumTracks and the keys 0..n-1, in that order.
+// Writes Artist, Title, NumTracks and the keys 0..n-1, in that order; a track
+// with an artist of its own as "Artist / Title".
 void WriteLocalRecordValues(unsigned track_count, const TDiscNames& names, const LocalRecordWriter& write);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
@@ -71,6 +72,19 @@ TEST(HostTool, ListsTheDemoDiscWithTheServersTitles) {
                            "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\r\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_EQ(run.output.find("   6 "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(titles from the CDDB test server on loopback)"), std::string::npos) << run.output;
+}
+
+// Without its server the demo disc is named by its own CD-Text, and says so.
+TEST(HostTool, ListsTheDemoDiscByItsCdTextWithoutTheServer) {
+  ForgetLocalRecord(kDemoSerial);
+  ToolRun run = RunTool("--demo --no-server --list");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const char* line : {"   1    0:20  Vantrel Demo Ensemble - A440 Sine\r\n",
+                           "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\r\n",
+                           "(titles from the disc's CD-Text (no CDDB test server))\r\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  EXPECT_TRUE(LocalRecord(kDemoSerial).empty()) << "nothing stored without the local database";
 }
 
 TEST(HostTool, ShowsTheInfoBoxTextOfADemoTrack) {
@@ -195,10 +209,39 @@ TEST(HostTool, PlaysATrackOfADiscImage) {
 
 TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
   for (const char* arguments : {"--bogus", "--play 0", "--play 100", "--seek 5 --list",
-                                "--demo --image x.cue --list", "--image", "--demo"}) {
+                                "--demo --image x.cue --list", "--image", "--demo",
+                                "--no-server --list"}) {
     ToolRun run = RunTool(arguments);
     EXPECT_EQ(run.exit_code, 2) << arguments << "\n" << run.output;
     EXPECT_NE(run.output.find("usage: vantrel-host"), std::string::npos) << arguments;
+  }
+}
+
+// CD-Text the way CUE sheets carry it: a CDTEXTFILE beside the sheet, or
+// TITLE and PERFORMER lines; with the default settings the list shows them.
+TEST(HostTool, ListsADiscImageByItsCdText) {
+  TempDirectory directory;
+  DiscModel disc = MakeAudioDisc({76, 150});
+  CdTextBlockNames names;
+  names.titles = {"Image Album", "Opening", "Closing"};
+  names.performers = {"Image Band", "Image Band", "Image Band"};
+  disc.cd_text = BuildCdTextPacks({names});
+  std::string error;
+  std::string cue = directory.File("cdtext.cue");
+  directory.File("cdtext.bin");
+  directory.File("cdtext.cdt");
+  ASSERT_TRUE(WriteCueImage(disc, cue.substr(0, cue.rfind('\\')), "cdtext", error)) << error;
+  std::string lines = directory.File("lines.cue");
+  std::ofstream(lines, std::ios::binary) << "PERFORMER \"Image Band\"\r\nTITLE \"Image Album\"\r\n"
+                                            "FILE \"cdtext.bin\" BINARY\r\n"
+                                            "TRACK 01 AUDIO\r\nTITLE \"Opening\"\r\nINDEX 01 00:00:00\r\n"
+                                            "TRACK 02 AUDIO\r\nTITLE \"Closing\"\r\nINDEX 01 00:01:01\r\n";
+  for (const std::string& sheet : {cue, lines}) {
+    ToolRun run = RunTool("--image \"" + sheet + "\" --list");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("   1    0:01  Image Band - Opening\r\n   2    0:02  Image Band - Closing\r\n"),
+              std::string::npos)
+        << sheet << "\n" << run.output;
   }
 }
 

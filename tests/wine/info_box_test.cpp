@@ -227,11 +227,11 @@ TEST_F(InfoBox, TracksWithoutDiscInformationShowNoNamesAndStoreNothing) {
   }
 }
 
-// The titles were asked for while both sources were off, so the disc was
+// The titles were asked for while every source was off, so the disc was
 // never described; then the user switched the local database on.
 TEST_F(InfoBox, NamesForADiscNotDescribedYetAreNotStored) {
   UseDisc(0x1F0B0060, false);
-  HWND box = Open({}, "D:\\Track01.cda", true, [this] { ClickInConfig({IDC_USE_LOCAL_CDDB}); });
+  HWND box = Open({{"UseCDText", "0"}}, "D:\\Track01.cda", true, [this] { ClickInConfig({IDC_USE_LOCAL_CDDB}); });
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(IsControlEnabled(box, IDOK));
   EXPECT_EQ(ControlText(box, IDC_INFO_TEXT).substr(0, 21), "Size: 35280000 bytes\n");
@@ -274,8 +274,9 @@ TEST_F(InfoBox, UnchangedOkKeepsNamesThatArrivedWhileTheBoxWasOpen) {
   g_server.Control("mode none");
   UseDisc(0x1F0B0070, false);
   server_disc_ = true;
-  // Titles asked for with both sources off: the TOC is read, the disc not yet described.
-  const SettingsList settings = {{"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  // Titles asked for with every source off: the TOC is read, the disc not yet described.
+  const SettingsList settings = {{"UseCDText", "0"},
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
   HWND box = Open(settings, "D:\\Track01.cda", true,
                   [this] { ClickInConfig({IDC_USE_CDDB, IDC_USE_LOCAL_CDDB}); });
   ASSERT_NE(box, nullptr);
@@ -298,7 +299,9 @@ TEST_F(InfoBox, OkAfterALookupDeliveredKeepsTheServersOtherNames) {
   g_server.Control("mode none");
   UseDisc(0x1F0B0080, false);
   server_disc_ = true;
-  const SettingsList settings = {{"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  // Every source off while the box opens, so the disc is described only later.
+  const SettingsList settings = {{"UseCDText", "0"},
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
   HWND box = Open(settings, "D:\\Track01.cda", true,
                   [this] { ClickInConfig({IDC_USE_CDDB, IDC_USE_LOCAL_CDDB}); });
   ASSERT_NE(box, nullptr);

@@ -36,14 +36,26 @@ std::string StartedProgramDirectory() {
   return directory.empty() ? ProgramDirectory() : directory;
 }
 
-bool DemoTitles::Start() {
-  if (!server_.Start()) return false;
+bool DemoTitles::Start(bool with_server) {
+  server_running_ = with_server && server_.Start();
   const std::string file = SettingsFileOfThisProgram();
-  const std::string address = "127.0.0.1:" + std::to_string(server_.Port("cddbp"));
-  const char* settings[][2] = {
-      {"UseCDDB", "1"}, {"UseLocalCDDB", "1"}, {"Protocol", "0"}, {"CDDBAddress", address.c_str()}};
+  const std::string address = server_running_ ? "127.0.0.1:" + std::to_string(server_.Port("cddbp")) : "";
+  // With the server the disc's CD-Text stays unread, so the server is seen at work.
+  const char* settings[][2] = {{"UseCDDB", server_running_ ? "1" : "0"},
+                               {"UseLocalCDDB", server_running_ ? "1" : "0"},
+                               {"UseCDText", server_running_ ? "0" : "1"},
+                               {"Protocol", "0"},
+                               {"CDDBAddress", address.c_str()}};
   for (const auto& setting : settings)
     WritePrivateProfileStringA(kSettingsSection, setting[0], setting[1], file.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // flush the cache
-  return true;
+  return server_running_;
+}
+
+std::string DemoTitles::NamedBy() const {
+  if (!server_running_) return "the disc's CD-Text (no CDDB test server)";
+  // A disc the server was asked about was named by it; else cdplayer.ini
+  // still held the names from an earlier run.
+  if (server_.Transcript().find("cddb query") != std::string::npos) return "the CDDB test server on loopback";
+  return "cdplayer.ini (kept from an earlier run)";
 }

@@ -1,6 +1,6 @@
 // What the demo needs around the plug-in: titles for the demo disc from the CDDB
 // test server on loopback, which knows that disc, and a settings file pointing
-// the plug-in at the server. The plug-in keeps its settings beside the host
+// the plug-in at the server; without the server, the disc's own CD-Text. The plug-in keeps its settings beside the host
 // program, so the demo runs from a scratch copy of the tool and leaves the
 // tool's own settings file alone.
 #pragma once
@@ -18,10 +18,14 @@ std::string StartedProgramDirectory();
 
 class DemoTitles {
  public:
-  // Starts the server and writes the settings; false when the server cannot
-  // run on this machine (the titles then stay the plain track titles).
-  bool Start();
+  // Starts the server and writes settings that ask cdplayer.ini and the
+  // server; false when the server cannot run on this machine, and then the
+  // settings ask the disc's CD-Text alone.
+  bool Start(bool with_server = true);
+  // Which source named the disc, for the demo to say; call after the listing.
+  std::string NamedBy() const;
 
  private:
+  bool server_running_ = false;
   CddbTestServer server_;
 };

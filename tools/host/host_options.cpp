@@ -30,10 +30,11 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 }  // namespace
 
 const char* HostUsage() {
-  return "usage: vantrel-host [--demo | --image disc.cue] [--list] [--info N]"
+  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--list] [--info N]"
          " [--play N [--out file.wav] [--seek ms]]\n"
          "  (no arguments)  show the module record and play the demo disc's first track\n"
          "  --demo          serve a generated demo disc from a virtual drive\n"
+         "  --no-server     the demo without its CDDB test server: names from the disc's CD-Text\n"
          "  --image F.cue   serve a CUE/BIN disc image from a virtual drive\n"
          "                  (neither: the machine's own CD drives)\n"
          "  --list          list the tracks with their titles and lengths\n"
@@ -58,6 +59,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       options.list = true;
     } else if (std::strcmp(arg, "--demo") == 0) {
       options.demo = true;
+    } else if (std::strcmp(arg, "--no-server") == 0) {
+      options.no_server = true;
     } else if (std::strcmp(arg, "--info") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return false;
       ++i;
@@ -78,6 +81,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       error = std::string("unknown argument ") + arg;
       return false;
     }
+  }
+  if (options.no_server && !options.demo) {
+    error = "--no-server goes with --demo";
+    return false;
   }
   if (options.demo && !options.image_path.empty()) {
     error = "--demo and --image exclude each other";

@@ -14,6 +14,7 @@ struct HostOptions {
   bool seek = false;
   std::string image_path;  // a CUE sheet served by the virtual drive
   bool demo = false;       // the generated demo disc in the virtual drive
+  bool no_server = false;  // the demo without the CDDB test server: names from the disc
 };
 
 // False with a message when the arguments make no sense.

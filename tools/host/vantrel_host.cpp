@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
   bool titles_expected = false;
   if (options.demo) {
     source.UseDemoDisc();
-    titles_expected = titles.Start();
-    if (!titles_expected) std::printf("(no CDDB test server here: plain track titles)\n");
+    titles_expected = titles.Start(!options.no_server);
   }
   if (!options.image_path.empty() && !source.UseImage(options.image_path, error)) {
     std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
@@ -130,6 +129,7 @@ int main(int argc, char** argv) {
     if (source.Attach(plugin.module, error)) {
       host.StartPlugin();
       ok = Run(options, source, host, *plugin.record, titles_expected);
+      if (options.demo && options.list) std::printf("(titles from %s)\n", titles.NamedBy().c_str());
       host.StopPlugin();
     } else {
       std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());

@@ -64,6 +64,7 @@ void TCFG::ApplyCDDBSettings() {
   if (!CDDBInfo) return;
   CDDBInfo->SetUseCDDB(Values.UseCDDB);
   CDDBInfo->SetUseLocalCDDB(Values.UseLocalCDDB);
+  CDDBInfo->SetUseCDText(Values.UseCDText);
   TLookupServers servers;
   servers.Protocol = Values.Protocol;
   servers.CDDBAddress = Values.CDDBAddress;

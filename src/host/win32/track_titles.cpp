@@ -10,12 +10,14 @@
 #include "common/win32/ansi_text.h"
 #include "config/win32/configuration_unit.h"
 #include "device/toc.h"
+#include "device/win32/disc_cd_text.h"
 #include "device/win32/probe.h"
 #include "host/locator.h"
 #include "host/title_template.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/disc_id.h"
+#include "metadata/win32/cd_text_names.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
 
@@ -27,7 +29,7 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A disc not described yet is described and looked up. Serial and TOC are
 // compared alike: discs without a volume serial differ only in their TOC.
-void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
+void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial, const std::string& name) {
   TDiscDescription disc;
   if (!DescribeDisc(toc, disc)) {
     info.Clear();
@@ -35,7 +37,13 @@ void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial) {
   }
   disc.DiscSerial = serial;
   if (info.Describes(disc)) return;
-  info.Describe(disc);
+  // The disc's CD-Text is read only if cdplayer.ini has no record of it.
+  unsigned track_count = disc.TrackCount;
+  info.Describe(disc, [name, track_count] {
+    std::vector<uint8_t> packs;
+    if (!ReadDiscCdText(name, packs)) return TDiscNames();
+    return CdTextDiscNames(packs, track_count);
+  });
   info.Lookup();
 }
 
@@ -53,7 +61,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return title;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, PlaybackState.TocSerial);
+  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, PlaybackState.TocSerial, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,

@@ -85,11 +85,17 @@ void TCDDBInfo::SetUseLocalCDDB(bool value) {
   if (!IsEnabled()) Clear();
 }
 
+void TCDDBInfo::SetUseCDText(bool value) {
+  if (value == use_cd_text_) return;
+  use_cd_text_ = value;
+  if (!IsEnabled()) Clear();
+}
+
 void TCDDBInfo::SetServers(const TLookupServers& servers) { servers_ = servers; }
 
 void TCDDBInfo::SetOnLookupDone(TLookupDoneHandler handler) { on_lookup_done_ = handler; }
 
-bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_; }
+bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_ || use_cd_text_; }
 
 void TCDDBInfo::CancelLookup(bool keep_result) {
   TDiscNames delivered;
@@ -107,6 +113,7 @@ void TCDDBInfo::Clear() {
   CancelLookup(false);
   disc_ = TDiscDescription();
   names_on_disc_ = TDiscNames();
+  read_names_on_disc_ = nullptr;
   disc_id_ = 0;
   names_ = TDiscNames();
 }
@@ -117,6 +124,12 @@ void TCDDBInfo::Describe(const TDiscDescription& disc, const TDiscNames& names_o
   Clear();
   disc_ = disc;
   names_on_disc_ = names_on_disc;
+}
+
+void TCDDBInfo::Describe(const TDiscDescription& disc, TDiscNamesReader read_names_on_disc) {
+  Clear();
+  disc_ = disc;
+  read_names_on_disc_ = std::move(read_names_on_disc);
 }
 
 void TCDDBInfo::Lookup() {
@@ -132,6 +145,8 @@ void TCDDBInfo::LookupWith(const std::vector<TNetworkSource>& network_sources) {
     TDiscNames names;
     if (ReadLocalRecord(disc_.DiscSerial, disc_.TrackCount, names)) names_ = std::move(names);
   }
+  if (!names_.Valid && use_cd_text_ && read_names_on_disc_) names_on_disc_ = read_names_on_disc_();
+  read_names_on_disc_ = nullptr;
   if (!names_.Valid && names_on_disc_.Valid) AdoptNames(names_on_disc_);
   if (names_.Valid || network_sources.empty()) return;
   CancelLookup(false);
@@ -194,7 +209,10 @@ TDiscNames TCDDBInfo::NamesForTrack(unsigned track) const {
   TDiscNames names;
   names.Artist = names_.Artist;
   names.Album = names_.Album;
-  if (track <= kMaxDiscEntries) names.TrackTitles[track] = names_.TrackTitles[track];
+  if (track <= kMaxDiscEntries) {
+    names.TrackTitles[track] = names_.TrackTitles[track];
+    names.TrackArtists[track] = names_.TrackArtists[track];
+  }
   names.Valid = names_.Valid;
   return names;
 }

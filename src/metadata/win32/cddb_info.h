@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@
 
 class TCDDBInfo;
 using TLookupDoneHandler = void (*)(TCDDBInfo* sender);
+// Reads the names the disc carries (its CD-Text) from the drive; asked only
+// when cdplayer.ini has no record, so a disc named there costs no request.
+using TDiscNamesReader = std::function<TDiscNames()>;
 
 // A name source reached over the network, run on the lookup thread with the
 // lookup's job (lookup_job.h), which it fills with names when it finds some.
@@ -70,6 +74,9 @@ class TCDDBInfo {
   // Settings. Each switch clears the object when both sources end up off.
   void SetUseCDDB(bool value);
   void SetUseLocalCDDB(bool value);
+  // Names read from the disc itself (its CD-Text): a source of its own,
+  // independent of the other two.
+  void SetUseCDText(bool value);
   void SetServers(const TLookupServers& servers);
   void SetOnLookupDone(TLookupDoneHandler handler);
   bool IsEnabled() const;
@@ -84,6 +91,9 @@ class TCDDBInfo {
   // drive read from the disc itself come with it (Valid set when there are
   // any); Lookup takes them when cdplayer.ini has no record.
   void Describe(const TDiscDescription& disc, const TDiscNames& names_on_disc = TDiscNames());
+  // The same, with the names on the disc read only when Lookup needs them;
+  // not at all while UseCDText is off.
+  void Describe(const TDiscDescription& disc, TDiscNamesReader read_names_on_disc);
   // Finds names for the described disc, once per description: the
   // synchronous sources at once, else the network sources the settings switch
   // on, on a lookup thread. Returns at once.
@@ -108,6 +118,7 @@ class TCDDBInfo {
   // Read access.
   bool UseCDDB() const { return use_cddb_; }
   bool UseLocalCDDB() const { return use_local_cddb_; }
+  bool UseCDText() const { return use_cd_text_; }
   const TLookupServers& Servers() const { return servers_; }
   const std::string& ClientName() const { return client_name_; }
   const std::string& ClientVersion() const { return client_version_; }
@@ -130,6 +141,7 @@ class TCDDBInfo {
 
   bool use_cddb_ = false;
   bool use_local_cddb_ = false;
+  bool use_cd_text_ = false;
   TLookupServers servers_;
   std::string client_name_;
   std::string client_version_;
@@ -137,6 +149,7 @@ class TCDDBInfo {
 
   TDiscDescription disc_;
   TDiscNames names_on_disc_;
+  TDiscNamesReader read_names_on_disc_;
   uint32_t disc_id_ = 0;
   TDiscNames names_;
 
