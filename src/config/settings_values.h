@@ -10,12 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "device/interfaces.h"
+
 constexpr unsigned kMaxDrives = 15;
 constexpr uint8_t NoAspiDevice = 255;
-
-constexpr uint8_t kInterfaceAspi = 0;
-constexpr uint8_t kInterfaceSpti = 1;
-constexpr uint8_t kInterfaceWin32 = 2;
 
 constexpr const char* kSettingsSection = "Vantrel Input Plugin";
 constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";

@@ -1,6 +1,6 @@
 #include "playback/playback_rules.h"
 
-#include "config/settings_values.h"
+#include "device/interfaces.h"
 #include "device/toc.h"
 
 namespace {
@@ -67,4 +67,31 @@ TReadVerdict SenseFailure(uint8_t sense_key, bool ignore_read_errors) {
 
 bool TrialReadSenseIgnored(uint8_t sense_key, bool ignore_read_errors) {
   return ignore_read_errors && sense_key != kSenseNotReady && sense_key != kSenseIllegalRequest;
+}
+
+TReadVerdict StreamReadVerdict(const TDriveOps& ops, const TDriveOutcome& outcome, bool is_last_track,
+                               bool ignore_read_errors) {
+  switch (outcome.result) {
+    case TDriveResult::Done:
+      return TReadVerdict::PassOver;
+    case TDriveResult::Abandoned:
+      return TReadVerdict::FatalWithMessage;
+    case TDriveResult::SystemError:
+      // A failed call leaves nothing to play, whatever errors are ignored,
+      // unless the table's errors are judged by their code.
+      if (!ops.stream_errors_by_code) return TReadVerdict::FatalWithMessage;
+      return Win32StreamFailure(outcome.system_error, is_last_track, ignore_read_errors);
+    case TDriveResult::Sense:
+    case TDriveResult::AspiStatus:
+      break;
+  }
+  return SenseFailure(outcome.sense_key, ignore_read_errors);
+}
+
+bool TrialReadPassed(const TDriveOps& ops, const TDriveOutcome& outcome, bool ignore_read_errors) {
+  if (!ops.trial_read_counts || outcome.Ok()) return true;
+  // A request that never completed fails whatever errors are ignored: the
+  // reader's requests would hang the same way.
+  if (outcome.result == TDriveResult::SystemError || outcome.result == TDriveResult::Abandoned) return false;
+  return TrialReadSenseIgnored(outcome.sense_key, ignore_read_errors);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "device/drive_ops.h"
+
 // The interface tried after this one: ASPI -> SPTI -> Win32 -> ASPI. A value
 // that names no interface is followed by ASPI, like Win32.
 uint8_t NextInterface(uint8_t active_interface);
@@ -44,10 +46,6 @@ enum class TReadVerdict {
   FatalWithMessage,  // show the error, then stop playback
 };
 
-// Sense keys playback tells apart.
-constexpr uint8_t kSenseNotReady = 2;
-constexpr uint8_t kSenseIllegalRequest = 5;
-
 // A streaming read on the Win32 interface failed with this system error.
 TReadVerdict Win32StreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors);
 // A read ended with sense data (SPTI), or an ASPI read ended with any status
@@ -58,3 +56,12 @@ TReadVerdict SenseFailure(uint8_t sense_key, bool ignore_read_errors);
 // when it still counts as successful (errors are ignored and the drive is
 // neither not ready nor refusing the command).
 bool TrialReadSenseIgnored(uint8_t sense_key, bool ignore_read_errors);
+
+// What a streaming read that failed after its retries means, by what the
+// drive's table says about its failures: system errors judged by their code
+// (Win32StreamFailure) or always fatal; sense data and ASPI statuses by the
+// sense key (SenseFailure); a request that never completed is fatal.
+TReadVerdict StreamReadVerdict(const TDriveOps& ops, const TDriveOutcome& outcome, bool is_last_track,
+                               bool ignore_read_errors);
+// Whether the trial read of the play setup lets the setup go on.
+bool TrialReadPassed(const TDriveOps& ops, const TDriveOutcome& outcome, bool ignore_read_errors);

@@ -12,3 +12,9 @@ void ResetPlaybackState() {
   s.AlignedBuffer = nullptr;
   s.ReaderThreadHandle = 0;
 }
+
+void ClosePlaybackDrive() {
+  TOpenDrive drive = PlaybackDrive();
+  CloseDrive(drive);
+  PlaybackState.DeviceHandle = kNoDeviceHandle;
+}

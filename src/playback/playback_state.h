@@ -1,21 +1,24 @@
 // The module-wide record of the playing track, its device, buffer and thread,
 // and the one table of contents with the serial of the disc it belongs to.
 // System handles are kept as integers so that the record needs no Windows
-// header; kNoDeviceHandle is INVALID_HANDLE_VALUE.
+// header.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "device/drive_ops.h"
 #include "device/toc.h"
 
-constexpr intptr_t kNoDeviceHandle = -1;
 constexpr uint16_t kNoTestedAddress = 0xFFFF;
 
 struct TPlaybackState {
   bool Paused = false;
-  intptr_t DeviceHandle = 0;  // SPTI and Win32 interfaces; kNoDeviceHandle when none
+  // The track's open drive: the table it was opened through and its state;
+  // kNoDeviceHandle when none is open.
+  const TDriveOps* Drive = nullptr;
+  TDriveState DeviceHandle = 0;
   uint8_t AspiAdapter = 0;
   uint8_t AspiTarget = 0;
   uint8_t CommandStyle = 0;
@@ -45,6 +48,11 @@ struct TPlaybackState {
 };
 
 extern TPlaybackState PlaybackState;
+
+// The open drive as its table's functions take it.
+inline TOpenDrive PlaybackDrive() { return {PlaybackState.Drive, PlaybackState.DeviceHandle}; }
+// Closes the open drive, if any, and marks the state as having none.
+void ClosePlaybackDrive();
 
 // Idle values for the device, buffer, thread and trial-read fields; the track
 // fields and the table of contents are left as they are.

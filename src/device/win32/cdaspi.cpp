@@ -5,7 +5,7 @@
 #include <new>
 
 #include "device/command_blocks.h"
-#include "device/read_retries.h"
+#include "device/read_retry.h"
 
 TAspiSupportInfoEntry AspiSupportInfo = LoadAspi;
 TAspiSendCommandEntry AspiSendCommand = nullptr;
@@ -47,34 +47,61 @@ bool WaitForCompletion(SRB_ExecSCSICmd* srb, HANDLE event) {
   }
 }
 
+// Fills srb, zeroed first, for one SC_EXEC_SCSI_CMD.
+void FillRequest(SRB_ExecSCSICmd& srb, TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_length,
+                 uint8_t* buffer, uint32_t length) {
+  std::memset(&srb, 0, sizeof srb);
+  srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  srb.SRB_HaId = device.adapter;
+  srb.SRB_Flags = SRB_DIR_IN;
+  srb.SRB_Target = device.target;
+  srb.SRB_Lun = 0;
+  srb.SRB_BufLen = length;
+  srb.SRB_BufPointer = buffer;
+  srb.SRB_SenseLen = SENSE_LEN;
+  srb.SRB_CDBLen = cdb_length;
+  std::memcpy(srb.CDBByte, cdb, sizeof srb.CDBByte);
+}
+
+// Sends a filled srb and copies out what it came to.
+TAspiResult Execute(SRB_ExecSCSICmd& srb, HANDLE event) {
+  TAspiResult result;
+  if (!AspiExecute(&srb, event)) {
+    result.abandoned = true;
+    return result;
+  }
+  result.status = srb.SRB_Status;
+  std::memcpy(result.sense, srb.SenseArea, sizeof result.sense);
+  return result;
+}
+
 // One SC_EXEC_SCSI_CMD on an SRB of its own, which is leaked when the
 // request never completes.
 TAspiResult SendRequest(TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_length, uint8_t* buffer,
                         uint32_t length, HANDLE event) {
-  TAspiResult result;
   auto* srb = new (std::nothrow) SRB_ExecSCSICmd;
   if (!srb) {
+    TAspiResult result;
     result.status = SS_NO_RESOURCES;
     return result;
   }
-  std::memset(srb, 0, sizeof *srb);
-  srb->SRB_Cmd = SC_EXEC_SCSI_CMD;
-  srb->SRB_HaId = device.adapter;
-  srb->SRB_Flags = SRB_DIR_IN;
-  srb->SRB_Target = device.target;
-  srb->SRB_Lun = 0;
-  srb->SRB_BufLen = length;
-  srb->SRB_BufPointer = buffer;
-  srb->SRB_SenseLen = SENSE_LEN;
-  srb->SRB_CDBLen = cdb_length;
-  std::memcpy(srb->CDBByte, cdb, sizeof srb->CDBByte);
-  if (!AspiExecute(srb, event)) {
-    result.abandoned = true;  // srb stays allocated: the manager owns it now
-    return result;
-  }
-  result.status = srb->SRB_Status;
-  std::memcpy(result.sense, srb->SenseArea, sizeof result.sense);
-  delete srb;
+  FillRequest(*srb, device, cdb, cdb_length, buffer, length);
+  TAspiResult result = Execute(*srb, event);
+  if (!result.abandoned) delete srb;  // else the manager owns it now
+  return result;
+}
+
+// The read command for a request, or length 0 when it must not be sent: no
+// command for the style, or more sectors than the buffer holds (the drive
+// would write past it).
+uint8_t ReadCommand(uint8_t cdb[16], uint8_t command_style, uint32_t lba, uint32_t count, uint32_t buffer_bytes) {
+  if (uint64_t{count} * kSectorBytes > buffer_bytes) return 0;
+  return BuildReadCommand(cdb, command_style, lba, count);
+}
+
+TAspiResult Refused() {
+  TAspiResult result;
+  result.status = SS_INVALID_SRB;
   return result;
 }
 
@@ -152,23 +179,41 @@ void AspiSetSpeed(TAspiTarget device, uint16_t read_speed) {
   SendRequest(device, cdb, length, nullptr, 0, kAspiEventPerRequest);
 }
 
+TDriveOutcome AspiOutcome(const TAspiResult& result) {
+  TDriveOutcome outcome;
+  outcome.aspi_status = result.status;
+  TakeSense(outcome, result.sense, sizeof result.sense);
+  if (result.abandoned)
+    outcome.result = TDriveResult::Abandoned;
+  else if (result.status == SS_ERR)
+    outcome.result = TDriveResult::Sense;
+  else if (result.status != SS_COMP)
+    outcome.result = TDriveResult::AspiStatus;
+  return outcome;
+}
+
+TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t command_style, uint32_t lba,
+                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event) {
+  uint8_t cdb[16];
+  uint8_t length = ReadCommand(cdb, command_style, lba, count, buffer_bytes);
+  if (length == 0) return Refused();
+  FillRequest(srb, device, cdb, length, buffer, buffer_bytes);
+  return Execute(srb, event);
+}
+
 TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,
                             uint8_t* buffer, uint32_t buffer_bytes, int read_retries, HANDLE event) {
-  TAspiResult result;
   uint8_t cdb[16];
-  uint8_t length = BuildReadCommand(cdb, command_style, lba, count);
-  // No command for the style, or more sectors than the buffer holds: the
-  // drive would write past it.
-  if (length == 0 || uint64_t{count} * kSectorBytes > buffer_bytes) {
-    result.status = SS_INVALID_SRB;
-    return result;
-  }
-  unsigned attempts = ReadAttempts(read_retries);
-  DWORD start = GetTickCount();
-  for (unsigned attempt = 1;; ++attempt) {
-    result = SendRequest(device, cdb, length, buffer, buffer_bytes, event);
-    if (result.status != SS_ERR || !HostMayRetry(attempt, attempts, GetTickCount() - start)) break;
-  }
+  uint8_t length = ReadCommand(cdb, command_style, lba, count, buffer_bytes);
+  if (length == 0) return Refused();
+  TAspiResult result;
+  ReadWithRetries(
+      TRetryOn::SenseData, read_retries,
+      [&] {
+        result = SendRequest(device, cdb, length, buffer, buffer_bytes, event);
+        return AspiOutcome(result);
+      },
+      THostRetryTime());
   return result;
 }
 

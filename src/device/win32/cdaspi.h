@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "device/aspi_records.h"
+#include "device/drive_outcome.h"
 #include "device/toc.h"
 
 using TAspiSupportInfoEntry = DWORD(__cdecl*)();
@@ -67,12 +68,22 @@ struct TAspiResult {
 TAspiResult AspiReadTOC(TAspiTarget device, TDiscTOC& toc);
 // SET CD SPEED; its outcome does not matter.
 void AspiSetSpeed(TAspiTarget device, uint16_t read_speed);
-// Reads count sectors from lba into the aligned buffer (buffer_bytes, at least
-// count x 2352), attempted up to ReadAttempts(read_retries) times while the
-// status is SS_ERR and HostMayRetry allows; any other failure ends the read at
-// once. A read with no
-// command for the style, or one that asks for more than the buffer holds, is
-// not sent and ends with SS_INVALID_SRB.
+// The outcome of the drive tables for a request's result: Done for SS_COMP,
+// Sense for SS_ERR, Abandoned, else AspiStatus; status and sense always kept.
+TDriveOutcome AspiOutcome(const TAspiResult& result);
+
+// One attempt to read count sectors from lba into the aligned buffer
+// (buffer_bytes, at least count x 2352) through srb, which the caller keeps
+// for all its reads: it is zeroed and filled here. When the request is
+// abandoned, srb, the buffer and the event belong to the manager for good.
+// A read with no command for the style, or one that asks for more than the
+// buffer holds, is not sent and ends with SS_INVALID_SRB.
+TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t command_style, uint32_t lba,
+                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event);
+// The same on the host's thread, on a request record of its own for each
+// attempt, with the retry rule of read_retry.h: attempted up to
+// ReadAttempts(read_retries) times while the status is SS_ERR, within the
+// host's retry time; any other failure ends the read at once.
 TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,
                             uint8_t* buffer, uint32_t buffer_bytes, int read_retries,
                             HANDLE event = kAspiEventPerRequest);

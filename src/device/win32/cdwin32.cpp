@@ -4,7 +4,7 @@
 
 #include "common/common.h"
 #include "device/command_blocks.h"
-#include "device/read_retries.h"
+#include "device/read_retry.h"
 
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014, "pass-through request code");
 static_assert(IOCTL_CDROM_READ_TOC == 0x24000, "TOC request code");
@@ -74,40 +74,57 @@ void SptiSetSpeed(HANDLE device, uint16_t read_speed) {
   SptiExecute(device, request);
 }
 
-TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
-                             uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
-                             TSPTIRequest& request) {
+TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
+                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused) {
   bool streaming = kind == TSptiReadKind::Win32Stream;
   uint8_t style = streaming ? kCommandStyleReadCD : command_style;
   UCHAR sense_length = streaming ? kWin32ReadSenseLength : kSptiReadSenseLength;
-  unsigned attempts = ReadAttempts(read_retries);
-  TSptiOutcome outcome = TSptiOutcome::TransportFailed;
-  DWORD start = GetTickCount();
-  for (unsigned attempt = 1;; ++attempt) {
-    PrepareRequest(request, sense_length, buffer_bytes, buffer);
-    request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count);
-    if (request.Spt.CdbLength == 0) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return TSptiOutcome::TransportFailed;
-    }
-    // A drive told to read more than the buffer holds would write past it.
-    if (uint64_t{count} * kSectorBytes > buffer_bytes) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return TSptiOutcome::TransportFailed;
-    }
-    if (!SptiExecute(device, request)) {
-      outcome = TSptiOutcome::TransportFailed;
-    } else if (request.SenseBuf[0] == 0) {
-      return TSptiOutcome::Success;
-    } else if (streaming) {
-      // The buffer holds no new audio: fail like the transport would.
-      SetLastError((request.SenseBuf[2] & 0x0F) == 2 ? ERROR_NOT_READY : ERROR_IO_DEVICE);
-      outcome = TSptiOutcome::TransportFailed;
-    } else {
-      outcome = TSptiOutcome::DeviceError;
-    }
-    if (!HostMayRetry(attempt, attempts, GetTickCount() - start)) return outcome;
+  if (refused) *refused = true;
+  PrepareRequest(request, sense_length, buffer_bytes, buffer);
+  request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count);
+  if (request.Spt.CdbLength == 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return TSptiOutcome::TransportFailed;
   }
+  // A drive told to read more than the buffer holds would write past it.
+  if (uint64_t{count} * kSectorBytes > buffer_bytes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return TSptiOutcome::TransportFailed;
+  }
+  if (refused) *refused = false;
+  if (!SptiExecute(device, request)) return TSptiOutcome::TransportFailed;
+  if (request.SenseBuf[0] == 0) return TSptiOutcome::Success;
+  if (streaming) {
+    // The buffer holds no new audio: fail like the transport would.
+    SetLastError((request.SenseBuf[2] & 0x0F) == 2 ? ERROR_NOT_READY : ERROR_IO_DEVICE);
+    return TSptiOutcome::TransportFailed;
+  }
+  return TSptiOutcome::DeviceError;
+}
+
+TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
+                             uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
+                             TSPTIRequest& request) {
+  TSptiOutcome outcome = TSptiOutcome::TransportFailed;
+  ReadWithRetries(
+      TRetryOn::AnyFailure, read_retries,
+      [&] {
+        bool refused = false;
+        outcome = SptiReadOnce(device, kind, command_style, lba, count, buffer, buffer_bytes, request, &refused);
+        TDriveOutcome judged;
+        if (outcome != TSptiOutcome::Success) judged.result = TDriveResult::SystemError;
+        judged.refused = refused;
+        return judged;
+      },
+      THostRetryTime());
+  return outcome;
+}
+
+TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request) {
+  PrepareRequest(request, kSptiReadSenseLength, kInquiryLength, data);
+  request.Spt.CdbLength = BuildInquiry(request.Spt.Cdb);
+  if (!SptiExecute(device, request)) return TSptiOutcome::TransportFailed;
+  return request.SenseBuf[0] == 0 ? TSptiOutcome::Success : TSptiOutcome::DeviceError;
 }
 
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc) {
@@ -134,10 +151,9 @@ bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
 }
 
 bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries) {
-  unsigned attempts = ReadAttempts(read_retries);
-  DWORD start = GetTickCount();
-  for (unsigned attempt = 1;; ++attempt) {
-    if (CdromRawRead(device, lba, count, buffer)) return true;
-    if (!HostMayRetry(attempt, attempts, GetTickCount() - start)) return false;
-  }
+  TDriveOutcome outcome = ReadWithRetries(
+      TRetryOn::AnyFailure, read_retries,
+      [&] { return CdromRawRead(device, lba, count, buffer) ? TDriveOutcome{} : TDriveOutcome::System(GetLastError()); },
+      THostRetryTime());
+  return outcome.Ok();
 }

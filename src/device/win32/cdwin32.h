@@ -66,16 +66,24 @@ bool SptiReadTOC(HANDLE device, TDiscTOC& toc);
 // matter: a drive that refuses still plays at its own speed.
 void SptiSetSpeed(HANDLE device, uint16_t read_speed);
 
-// Reads count sectors from lba into buffer (buffer_bytes, at least count x
-// 2352), attempted up to ReadAttempts(read_retries) times while HostMayRetry
-// allows (the reader asks for one attempt at a time). request holds the
-// last attempt's block (its SenseBuf for the error text); after
-// TransportFailed the last error is that attempt's. A read with no command
-// for the style, or one that asks for more than the buffer holds, is not sent
-// and fails at the transport (ERROR_NOT_SUPPORTED / ERROR_INVALID_PARAMETER).
+// One attempt to read count sectors from lba into buffer (buffer_bytes, at
+// least count x 2352). request holds the block sent (its SenseBuf for the
+// error text); after TransportFailed the last error says why. A read with no
+// command for the style, or one that asks for more than the buffer holds, is
+// not sent and fails at the transport (ERROR_NOT_SUPPORTED /
+// ERROR_INVALID_PARAMETER); refused is then set.
+TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
+                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused = nullptr);
+
+// The same on the host's thread with the retry rule of read_retry.h:
+// attempted up to ReadAttempts(read_retries) times while it fails, within
+// the host's retry time. request and the last error are the last attempt's.
 TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
                              uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
                              TSPTIRequest& request);
+
+// INQUIRY for the 36 bytes of standard data, through the pass-through.
+TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request);
 
 // IOCTL_CDROM_READ_TOC into toc.
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
@@ -83,6 +91,6 @@ bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
 // IOCTL_CDROM_RAW_READ of count CD-DA sectors from lba into buffer (count x
 // 2352 bytes).
 bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer);
-// The same, attempted up to ReadAttempts(read_retries) times while it fails
-// and HostMayRetry allows.
+// The same, attempted up to ReadAttempts(read_retries) times while it fails,
+// within the host's retry time (read_retry.h).
 bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries);

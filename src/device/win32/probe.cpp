@@ -6,8 +6,7 @@
 
 #include "common/common.h"
 #include "config/win32/configuration_unit.h"
-#include "device/win32/cdaspi.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/drives.h"
 #include "host/locator.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_state.h"
@@ -22,34 +21,26 @@ bool IsLetterDrive(const std::string& drive) {
   return letter >= 'A' && letter <= 'Z';
 }
 
-bool ReadThroughDevice(const std::string& drive, DWORD access, bool (*read)(HANDLE, TDiscTOC&),
-                       TDiscTOC& toc) {
-  HANDLE device = OpenCDDevice(drive.c_str(), access);
-  if (device == INVALID_HANDLE_VALUE) return false;
-  bool read_ok = read(device, toc);
-  CloseHandle(device);
-  return read_ok;
-}
-
+// One TOC read through the drive's table on a drive opened for it alone.
 bool ReadToc(const TDrive& settings, const TAspiDeviceTable& aspi, const std::string& drive, TDiscTOC& toc) {
-  switch (settings.Interface) {
-    case kInterfaceAspi: {
-      // An empty table already stands for unusable ASPI; a device number
-      // from a hand-edited file must still name an entry.
-      if (settings.DeviceNumber >= aspi.AspiDeviceCount) return false;
-      uint16_t address = aspi.AspiDeviceAddress[settings.DeviceNumber];
-      TAspiTarget device;
-      device.adapter = static_cast<uint8_t>(address >> 8);
-      device.target = static_cast<uint8_t>(address & 0xFF);
-      return AspiReadTOC(device, toc).status == SS_COMP;
-    }
-    case kInterfaceSpti:
-      return ReadThroughDevice(drive, GENERIC_READ | GENERIC_WRITE, SptiReadTOC, toc);
-    case kInterfaceWin32:
-      return ReadThroughDevice(drive, GENERIC_READ, CdromReadTOC, toc);
-    default:
-      return false;
+  const TDriveOps* ops = DriveOfInterface(settings.Interface);
+  if (!ops) return false;
+  TDriveAddress address;
+  address.drive = drive;
+  address.toc_only = true;
+  // An empty table already stands for unusable ASPI; a device number from a
+  // hand-edited file must still name an entry.
+  if (settings.DeviceNumber < aspi.AspiDeviceCount) {
+    uint16_t entry = aspi.AspiDeviceAddress[settings.DeviceNumber];
+    address.aspi_device_known = true;
+    address.aspi_adapter = static_cast<uint8_t>(entry >> 8);
+    address.aspi_target = static_cast<uint8_t>(entry & 0xFF);
   }
+  TOpenDrive open;
+  if (!OpenDrive(*ops, address, open).Ok()) return false;
+  bool read_ok = ReadUsableToc(open, toc).Ok();
+  CloseDrive(open);
+  return read_ok;
 }
 
 }  // namespace
@@ -73,7 +64,7 @@ bool ProbeDisc(std::string_view track_name) {
   // Read apart and publish only a complete, usable TOC, so that a failed read
   // never leaves TocBuffer half-written under the serial of the disc before.
   TDiscTOC toc{};
-  if (!ReadToc(*drive_settings, settings.AspiDevices, drive, toc) || !IsUsableToc(toc)) return false;
+  if (!ReadToc(*drive_settings, settings.AspiDevices, drive, toc)) return false;
   PlaybackState.TocBuffer = toc;
   PlaybackState.TocSerial = serial;
   return true;

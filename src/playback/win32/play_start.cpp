@@ -7,14 +7,16 @@
 
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
+#include "device/aspi_table.h"
 #include "device/win32/discovery.h"
+#include "device/win32/drives.h"
 #include "device/win32/probe.h"
 #include "host/locator.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
-#include "playback/win32/play_prepare.h"
+#include "playback/play_setup.h"
 #include "playback/win32/playback_support.h"
 #include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_thread.h"
@@ -48,9 +50,8 @@ void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& driv
 
 // The read buffer, the output, the host's announcements and the reader
 // thread. False after Stop has released what was taken.
-bool StartPlayback(TCFG& settings) {
+bool StartPlayback(TCFG& settings, uint16_t mask) {
   TPlaybackState& s = PlaybackState;
-  uint16_t mask = s.ActiveInterface == kInterfaceAspi ? AspiAdapterMask(settings) : 0;
   uint32_t bytes = static_cast<uint32_t>(s.BufferSize) * kSectorBytes;
   s.SampleBuffer = AllocateSampleBuffer(bytes, mask);
   if (!s.SampleBuffer) {
@@ -93,8 +94,9 @@ int HOST_CALL Play(const char* file) {
   TDrive* drive = settings.FindDrive(name);
   if (!drive) return -2;
   CopyDriveSettings(*drive, settings.AspiDevices);
-  TPlaySetup setup{settings, DriveOfFile(name), 0, -2};
-  setup.serial = VolumeSerial(setup.drive);
+  TPlaySetup setup;
+  setup.address.drive = DriveOfFile(name);
+  setup.serial = VolumeSerial(setup.address.drive);
 
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
@@ -104,12 +106,22 @@ int HOST_CALL Play(const char* file) {
     }
     drive = settings.FindDrive(name);
     if (!drive) break;
-    if (s.ActiveInterface == kInterfaceAspi) ResolveAddress(settings, *drive, setup.drive);
+    setup.drive_ops = DriveOfInterface(s.ActiveInterface);
+    setup.address.aspi_device_known = false;
+    setup.buffer_mask = 0;
+    if (setup.drive_ops && setup.drive_ops->by_adapter) {
+      ResolveAddress(settings, *drive, setup.address.drive);
+      setup.address.aspi_device_known = drive->DeviceNumber < settings.AspiDevices.AspiDeviceCount;
+      setup.address.aspi_adapter = s.AspiAdapter;
+      setup.address.aspi_target = s.AspiTarget;
+      setup.buffer_mask = AspiAdapterMask(settings.AspiDevices, s.AspiAdapter);
+    }
 
     TPreparation preparation = PrepareInterface(setup);
+    if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
-    if (!StartPlayback(settings)) return -2;
+    if (!StartPlayback(settings, setup.buffer_mask)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {

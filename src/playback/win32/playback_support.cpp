@@ -5,7 +5,6 @@
 
 #include "host/win32/callbacks.h"
 #include "playback/playback_messages.h"
-#include "playback/playback_state.h"
 
 namespace {
 
@@ -30,7 +29,3 @@ uint8_t* AllocateSampleBuffer(uint32_t bytes, uint16_t mask) {
 }
 
 void ReleaseSampleBuffer(uint8_t* buffer) { delete[] buffer; }
-
-void CloseDeviceHandle(intptr_t handle) {
-  if (handle != kNoDeviceHandle) CloseHandle(reinterpret_cast<HANDLE>(handle));
-}

@@ -1,7 +1,6 @@
 // Small pieces of playback shared by the play setup, the reader thread and the
 // transport controls: the output format, the error message box, messages to
-// the host's window, and the read buffer and device handle that the playback
-// state owns.
+// the host's window, and the read buffer that the playback state owns.
 #pragma once
 
 #include <windows.h>
@@ -24,5 +23,3 @@ void PostToHost(UINT message, WPARAM wparam, LPARAM lparam);
 // or null when the memory cannot be had.
 uint8_t* AllocateSampleBuffer(uint32_t bytes, uint16_t mask);
 void ReleaseSampleBuffer(uint8_t* buffer);
-// Closes a device handle of the playback state unless it is kNoDeviceHandle.
-void CloseDeviceHandle(intptr_t handle);

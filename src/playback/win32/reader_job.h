@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/aspi_records.h"
-#include "device/win32/cdaspi.h"
+#include "device/drive_ops.h"
+#include "playback/block_read.h"
 
 enum TReaderJobState : int {
   kJobRunning,     // Stop has not given up on the thread
@@ -27,9 +27,7 @@ struct TReaderJob {
     if (wake) CloseHandle(wake);
   }
 
-  uint8_t active_interface = 0;
-  HANDLE device = INVALID_HANDLE_VALUE;
-  TAspiTarget aspi;
+  TOpenDrive drive;  // closed by whoever releases the job's resources
   uint8_t command_style = 0;
   uint32_t buffer_size = 0;   // sectors
   uint32_t buffer_bytes = 0;  // buffer_size x 2352
@@ -41,10 +39,7 @@ struct TReaderJob {
   uint8_t* buffer = nullptr;         // where reads land
   uint8_t* sample_buffer = nullptr;  // the allocation
 
-  // The thread's own ASPI request and wake-up event (ASPI only). A request
-  // that never completes keeps them, and the buffer, for the manager.
-  SRB_ExecSCSICmd* srb = nullptr;
-  HANDLE event = nullptr;
+  // A request that never completed keeps the buffer for the manager.
   bool request_abandoned = false;
 
   // Signalled by Stop and a seek (WakeReader) to end the reader's waits for
@@ -59,12 +54,5 @@ struct TReaderJob {
 // the job over (after which Running belongs to the next track).
 bool KeepGoing(const TReaderJob& job);
 
-// How reading one block ended.
-enum class TBlockRead {
-  Done,     // the buffer holds the block, or the failure was passed over
-  Stopped,  // Stop came during the read
-  Fatal,    // playback ends; message says why (empty: end without a message)
-};
-
-// Reads count sectors from lba into the job's buffer through its interface.
+// Reads count sectors from lba into the job's buffer through its drive.
 TBlockRead ReadBlock(TReaderJob& job, uint32_t lba, uint32_t count, std::string& message);

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "config/settings_values.h"
 #include "device/toc.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
@@ -17,7 +16,7 @@ namespace {
 TReaderJob* g_job = nullptr;
 
 void RunReader(TReaderJob& job) {
-  bool halve_near_end = job.active_interface == kInterfaceWin32 && job.is_last_track;
+  bool halve_near_end = job.drive.ops->stream_errors_by_code && job.is_last_track;
   for (;;) {
     uint32_t position;
     if (!TakeBlockStart(job, position)) return;
@@ -41,20 +40,13 @@ void RunReader(TReaderJob& job) {
 
 void ReleaseBufferAndDevice(TReaderJob& job) {
   if (!job.request_abandoned) ReleaseSampleBuffer(job.sample_buffer);
-  CloseDeviceHandle(reinterpret_cast<intptr_t>(job.device));
+  CloseDrive(job.drive);
 }
 
 DWORD WINAPI ReaderThread(void* parameter) {
   TReaderJob& job = *static_cast<TReaderJob*>(parameter);
   HMODULE module = job.module;
-  if (job.active_interface == kInterfaceAspi) job.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   RunReader(job);
-  if (!job.request_abandoned) {
-    delete job.srb;
-    job.srb = nullptr;
-    if (job.event) CloseHandle(job.event);
-    job.event = nullptr;
-  }
   // Once finished, the job may be gone at any moment: Stop deletes it.
   if (job.state.exchange(kJobFinished) == kJobHandedOver) {
     ReleaseBufferAndDevice(job);
@@ -68,9 +60,7 @@ TReaderJob* MakeJob() {
   const TPlaybackState& s = PlaybackState;
   auto* job = new (std::nothrow) TReaderJob;
   if (!job) return nullptr;
-  job->active_interface = s.ActiveInterface;
-  job->device = reinterpret_cast<HANDLE>(s.DeviceHandle);
-  job->aspi = {s.AspiAdapter, s.AspiTarget};
+  job->drive = PlaybackDrive();
   job->command_style = s.CommandStyle;
   job->buffer_size = static_cast<uint32_t>(s.BufferSize);
   job->buffer_bytes = job->buffer_size * kSectorBytes;
@@ -87,13 +77,6 @@ TReaderJob* MakeJob() {
     delete job;
     return nullptr;
   }
-  if (job->active_interface == kInterfaceAspi) {
-    job->srb = new (std::nothrow) SRB_ExecSCSICmd;
-    if (!job->srb) {
-      delete job;
-      return nullptr;
-    }
-  }
   return job;
 }
 
@@ -103,6 +86,22 @@ bool KeepGoing(const TReaderJob& job) { return PlaybackState.Running && job.stat
 
 void WakeReader() {
   if (g_job) SetEvent(g_job->wake);
+}
+
+TBlockRead ReadBlock(TReaderJob& job, uint32_t lba, uint32_t count, std::string& message) {
+  TBlockReader reader;
+  reader.drive = job.drive;
+  reader.command_style = job.command_style;
+  reader.buffer = job.buffer;
+  reader.buffer_bytes = job.buffer_bytes;
+  reader.read_retries = job.read_retries;
+  reader.ignore_read_errors = job.ignore_read_errors;
+  reader.is_last_track = job.is_last_track;
+  reader.keep_going = [](const void* context) { return KeepGoing(*static_cast<const TReaderJob*>(context)); };
+  reader.context = &job;
+  TBlockRead read = ReadBlock(reader, lba, count, message);
+  if (reader.request_abandoned) job.request_abandoned = true;
+  return read;
 }
 
 bool StartReaderThread(int priority) {
@@ -117,7 +116,6 @@ bool StartReaderThread(int priority) {
   HANDLE thread = CreateThread(nullptr, 0, ReaderThread, job, 0, &id);
   if (!thread) {
     if (job->module) FreeLibrary(job->module);
-    delete job->srb;
     delete job;
     return false;
   }

@@ -45,7 +45,7 @@ void HOST_CALL Stop() {
     s.AlignedBuffer = nullptr;
   }
   if (s.DeviceHandle != kNoDeviceHandle) {
-    if (release.device) CloseDeviceHandle(s.DeviceHandle);
+    if (release.device) ClosePlaybackDrive();
     s.DeviceHandle = kNoDeviceHandle;
   }
   ModuleRecord().SAVSADeInit();

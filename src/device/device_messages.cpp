@@ -1,4 +1,4 @@
-#include "playback/playback_messages.h"
+#include "device/device_messages.h"
 
 #include "device/error_texts.h"
 

@@ -1,0 +1,42 @@
+#include "device/drive_ops.h"
+
+#include <cstring>
+
+void TakeSense(TDriveOutcome& outcome, const uint8_t* sense, uint32_t size) {
+  outcome.sense_key = size > 2 ? sense[2] & 0x0F : 0;
+  outcome.asc = size > 12 ? sense[12] : 0;
+  outcome.ascq = size > 13 ? sense[13] : 0;
+}
+
+void FillSense(const TDriveOutcome& outcome, uint8_t sense[kOutcomeSenseSize]) {
+  std::memset(sense, 0, kOutcomeSenseSize);
+  sense[2] = outcome.sense_key;
+  sense[12] = outcome.asc;
+  sense[13] = outcome.ascq;
+}
+
+TDriveOutcome OpenDrive(const TDriveOps& ops, const TDriveAddress& address, TOpenDrive& drive) {
+  drive = TOpenDrive{};
+  TDriveState state = kNoDeviceHandle;
+  TDriveOutcome outcome = ops.Open(address, state);
+  if (outcome.Ok()) drive = TOpenDrive{&ops, state};
+  return outcome;
+}
+
+void CloseDrive(TOpenDrive& drive) {
+  if (drive.IsOpen()) drive.ops->Close(drive.state);
+  drive.state = kNoDeviceHandle;
+}
+
+TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc) {
+  TDriveOutcome outcome = drive.ops->ReadToc(drive.state, toc);
+  if (outcome.Ok() && !IsUsableToc(toc)) return drive.ops->unusable_toc;
+  return outcome;
+}
+
+TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,
+                                     bool (*keep_going)(const void*), const void* context) {
+  return ReadWithRetries(
+      drive.ops->retry_on, read_retries, [&] { return drive.ops->ReadSectors(drive.state, read); },
+      [&] { return !keep_going || keep_going(context); });
+}

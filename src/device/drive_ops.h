@@ -1,0 +1,116 @@
+// One table of drive operations for each way of reaching a drive: ASPI, the
+// SCSI pass-through (SPTI), the CD-ROM class driver ("Win32"), and in tests
+// the virtual drive. Play setup, the disc probe and the reader work through
+// this table alone; what differs between the ways (texts, retry rule, which
+// failures count) is data or a function of the table, not a branch of theirs.
+//
+// The seam, in full:
+//  - Open gives the opaque state of one open drive, or an outcome saying why
+//    not. Whoever opened it calls Close once, on any thread, when no request
+//    of the drive runs any more.
+//  - ReadToc, SetSpeed, ReadSectors and Inquiry send one request each and
+//    wait for it on the calling thread. One thread uses a state at a time.
+//  - ReadSectors makes one attempt; ReadSectorsWithRetries below applies the
+//    one retry rule of read_retry.h over it.
+//  - An Abandoned outcome means the request never completed: its data buffer
+//    may still be written, so the caller must not free it, and Close keeps
+//    what the request used.
+// Adding an operation is one more field here and one function per table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/drive_outcome.h"
+#include "device/read_retry.h"
+#include "device/toc.h"
+
+// The opaque state of an open drive (for the system's transports the device
+// handle itself). Kept as an integer so that holders need no Windows header.
+using TDriveState = intptr_t;
+constexpr TDriveState kNoDeviceHandle = -1;
+
+// Where a drive is, and what it is opened for.
+struct TDriveAddress {
+  std::string drive;  // "D:"
+  // ASPI reaches the drive by adapter and target: set only when the drive's
+  // settings name an entry of the ASPI device table.
+  bool aspi_device_known = false;
+  uint8_t aspi_adapter = 0;
+  uint8_t aspi_target = 0;
+  // The disc probe: one TOC read, then close. Asks the system only for what
+  // that read needs.
+  bool toc_only = false;
+};
+
+// What a sector read is for. The class driver's table reads a trial with its
+// own raw-read request and streams through the pass-through request.
+enum class TReadUse : uint8_t { Trial, Stream };
+
+struct TSectorRead {
+  uint32_t lba = 0;
+  uint32_t count = 0;             // sectors asked for
+  uint8_t* buffer = nullptr;      // where they land
+  uint32_t buffer_bytes = 0;      // at least count x 2352; the transfer length sent
+  uint8_t command_style = 0;      // READ CD or READ CD-DA, where the table honours it
+  TReadUse use = TReadUse::Stream;
+};
+
+// The step of playback a failure belongs to, for its text.
+enum class TDriveStep : uint8_t { Open, ReadToc, TrialRead, StreamRead };
+
+struct TDriveOps {
+  const char* name;  // "ASPI", "SPTI", "Win32"
+
+  // Which failed read attempts are repeated.
+  TRetryOn retry_on;
+  // The drive is reached by ASPI adapter and target (its buffers follow the
+  // adapter's alignment; a trial read is remembered by address), not by its
+  // drive letter.
+  bool by_adapter;
+  // False: the trial read's outcome changes nothing (the class driver's raw
+  // read may fail where its streaming reads work).
+  bool trial_read_counts;
+  // Streaming reads fail only with system errors, judged by their code; the
+  // last track is read in halving blocks so that the end is reached gently.
+  bool stream_errors_by_code;
+  // What a TOC reply with more than 99 tracks, and a trial buffer that cannot
+  // be had, come to on this way; their texts are then the usual ones.
+  TDriveOutcome unusable_toc;
+  TDriveOutcome no_memory;
+
+  TDriveOutcome (*Open)(const TDriveAddress& address, TDriveState& state);
+  TDriveOutcome (*ReadToc)(TDriveState state, TDiscTOC& toc);
+  // Null where no speed is set. Its outcome does not matter: a drive that
+  // refuses still plays at its own speed.
+  void (*SetSpeed)(TDriveState state, uint16_t read_speed);
+  TDriveOutcome (*ReadSectors)(TDriveState state, const TSectorRead& read);
+  // The 36 bytes of standard INQUIRY data.
+  TDriveOutcome (*Inquiry)(TDriveState state, uint8_t data[36]);
+  void (*Close)(TDriveState state);
+
+  // The message shown for a failed step; empty when the failure is not shown.
+  std::string (*Describe)(TDriveStep step, const TDriveOutcome& outcome);
+};
+
+// A drive and its open state; kNoDeviceHandle while closed.
+struct TOpenDrive {
+  const TDriveOps* ops = nullptr;
+  TDriveState state = kNoDeviceHandle;
+
+  bool IsOpen() const { return ops && state != kNoDeviceHandle; }
+};
+
+// Opens address through ops; on failure drive stays closed.
+TDriveOutcome OpenDrive(const TDriveOps& ops, const TDriveAddress& address, TOpenDrive& drive);
+// Closes an open drive and marks it closed; nothing for a closed one.
+void CloseDrive(TOpenDrive& drive);
+
+// READ TOC into toc; a reply that lists more than 99 tracks fails as the
+// table's unusable_toc, and toc is then not to be used.
+TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc);
+
+// The read with the one retry rule; keep_going(context) is asked between
+// attempts (null: always go on).
+TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,
+                                     bool (*keep_going)(const void*) = nullptr, const void* context = nullptr);

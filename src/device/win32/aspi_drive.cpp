@@ -1,0 +1,98 @@
+// The ASPI table: requests go to the manager by adapter and target; reads are
+// repeated only after CHECK CONDITION, and a request that never completes
+// leaves its record, buffer and event to the manager.
+#include <windows.h>
+
+#include <new>
+
+#include "device/aspi_records.h"
+#include "device/device_messages.h"
+#include "device/win32/cdaspi.h"
+#include "device/win32/drives.h"
+
+namespace {
+
+constexpr uint8_t kNoResources = 0xE5;
+
+struct TAspiDrive {
+  TAspiTarget target;
+  // The reads' own request record and wake-up event, made on the opening
+  // thread and kept for all reads (no allocation per block). A null event
+  // means polling.
+  SRB_ExecSCSICmd* srb = nullptr;
+  HANDLE event = nullptr;
+};
+
+TAspiDrive& DriveOf(TDriveState state) { return *reinterpret_cast<TAspiDrive*>(state); }
+
+TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
+  // The probe asks the manager for nothing but the TOC.
+  if (!address.toc_only && AspiSupportStatus(AspiSupportInfo()) != SS_COMP) return TDriveOutcome::Aspi(SS_NO_ASPI);
+  if (!address.aspi_device_known) return TDriveOutcome::Aspi(SS_NO_DEVICE);
+  auto* drive = new (std::nothrow) TAspiDrive;
+  if (!drive) return TDriveOutcome::Aspi(kNoResources);
+  drive->target = {address.aspi_adapter, address.aspi_target};
+  // The probe reads no sectors.
+  if (!address.toc_only) {
+    drive->srb = new (std::nothrow) SRB_ExecSCSICmd;
+    drive->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  }
+  state = reinterpret_cast<TDriveState>(drive);
+  return {};
+}
+
+TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) { return AspiOutcome(AspiReadTOC(DriveOf(state).target, toc)); }
+
+void SetSpeed(TDriveState state, uint16_t read_speed) { AspiSetSpeed(DriveOf(state).target, read_speed); }
+
+TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
+  TAspiDrive& drive = DriveOf(state);
+  if (!drive.srb) return TDriveOutcome::Aspi(kNoResources);
+  TAspiResult result = AspiReadOnce(*drive.srb, drive.target, read.command_style, read.lba, read.count, read.buffer,
+                                    read.buffer_bytes, drive.event);
+  if (result.abandoned) {
+    // The manager may still write into the record and signal the event:
+    // both are its own from now on, and this drive reads no more.
+    drive.srb = nullptr;
+    drive.event = nullptr;
+  }
+  return AspiOutcome(result);
+}
+
+TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) { return AspiOutcome(AspiInquiry(DriveOf(state).target, data)); }
+
+void Close(TDriveState state) {
+  TAspiDrive* drive = &DriveOf(state);
+  delete drive->srb;
+  if (drive->event) CloseHandle(drive->event);
+  delete drive;
+}
+
+std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
+  if (step == TDriveStep::Open)
+    return outcome.aspi_status == SS_NO_DEVICE ? kMessageNoAspiDevice : kMessageAspiInitFailed;
+  uint8_t sense[kOutcomeSenseSize];
+  FillSense(outcome, sense);
+  if (step == TDriveStep::TrialRead && outcome.result == TDriveResult::Sense && outcome.sense_key == kSenseIllegalRequest)
+    return AspiUnsupportedMessage(sense);
+  return AspiErrorMessage(outcome.aspi_status, sense);
+}
+
+}  // namespace
+
+const TDriveOps kAspiDrive = {
+    "ASPI",
+    TRetryOn::SenseData,
+    /*by_adapter=*/true,
+    /*trial_read_counts=*/true,
+    /*stream_errors_by_code=*/false,
+    TDriveOutcome::Aspi(SS_COMP),
+    TDriveOutcome::Aspi(kNoResources),
+    Open,
+    ReadToc,
+    SetSpeed,
+    ReadSectors,
+    Inquiry,
+    Close,
+    Describe,
+};

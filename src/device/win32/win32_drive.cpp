@@ -1,0 +1,68 @@
+// The Win32 table: the CD-ROM class driver's own TOC and raw-read requests
+// where the system has them; streaming reads go through the pass-through as
+// READ CD whatever the style, and fail only by their system error.
+#include "device/device_messages.h"
+#include "device/win32/drives.h"
+#include "device/win32/handle_drive.h"
+
+namespace {
+
+TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
+  // The reader's pass-through reads need write access; the class driver's
+  // TOC alone does not.
+  DWORD access = address.toc_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return OpenHandleDrive(address, access, state);
+}
+
+TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) {
+  if (!CdromReadTOC(DeviceOf(state), toc)) return TDriveOutcome::System(GetLastError());
+  return {};
+}
+
+TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
+  if (read.use == TReadUse::Trial) {
+    if (!CdromRawRead(DeviceOf(state), read.lba, read.count, read.buffer))
+      return TDriveOutcome::System(GetLastError());
+    return {};
+  }
+  TSPTIRequest request;
+  bool refused = false;
+  TSptiOutcome outcome = SptiReadOnce(DeviceOf(state), TSptiReadKind::Win32Stream, read.command_style, read.lba,
+                                      read.count, read.buffer, read.buffer_bytes, request, &refused);
+  TDriveOutcome judged = PassThroughOutcome(outcome, request);
+  judged.refused = refused;
+  return judged;
+}
+
+std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
+  switch (step) {
+    case TDriveStep::Open:
+      return kMessageOpenFailed;
+    case TDriveStep::ReadToc:
+      return SystemErrorText(outcome, ".");
+    case TDriveStep::TrialRead:
+      return "";
+    case TDriveStep::StreamRead:
+      return SystemErrorText(outcome, ". Here.");
+  }
+  return "";
+}
+
+}  // namespace
+
+const TDriveOps kWin32Drive = {
+    "Win32",
+    TRetryOn::AnyFailure,
+    /*by_adapter=*/false,
+    /*trial_read_counts=*/false,
+    /*stream_errors_by_code=*/true,
+    TDriveOutcome::System(ERROR_INVALID_DATA),
+    TDriveOutcome::System(ERROR_NOT_ENOUGH_MEMORY),
+    Open,
+    ReadToc,
+    nullptr,  // no speed is set on this interface
+    ReadSectors,
+    InquiryThroughPassThrough,
+    CloseHandleDrive,
+    Describe,
+};

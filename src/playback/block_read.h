@@ -1,0 +1,32 @@
+// The reader's read of one block: the one retry rule over the drive's table,
+// then the verdict on a read that did not deliver. Runs on the reader thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/drive_ops.h"
+
+struct TBlockReader {
+  TOpenDrive drive;
+  uint8_t command_style = 0;
+  uint8_t* buffer = nullptr;  // where reads land
+  uint32_t buffer_bytes = 0;  // the transfer length of every read: the whole buffer
+  int read_retries = 1;
+  bool ignore_read_errors = false;
+  bool is_last_track = false;
+  // Asked between attempts and after a failure: false once Stop has come.
+  bool (*keep_going)(const void* context) = nullptr;
+  const void* context = nullptr;
+  // Set when a request never completed: the buffer must then never be freed.
+  bool request_abandoned = false;
+};
+
+// How reading one block ended.
+enum class TBlockRead {
+  Done,     // the buffer holds the block, or the failure was passed over
+  Stopped,  // Stop came during the read
+  Fatal,    // playback ends; message says why (empty: end without a message)
+};
+
+TBlockRead ReadBlock(TBlockReader& reader, uint32_t lba, uint32_t count, std::string& message);

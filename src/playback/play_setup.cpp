@@ -1,0 +1,125 @@
+#include "playback/play_setup.h"
+
+#include <algorithm>
+
+#include "device/aligned_buffer.h"
+#include "playback/playback_rules.h"
+#include "playback/playback_state.h"
+
+namespace {
+
+TPlaybackState& State() { return PlaybackState; }
+
+TPreparation Fail(TPlaySetup& setup, TDriveStep step, const TDriveOutcome& outcome) {
+  setup.message = setup.drive_ops->Describe(step, outcome);
+  return TPreparation::NextAttempt;
+}
+
+uint16_t AspiAddress() { return static_cast<uint16_t>(State().AspiAdapter * 256 + State().AspiTarget); }
+
+// The TOC is read unless it is known to belong to this disc. A disc whose
+// serial is unknown (0) is read every time: 0 also means "no TOC".
+bool NeedsToc(const TPlaySetup& setup) { return setup.serial == 0 || setup.serial != State().TocSerial; }
+
+// Track bounds from the TOC. False, with the drive closed, for a track that
+// is not on the disc (Play answers -1) or is a data track (-2).
+bool CheckTrack(TPlaySetup& setup) {
+  TPlaybackState& s = State();
+  if (!IsTrackOnDisc(s.TocBuffer, s.TrackNumber)) {
+    ClosePlaybackDrive();
+    setup.result = -1;
+    return false;
+  }
+  if (IsDataTrack(s.TocBuffer, s.TrackNumber)) {
+    ClosePlaybackDrive();
+    return false;
+  }
+  s.TrackStart = TrackStartLBA(s.TocBuffer, s.TrackNumber);
+  s.TrackLength = static_cast<int>(TrackLengthSectors(s.TocBuffer, s.TrackNumber));
+  s.Position = s.TrackStart;
+  return true;
+}
+
+// Sectors of the trial read: the buffer's worth, or the whole of a shorter track.
+uint32_t TrialSectors() {
+  return std::min<uint32_t>(static_cast<uint32_t>(State().BufferSize), static_cast<uint32_t>(State().TrackLength));
+}
+
+// A drive reached by adapter is remembered by its address, any other by its letter.
+bool TrialReadDone(const TPlaySetup& setup) {
+  const TPlaybackState& s = State();
+  if (s.TestedBufferSize != s.BufferSize) return false;
+  return setup.drive_ops->by_adapter ? s.TestedAddress == AspiAddress() : s.TestedDrive == setup.address.drive;
+}
+
+// Only a read of a whole buffer proves the buffer size.
+void MarkTrialRead(const TPlaySetup& setup) {
+  TPlaybackState& s = State();
+  if (TrialSectors() != static_cast<uint32_t>(s.BufferSize)) return;
+  s.TestedBufferSize = s.BufferSize;
+  if (setup.drive_ops->by_adapter)
+    s.TestedAddress = AspiAddress();
+  else
+    s.TestedDrive = setup.address.drive;
+}
+
+TDriveOutcome TrialRead(const TPlaySetup& setup) {
+  const TPlaybackState& s = State();
+  uint32_t sectors = TrialSectors();
+  TAlignedBuffer buffer;
+  if (!buffer.Allocate(sectors * kSectorBytes, setup.buffer_mask)) return setup.drive_ops->no_memory;
+  TSectorRead read;
+  read.lba = static_cast<uint32_t>(s.TrackStart);
+  read.count = sectors;
+  read.buffer = buffer.Data();
+  read.buffer_bytes = buffer.Size();
+  read.command_style = s.CommandStyle;
+  read.use = TReadUse::Trial;
+  // On the host's thread: retries stop after a few seconds whatever the setting.
+  THostRetryTime retry_time;
+  TDriveOutcome outcome = ReadSectorsWithRetries(
+      PlaybackDrive(), read, s.ReadRetries,
+      [](const void* time) { return (*static_cast<const THostRetryTime*>(time))(); }, &retry_time);
+  if (outcome.result == TDriveResult::Abandoned) buffer.Abandon();  // the manager may still write into it
+  return outcome;
+}
+
+}  // namespace
+
+TPreparation PrepareInterface(TPlaySetup& setup) {
+  TPlaybackState& s = State();
+  setup.message.clear();
+  // A hand-edited value names no interface: never play a track whose TOC
+  // entry was not examined.
+  if (!setup.drive_ops) return TPreparation::NextAttempt;
+  const TDriveOps& ops = *setup.drive_ops;
+
+  TOpenDrive drive;
+  TDriveOutcome outcome = OpenDrive(ops, setup.address, drive);
+  if (!outcome.Ok()) return Fail(setup, TDriveStep::Open, outcome);
+  s.Drive = drive.ops;
+  s.DeviceHandle = drive.state;
+
+  if (NeedsToc(setup)) {
+    // A TOC is taken only whole and usable.
+    TDiscTOC toc{};
+    outcome = ReadUsableToc(drive, toc);
+    if (!outcome.Ok()) {
+      ClosePlaybackDrive();
+      return Fail(setup, TDriveStep::ReadToc, outcome);
+    }
+    s.TocBuffer = toc;
+    s.TocSerial = setup.serial;
+  }
+  if (!CheckTrack(setup)) return TPreparation::LeaveAttempts;
+  if (ops.SetSpeed) ops.SetSpeed(drive.state, static_cast<uint16_t>(s.Speed));
+  if (TrialReadDone(setup)) return TPreparation::Prepared;
+
+  outcome = TrialRead(setup);
+  if (!TrialReadPassed(ops, outcome, s.IgnoreReadErrors)) {
+    ClosePlaybackDrive();
+    return Fail(setup, TDriveStep::TrialRead, outcome);
+  }
+  MarkTrialRead(setup);
+  return TPreparation::Prepared;
+}

@@ -1,0 +1,29 @@
+// One attempt of the play setup: the drive prepared through its table for the
+// playback state's TrackNumber. Opens the drive, reads the TOC when the disc
+// may have changed, checks the track, sets the speed and proves with a trial
+// read that the drive delivers a full buffer. Runs on the host's thread with
+// no reader alive; writes the playback state's track, drive and trial fields
+// and, after a TOC read, TocBuffer and TocSerial.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/drive_ops.h"
+
+enum class TPreparation {
+  NextAttempt,    // this interface failed; another may be tried
+  LeaveAttempts,  // no interface can play the track (see TPlaySetup::result)
+  Prepared,       // track bounds set, drive open in the playback state: ready to start
+};
+
+struct TPlaySetup {
+  const TDriveOps* drive_ops = nullptr;  // null: the Interface setting names no table
+  TDriveAddress address;
+  uint32_t serial = 0;        // the disc's volume serial; 0 when the system reports none
+  uint16_t buffer_mask = 0;   // the alignment the drive's read buffers need
+  int result = -2;            // Play's answer when the attempts are left: -1 or -2
+  std::string message;        // why the attempt failed, to be shown unless errors are ignored
+};
+
+TPreparation PrepareInterface(TPlaySetup& setup);
