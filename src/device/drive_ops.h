@@ -8,7 +8,8 @@
 //  - Open gives the opaque state of one open drive, or an outcome saying why
 //    not. Whoever opened it calls Close once, on any thread, when no request
 //    of the drive runs any more.
-//  - ReadToc, SetSpeed, ReadSectors and Inquiry send one request each and
+//  - ReadToc, SetSpeed, ReadSectors and Inquiry send one request each (and
+//    ReadCdText two: the header, then the answer) and
 //    wait for it on the calling thread. One thread uses a state at a time.
 //  - ReadSectors makes one attempt; ReadSectorsWithRetries below applies the
 //    one retry rule of read_retry.h over it.
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/drive_outcome.h"
 #include "device/read_retry.h"
@@ -87,6 +89,10 @@ struct TDriveOps {
   TDriveOutcome (*ReadSectors)(TDriveState state, const TSectorRead& read);
   // The 36 bytes of standard INQUIRY data.
   TDriveOutcome (*Inquiry)(TDriveState state, uint8_t data[36]);
+  // The disc's CD-Text packs (READ TOC/PMA/ATIP format 5), header removed:
+  // the header first for the length, then the whole answer. A disc without
+  // CD-Text is refused as the drive refuses it.
+  TDriveOutcome (*ReadCdText)(TDriveState state, std::vector<uint8_t>& packs);
   void (*Close)(TDriveState state);
 
   // The message shown for a failed step; empty when the failure is not shown.

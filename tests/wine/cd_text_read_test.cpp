@@ -1,27 +1,34 @@
-// Reading CD-Text through each interface, linked from the plug-in's own
-// sources, against the bench's virtual drive: the header, then the whole
-// answer; a disc without CD-Text is refused as a real drive refuses it.
+// Reading CD-Text through each interface's drive table, linked from the
+// plug-in's own sources, against the bench's virtual drive: the header, then
+// the whole answer; a disc without CD-Text is refused as a real drive
+// refuses it on that interface.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cd_text_packs.h"
-#include "device/win32/cd_text_read.h"
 #include "device/win32/cdaspi.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/drives.h"
 #include "disc_model.h"
 #include "virtual_drive.h"
 #include "win32/device_bench.h"
 
 namespace {
 
-enum class Way { Spti, Win32, Aspi };
-
 struct WayCase {
   const char* name;
-  Way way;
-  RequestKind kind;  // what the drive sees
+  const TDriveOps* ops;
+  RequestKind kind;           // what the drive sees
+  TDriveOutcome no_cd_text;   // the refusal of a disc without CD-Text
 };
+
+TDriveOutcome IllegalRequest() {
+  TDriveOutcome outcome;
+  outcome.result = TDriveResult::Sense;
+  outcome.sense_key = 5;
+  outcome.asc = 0x24;
+  return outcome;
+}
 
 class CdTextRead : public ::testing::TestWithParam<WayCase> {
  protected:
@@ -35,17 +42,16 @@ class CdTextRead : public ::testing::TestWithParam<WayCase> {
     AspiSendCommand = nullptr;
   }
 
-  bool Read(std::vector<uint8_t>& packs) {
-    if (GetParam().way == Way::Aspi) {
-      if (!AspiIsUsable()) return false;
-      return AspiReadCdText(TAspiTarget{0, 0}, packs);
-    }
-    bool spti = GetParam().way == Way::Spti;
-    HANDLE device = OpenCDDevice("D:", spti ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
-    if (device == INVALID_HANDLE_VALUE) return false;
-    bool ok = spti ? SptiReadCdText(device, packs) : CdromReadCdText(device, packs);
-    CloseHandle(device);
-    return ok;
+  TDriveOutcome Read(std::vector<uint8_t>& packs) {
+    TDriveAddress address;
+    address.drive = "D:";
+    address.aspi_device_known = true;  // adapter 0, target 0
+    TOpenDrive open;
+    TDriveOutcome opened = OpenDrive(*GetParam().ops, address, open);
+    if (!opened.Ok()) return opened;
+    TDriveOutcome outcome = GetParam().ops->ReadCdText(open.state, packs);
+    CloseDrive(open);
+    return outcome;
   }
 
   VirtualDrive drive_;
@@ -59,7 +65,7 @@ TEST_P(CdTextRead, PacksOfTheDiscOrNone) {
   disc.cd_text = BuildCdTextPacks({names});
   drive_.InsertDisc(disc);
   std::vector<uint8_t> packs;
-  ASSERT_TRUE(Read(packs));
+  ASSERT_TRUE(Read(packs).Ok());
   EXPECT_EQ(packs, disc.cd_text);
   EXPECT_EQ(drive_.Counts().Of(GetParam().kind), 2u) << "the header, then the answer";
   std::vector<RequestRecord> log = drive_.Log();
@@ -70,20 +76,26 @@ TEST_P(CdTextRead, PacksOfTheDiscOrNone) {
   drive_.ResetCounts();
   drive_.InsertDisc(MakeAudioDisc({100, 100}));
   packs = {1, 2, 3};
-  EXPECT_FALSE(Read(packs));
+  TDriveOutcome refused = Read(packs);
+  const TDriveOutcome& expected = GetParam().no_cd_text;
+  EXPECT_EQ(refused.result, expected.result);
+  EXPECT_EQ(refused.system_error, expected.system_error);
+  EXPECT_EQ(refused.sense_key, expected.sense_key);
+  EXPECT_EQ(refused.asc, expected.asc);
   EXPECT_TRUE(packs.empty());
   EXPECT_EQ(drive_.Counts().Total(), 1u) << "no second request after the refusal";
 
   drive_.ResetCounts();
   drive_.AddFault(Fault::Transport(RequestKind::Any, drive_error::kSemTimeout));
   drive_.InsertDisc(disc);
-  EXPECT_FALSE(Read(packs));
+  EXPECT_FALSE(Read(packs).Ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CdTextRead,
-                         ::testing::Values(WayCase{"SPTI", Way::Spti, RequestKind::ReadCdText},
-                                           WayCase{"Win32", Way::Win32, RequestKind::CdTextIoctl},
-                                           WayCase{"ASPI", Way::Aspi, RequestKind::ReadCdText}),
+                         ::testing::Values(WayCase{"SPTI", &kSptiDrive, RequestKind::ReadCdText, IllegalRequest()},
+                                           WayCase{"Win32", &kWin32Drive, RequestKind::CdTextIoctl,
+                                                   TDriveOutcome::System(ERROR_INVALID_FUNCTION)},
+                                           WayCase{"ASPI", &kAspiDrive, RequestKind::ReadCdText, IllegalRequest()}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

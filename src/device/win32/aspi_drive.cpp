@@ -8,6 +8,7 @@
 #include "device/aspi_records.h"
 #include "device/device_messages.h"
 #include "device/win32/cdaspi.h"
+#include "device/win32/cd_text_read.h"
 #include "device/win32/drives.h"
 
 namespace {
@@ -78,6 +79,10 @@ std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
   return AspiErrorMessage(outcome.aspi_status, sense);
 }
 
+TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
+  return AspiReadCdText(DriveOf(state).target, packs);
+}
+
 }  // namespace
 
 const TDriveOps kAspiDrive = {
@@ -93,6 +98,7 @@ const TDriveOps kAspiDrive = {
     SetSpeed,
     ReadSectors,
     Inquiry,
+    ReadCdText,
     Close,
     Describe,
 };

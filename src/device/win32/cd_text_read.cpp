@@ -15,11 +15,25 @@ static_assert(sizeof(CDROM_READ_TOC_EX) == 4, "READ TOC EX layout");
 namespace {
 
 constexpr UCHAR kCdTextSenseLength = 14;
+constexpr uint8_t kNoResources = 0xE5;  // SS_NO_RESOURCES
+
+// The packs, or the outcome of the request that failed.
+template <typename Send>
+TDriveOutcome ReadWith(Send send, std::vector<uint8_t>& packs) {
+  TDriveOutcome failed;
+  bool ok = ReadCdTextAnswer(
+      [&](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
+        failed = send(buffer, allocation, received);
+        return failed.Ok();
+      },
+      packs);
+  return ok ? TDriveOutcome{} : failed;
+}
 
 }  // namespace
 
-bool SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
-  return ReadCdTextAnswer(
+TDriveOutcome SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
+  return ReadWith(
       [device](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
         TSPTIRequest request;
         ZeroMemory(&request, sizeof request);
@@ -32,16 +46,21 @@ bool SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
         spt.DataBuffer = buffer;
         spt.SenseInfoOffset = offsetof(TSPTIRequest, SenseBuf);
         spt.CdbLength = BuildReadCdText(spt.Cdb, allocation);
-        // Sense data means the drive refused: no CD-Text on this disc.
-        if (!SptiExecute(device, request) || request.SenseBuf[0] != 0) return false;
+        if (!SptiExecute(device, request)) return TDriveOutcome::System(GetLastError());
+        TDriveOutcome outcome;
+        if (request.SenseBuf[0] != 0) {
+          outcome.result = TDriveResult::Sense;
+          TakeSense(outcome, request.SenseBuf, sizeof request.SenseBuf);
+          return outcome;
+        }
         received = spt.DataTransferLength;
-        return true;
+        return outcome;
       },
       packs);
 }
 
-bool CdromReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
-  return ReadCdTextAnswer(
+TDriveOutcome CdromReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
+  return ReadWith(
       [device](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
         CDROM_READ_TOC_EX request;
         ZeroMemory(&request, sizeof request);
@@ -49,15 +68,15 @@ bool CdromReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
         DWORD returned = 0;
         if (!DeviceIoControl(device, IOCTL_CDROM_READ_TOC_EX, &request, sizeof request, buffer, allocation,
                              &returned, nullptr))
-          return false;
+          return TDriveOutcome::System(GetLastError());
         received = returned;
-        return true;
+        return TDriveOutcome{};
       },
       packs);
 }
 
-bool AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs) {
-  return ReadCdTextAnswer(
+TDriveOutcome AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs) {
+  return ReadWith(
       [device](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
         // The request's own buffer and SRB: one that never completes leaves
         // both to the manager, which may still write them.
@@ -66,7 +85,7 @@ bool AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs) {
         if (!answer || !srb) {
           delete[] answer;
           delete srb;
-          return false;
+          return TDriveOutcome::Aspi(kNoResources);
         }
         std::memset(answer, 0, allocation);
         std::memset(srb, 0, sizeof *srb);
@@ -78,14 +97,21 @@ bool AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs) {
         srb->SRB_BufPointer = answer;
         srb->SRB_SenseLen = SENSE_LEN;
         srb->SRB_CDBLen = BuildReadCdText(srb->CDBByte, allocation);
-        if (!AspiExecute(srb)) return false;
-        bool done = srb->SRB_Status == SS_COMP;
+        TAspiResult result;
+        if (!AspiExecute(srb)) {
+          result.abandoned = true;
+          return AspiOutcome(result);
+        }
+        result.status = srb->SRB_Status;
+        std::memcpy(result.sense, srb->SenseArea, sizeof result.sense);
         // ASPI gives no transfer count: the header's length bounds what is used.
-        if (done) std::memcpy(buffer, answer, allocation);
-        if (done) received = allocation;
+        if (result.status == SS_COMP) {
+          std::memcpy(buffer, answer, allocation);
+          received = allocation;
+        }
         delete srb;
         delete[] answer;
-        return done;
+        return AspiOutcome(result);
       },
       packs);
 }

@@ -4,10 +4,11 @@
 // first and then for the whole answer (device/cd_text_request.h); each request
 // record is zeroed before it is filled. Synchronous on the caller's thread.
 //
-// False when the drive refuses (a disc without CD-Text ends the command with
-// ILLEGAL REQUEST), the request fails, or an ASPI request never completes
-// (its buffer is then left to the manager). True with the packs, header
-// removed, possibly none.
+// The outcome is the failing request's: a disc without CD-Text is refused as
+// drives refuse it (ILLEGAL REQUEST 5/24/00; through the class driver
+// ERROR_INVALID_FUNCTION); an ASPI request that never completes is Abandoned,
+// its buffer left to the manager. Done with the packs, header removed,
+// possibly none.
 #pragma once
 
 #include <windows.h>
@@ -15,8 +16,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/drive_outcome.h"
 #include "device/win32/cdaspi.h"
 
-bool SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs);
-bool CdromReadCdText(HANDLE device, std::vector<uint8_t>& packs);
-bool AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs);
+TDriveOutcome SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs);
+TDriveOutcome CdromReadCdText(HANDLE device, std::vector<uint8_t>& packs);
+TDriveOutcome AspiReadCdText(TAspiTarget device, std::vector<uint8_t>& packs);

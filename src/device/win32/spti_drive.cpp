@@ -1,6 +1,7 @@
 // The SPTI table: every request is a SCSI pass-through on the drive letter's
 // device; reads use the drive's command style and are judged by their sense data.
 #include "device/device_messages.h"
+#include "device/win32/cd_text_read.h"
 #include "device/win32/drives.h"
 #include "device/win32/handle_drive.h"
 
@@ -36,6 +37,10 @@ std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
   return SptiErrorMessage(sense);
 }
 
+TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
+  return SptiReadCdText(DeviceOf(state), packs);
+}
+
 }  // namespace
 
 const TDriveOps kSptiDrive = {
@@ -51,6 +56,7 @@ const TDriveOps kSptiDrive = {
     SetSpeed,
     ReadSectors,
     InquiryThroughPassThrough,
+    ReadCdText,
     CloseHandleDrive,
     Describe,
 };

@@ -2,6 +2,7 @@
 // where the system has them; streaming reads go through the pass-through as
 // READ CD whatever the style, and fail only by their system error.
 #include "device/device_messages.h"
+#include "device/win32/cd_text_read.h"
 #include "device/win32/drives.h"
 #include "device/win32/handle_drive.h"
 
@@ -48,6 +49,10 @@ std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
   return "";
 }
 
+TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
+  return CdromReadCdText(DeviceOf(state), packs);
+}
+
 }  // namespace
 
 const TDriveOps kWin32Drive = {
@@ -63,6 +68,7 @@ const TDriveOps kWin32Drive = {
     nullptr,  // no speed is set on this interface
     ReadSectors,
     InquiryThroughPassThrough,
+    ReadCdText,
     CloseHandleDrive,
     Describe,
 };
