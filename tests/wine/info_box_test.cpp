@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cd_text_packs.h"
 #include "disc_model.h"
 #include "resources/resource.h"
 #include "win32/build_screenshot.h"
@@ -82,7 +83,14 @@ class InfoBox : public ::testing::Test {
             const std::function<void()>& before_box = {}) {
     End();
     plugin_ = std::make_unique<PluginSession>();
-    plugin_->drive.InsertDisc(server_disc_ ? ServerKnownDisc(serial_) : TestDisc(serial_));
+    DiscModel disc = server_disc_ ? ServerKnownDisc(serial_) : TestDisc(serial_);
+    if (cd_text_disc_) {
+      CdTextBlockNames names;
+      names.titles = {"Disc Album", "Opening", "Closing"};
+      names.performers = {"Disc Band"};
+      disc.cd_text = BuildCdTextPacks({names});
+    }
+    plugin_->drive.InsertDisc(disc);
     if (!plugin_->Start(settings)) return nullptr;
     if (title_first) plugin_->Title("D:\\Track01.cda");
     if (before_box) before_box();
@@ -114,6 +122,7 @@ class InfoBox : public ::testing::Test {
 
   uint32_t serial_ = 0;
   bool server_disc_ = false;  // the drive holds ServerKnownDisc, not TestDisc
+  bool cd_text_disc_ = false;  // the disc carries CD-Text
   std::unique_ptr<PluginSession> plugin_;
   std::unique_ptr<DialogSession> dialog_;
 };
@@ -335,6 +344,23 @@ TEST_F(InfoBox, OkAfterAnotherDiscWasDescribedStoresForTheDiscShown) {
   EXPECT_EQ(LocalRecord(other), other_record);
   EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "Other - ") << "the disc in the drive keeps its names";
   ForgetLocalRecord(other);
+}
+
+// Names from the disc's CD-Text are shown like any others, and a correction
+// is stored over the record they were kept in.
+TEST_F(InfoBox, ShowsAndStoresNamesFromTheDiscsCdText) {
+  UseDisc(0x1F0B00A0, false);
+  cd_text_disc_ = true;
+  HWND box = Open(kLocalDatabaseOn, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "Opening");
+  EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "Disc Band");
+  EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "Disc Album");
+  TypeText(box, IDC_INFO_TITLE, "Mine");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_EQ(LocalRecord(serial_), (Lines{"Artist=Disc Band", "Title=Disc Album", "NumTracks=3", "0=Mine",
+                                         "1=Closing", "2="}));
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Disc Band - Mine");
 }
 
 }  // namespace
