@@ -1,4 +1,10 @@
 # Native build: unit tests under AddressSanitizer and UBSan, and libFuzzer targets.
+# SHA-1 comes from nettle here; the DLL uses the system's crypto API instead.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+target_sources(vantrel_portable PRIVATE ${CMAKE_SOURCE_DIR}/src/metadata/native/sha1_digest.cpp)
+target_link_libraries(vantrel_portable PUBLIC PkgConfig::NETTLE)
+
 set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 foreach(target vantrel_portable bench_portable gtest gtest_main)
   target_compile_options(${target} PRIVATE ${SANITIZE})
@@ -56,3 +62,6 @@ endforeach()
 
 # The CDDB test server and its check against a real CDDB client.
 add_subdirectory(tests/cddb_server)
+
+# The MusicBrainz disc id against libdiscid, and the MusicBrainz stand-in.
+add_subdirectory(tests/musicbrainz_server)

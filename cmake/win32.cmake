@@ -1,7 +1,7 @@
 # Win32 build: the plug-in DLL, the test bench, the host tool and the Wine tests.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
-set(SYSTEM_LIBS ws2_32 wsock32 user32 advapi32 kernel32)
+set(SYSTEM_LIBS ws2_32 wsock32 winhttp user32 advapi32 kernel32)
 
 collect_sources(WIN32_SOURCES "win32/")
 # The entry point belongs to the DLL alone, not to the test programs that link the glue.

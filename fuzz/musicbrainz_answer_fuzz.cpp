@@ -1,0 +1,40 @@
+// MusicBrainz answers come from the network: any bytes must give bounded,
+// one-line names or no names, and only for the disc's track numbers.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "metadata/musicbrainz_reply.h"
+
+namespace {
+
+void CheckName(const std::string& name) {
+  if (name.size() > kMaxMusicBrainzNameBytes) __builtin_trap();
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The first bytes choose the disc: its first track and its track count.
+  unsigned first_track = 1 + data[0] % 99;
+  unsigned track_count = data[1] % 100;
+  std::string_view json(reinterpret_cast<const char*>(data + 2), size - 2);
+  TDiscNames names;
+  names.Artist = "untouched";
+  bool found = NamesFromMusicBrainzAnswer(json, "ID", first_track, track_count, names);
+  if (!found) {
+    if (names.Artist != "untouched" || names.Valid) __builtin_trap();
+    return 0;
+  }
+  if (!names.Valid) __builtin_trap();
+  CheckName(names.Artist);
+  CheckName(names.Album);
+  for (unsigned i = 0; i <= kMaxDiscEntries; ++i) {
+    CheckName(names.TrackTitles[i]);
+    if (i < first_track && !names.TrackTitles[i].empty()) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+// What a MusicBrainz disc-id request is made of: the service address from the
+// settings, the request path, the User-Agent the service wants, and the
+// spacing of requests (at most one a second). Portable; TRequestPacer is not
+// locked, its user serialises the calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
+constexpr const char* kProjectUrl = "https://vantrel.example.org";
+constexpr uint32_t kMinRequestSpacingMs = 1000;
+
+struct TServiceAddress {
+  bool Secure = true;     // https
+  std::string Host;
+  uint16_t Port = 443;
+  std::string BasePath;   // "" or "/prefix", never ending in "/"
+};
+
+// "[http://|https://]host[:port][/path]"; no scheme means https. False for
+// an empty host, a bad port, other schemes, or blanks and control characters
+// (they could split the request line).
+bool SplitServiceAddress(std::string_view address, TServiceAddress& out);
+
+// "/ws/2/discid/<id>?inc=artist-credits+recordings&fmt=json" below the base
+// path. The id is percent-encoded where it is not a plain id character.
+std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id);
+
+// "Vantrel/<version> ( <project URL> )".
+std::string MusicBrainzUserAgent(std::string_view version);
+
+// Spaces requests at least kMinRequestSpacingMs apart on a wrapping
+// millisecond clock (GetTickCount).
+class TRequestPacer {
+ public:
+  // Milliseconds to wait before a request may go out at now_ms.
+  uint32_t WaitBefore(uint32_t now_ms) const;
+  // A request went out at now_ms.
+  void Sent(uint32_t now_ms);
+
+ private:
+  bool sent_ = false;
+  uint32_t last_ms_ = 0;
+};

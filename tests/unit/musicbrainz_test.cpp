@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "metadata/musicbrainz_disc_id.h"
+#include "metadata/musicbrainz_reply.h"
+#include "metadata/musicbrainz_request.h"
+#include "shared_data.h"
+#include "toc_fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json Vectors() {
+  std::string text;
+  if (!ReadSharedFile("musicbrainz/discid_vectors.json", text)) return Json();
+  return Json::parse(text)["vectors"];
+}
+
+std::string IdOfToc(const TDiscTOC& toc) {
+  TMusicBrainzToc mb;
+  return MusicBrainzTocOf(toc, mb) ? MusicBrainzDiscId(mb) : "(no toc)";
+}
+
+TEST(MusicBrainzDiscId, PublishedIds) {
+  Json vectors = Vectors();
+  if (vectors.empty()) GTEST_SKIP() << "shared data missing";
+  for (const Json& v : vectors) {
+    std::vector<uint32_t> starts = v["track_offsets"].get<std::vector<uint32_t>>();
+    std::string expected = v["musicbrainz_discid"];
+    EXPECT_EQ(IdOfToc(TocFromFrames(starts, v["leadout_offset"])), expected) << v["name"];
+    if (v.value("enhanced_cd", false)) {
+      // The drive reports the data track and the real lead-out; the id still
+      // ends the audio 11400 frames before the data.
+      uint32_t data_start = v["leadout_offset"].get<uint32_t>() + kDataSessionGapFrames;
+      starts.push_back(data_start);
+      EXPECT_EQ(IdOfToc(TocFromFrames(starts, data_start + 20000, {unsigned(starts.size())})), expected)
+          << v["name"];
+    }
+  }
+}
+
+TEST(MusicBrainzDiscId, TextOfTheIdsDefinition) {
+  TMusicBrainzToc mb;
+  ASSERT_TRUE(MusicBrainzTocOf(TocFromFrames({150, 15363}, 95462), mb));
+  std::string text = MusicBrainzIdText(mb);
+  ASSERT_EQ(text.size(), 4u + 100 * 8);
+  EXPECT_EQ(text.substr(0, 28), "0102000174E60000009600003C03");
+  EXPECT_EQ(text.substr(28), std::string(97 * 8, '0'));
+}
+
+TEST(MusicBrainzDiscId, FirstTrackOtherThanOne) {
+  // Entries start at the first track: tracks 2 and 3, lead-out after them.
+  TDiscTOC toc = TocFromFrames({150, 15363}, 95462);
+  toc.FirstTrack = 2;
+  toc.LastTrack = 3;
+  TMusicBrainzToc mb;
+  ASSERT_TRUE(MusicBrainzTocOf(toc, mb));
+  EXPECT_EQ(mb.FirstTrack, 2u);
+  EXPECT_EQ(mb.LastTrack, 3u);
+  EXPECT_EQ(mb.Offsets[1], 0u);
+  EXPECT_EQ(mb.Offsets[2], 150u);
+  EXPECT_EQ(mb.Offsets[3], 15363u);
+  EXPECT_EQ(mb.LeadOut, 95462u);
+}
+
+TEST(MusicBrainzDiscId, TocsThatMakeNoDisc) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> starts;
+    uint32_t leadout;
+    uint8_t first, last;
+    std::vector<unsigned> data;
+  };
+  const Case cases[] = {
+      {"last below first", {150}, 5000, 2, 1, {}},
+      {"first track 0", {150}, 5000, 0, 1, {}},
+      {"last above 99", {150}, 5000, 1, 100, {}},
+      {"starts not ascending", {150, 9000, 8000}, 20000, 1, 3, {}},
+      {"start inside the lead-in", {100, 9000}, 20000, 1, 2, {}},
+      {"lead-out before the last start", {150, 9000}, 8000, 1, 2, {}},
+      {"data track too close to the audio", {150, 9000}, 30000, 1, 2, {2}},
+  };
+  for (const Case& c : cases) {
+    TDiscTOC toc = TocFromFrames(c.starts, c.leadout, c.data);
+    toc.FirstTrack = c.first;
+    toc.LastTrack = c.last;
+    TMusicBrainzToc mb;
+    EXPECT_FALSE(MusicBrainzTocOf(toc, mb)) << c.what;
+  }
+  // A lone data track is the disc itself, not an enhanced CD's second session.
+  TMusicBrainzToc mb;
+  EXPECT_TRUE(MusicBrainzTocOf(TocFromFrames({150}, 5000, {1}), mb));
+  EXPECT_EQ(mb.LeadOut, 5000u);
+}
+
+std::string Response(const std::string& name) {
+  std::string text;
+  ReadSharedFile("musicbrainz/responses/" + name, text);
+  return text;
+}
+
+TEST(MusicBrainzAnswer, ServiceResponses) {
+  std::string medium2 = Response(
+      "discid_VnL0A7ksXznBxvZ94H3Z61EZY3k-__inc-artist-credits+recordings__match-on-medium-2-of-2__assembled.json");
+  if (medium2.empty()) GTEST_SKIP() << "shared data missing";
+  TDiscNames names;
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(medium2, "VnL0A7ksXznBxvZ94H3Z61EZY3k-", 1, 9, names));
+  EXPECT_TRUE(names.Valid);
+  EXPECT_EQ(names.Artist, "Distance");
+  EXPECT_EQ(names.Album, "Repercussions");
+  EXPECT_EQ(names.TrackTitles[1], "V");  // medium 1 starts with "Magnesium"
+  EXPECT_EQ(names.TrackTitles[2], "Headstrung");
+  EXPECT_FALSE(names.TrackTitles[9].empty());
+  EXPECT_TRUE(names.TrackTitles[10].empty());
+
+  // Two releases hold the disc with three tracks each: the first is taken.
+  std::string japanese =
+      Response("discid_W01Qvrvwkaz2Cm.IQm55_RHoRxs-__inc-artist-credits+recordings__japanese-2-releases__assembled.json");
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(japanese, "W01Qvrvwkaz2Cm.IQm55_RHoRxs-", 1, 3, names));
+  EXPECT_EQ(names.Artist, "7人祭");
+  EXPECT_EQ(names.Album, "サマーれげぇ!レインボー");
+  EXPECT_EQ(names.TrackTitles[2], "HELLO! また会おうね (7人祭 version)");
+
+  // The id in the request is not in the answer: nothing to name.
+  TDiscNames untouched;
+  untouched.Artist = "kept";
+  EXPECT_FALSE(NamesFromMusicBrainzAnswer(medium2, "W01Qvrvwkaz2Cm.IQm55_RHoRxs-", 1, 9, untouched));
+  EXPECT_EQ(untouched.Artist, "kept");
+  // Without inc the answer lists no tracks; errors carry no names.
+  EXPECT_FALSE(NamesFromMusicBrainzAnswer(
+      Response("discid_IeldkVfIh1wep_M8CMuDvA0nQ7Q-__no-inc__server-test.json"), "IeldkVfIh1wep_M8CMuDvA0nQ7Q-", 1, 9,
+      untouched));
+  EXPECT_FALSE(NamesFromMusicBrainzAnswer(Response("error_404_not_found.json"), "x", 1, 9, untouched));
+
+  std::string stub = Response("cdstub_i6hucXpnMSIhNF13L6M8Y2odGP4-__serializer-unit-test.json");
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(stub, "i6hucXpnMSIhNF13L6M8Y2odGP4-", 1, 1, names));
+  EXPECT_EQ(names.Artist, "Artist");
+  EXPECT_EQ(names.Album, "Title");
+  EXPECT_EQ(names.TrackTitles[1], "Ain't No Type System Gonna Hold Me Back");
+}
+
+// A disc answer with one release per entry: {title, credit, {medium track titles}, disc on that medium}.
+std::string DiscAnswer(const std::string& releases) {
+  return R"({"id":"ID","releases":[)" + releases + "]}";
+}
+std::string Release(const std::string& title, const std::string& credit, const std::string& media) {
+  return R"({"title":")" + title + R"(","artist-credit":)" + credit + R"(,"media":)" + media + "}";
+}
+std::string Medium(const std::string& discs, const std::string& tracks) {
+  return R"({"discs":)" + discs + R"(,"tracks":)" + tracks + "}";
+}
+const std::string kOneCredit = R"([{"name":"A","joinphrase":""}])";
+const std::string kOurDisc = R"([{"id":"ID"}])";
+
+TEST(MusicBrainzAnswer, ChoosesReleaseAndMedium) {
+  std::string two = R"([{"position":1,"title":"a1"},{"position":2,"title":"a2"}])";
+  std::string three = R"([{"position":1,"title":"b1"},{"position":2,"title":"b2"},{"position":3,"title":"b3"}])";
+  struct Case {
+    const char* what;
+    std::string answer;
+    unsigned tracks;
+    const char* album;
+  };
+  const Case cases[] = {
+      {"first release holding the id", DiscAnswer(Release("R1", kOneCredit, "[" + Medium(kOurDisc, two) + "]") + "," +
+                                                  Release("R2", kOneCredit, "[" + Medium(kOurDisc, two) + "]")),
+       5, "R1"},
+      {"a later exact track count wins",
+       DiscAnswer(Release("R1", kOneCredit, "[" + Medium(kOurDisc, two) + "]") + "," +
+                  Release("R2", kOneCredit, "[" + Medium(kOurDisc, three) + "]")),
+       3, "R2"},
+      {"releases without the id are passed over",
+       DiscAnswer(Release("R1", kOneCredit, "[" + Medium("[]", three) + "]") + "," +
+                  Release("R2", kOneCredit, "[" + Medium(kOurDisc, two) + "]")),
+       3, "R2"},
+  };
+  for (const Case& c : cases) {
+    TDiscNames names;
+    ASSERT_TRUE(NamesFromMusicBrainzAnswer(c.answer, "ID", 1, c.tracks, names)) << c.what;
+    EXPECT_EQ(names.Album, c.album) << c.what;
+  }
+}
+
+TEST(MusicBrainzAnswer, CreditsTitlesAndOrder) {
+  std::string credit = R"([{"name":"m-flo","joinphrase":" ♥ "},{"name":"BoA","joinphrase":" feat. "},{"name":"C"}])";
+  // Listed out of order, one title only on its recording, one with a line end.
+  std::string tracks = R"([{"position":3,"title":"third\nline"},{"position":1,"title":"first"},
+                           {"position":2,"title":"","recording":{"title":"second"}}])";
+  TDiscNames names;
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(
+      DiscAnswer(Release("Album", credit, "[" + Medium("[]", "[]") + "," + Medium(kOurDisc, tracks) + "]")), "ID", 2,
+      3, names));
+  EXPECT_EQ(names.Artist, "m-flo ♥ BoA feat. C");
+  EXPECT_TRUE(names.TrackTitles[1].empty());  // the disc starts at track 2
+  EXPECT_EQ(names.TrackTitles[2], "first");
+  EXPECT_EQ(names.TrackTitles[3], "second");
+  EXPECT_EQ(names.TrackTitles[4], "third line");
+}
+
+TEST(MusicBrainzAnswer, HostileAnswers) {
+  const std::string cases[] = {
+      "", "{", "[]", "null", R"({"releases":{}})", R"({"releases":[1,"x",null]})",
+      R"({"releases":[{"media":[{"discs":[{"id":5}],"tracks":[{"title":1}]}]}]})",
+      R"({"releases":[{"media":[{"discs":"ID","tracks":[]}]}]})", std::string(100000, '['),
+  };
+  for (const std::string& answer : cases) {
+    TDiscNames names;
+    EXPECT_FALSE(NamesFromMusicBrainzAnswer(answer, "ID", 1, 1, names)) << answer.substr(0, 40);
+  }
+  // Wrong types inside a chosen release give empty names, not a failure.
+  TDiscNames names;
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(
+      R"({"releases":[{"title":7,"artist-credit":[{"name":[]}],"media":[{"discs":[{"id":"ID"}],"tracks":[{"position":"x","title":null}]}]}]})",
+      "ID", 1, 1, names));
+  EXPECT_EQ(names.Album, "");
+  // A title far beyond the limit is cut between UTF-8 characters.
+  std::string long_title;
+  for (int i = 0; i < 600; ++i) long_title += "é";
+  ASSERT_TRUE(NamesFromMusicBrainzAnswer(DiscAnswer(Release(long_title, kOneCredit,
+                                                            "[" + Medium(kOurDisc, R"([{"title":"t"}])") + "]")),
+                                         "ID", 1, 1, names));
+  EXPECT_EQ(names.Album.size(), kMaxMusicBrainzNameBytes);
+  EXPECT_EQ(names.Album.substr(names.Album.size() - 2), "é");
+}
+
+TEST(MusicBrainzRequest, ServiceAddresses) {
+  struct Case {
+    const char* text;
+    bool secure;
+    const char* host;
+    uint16_t port;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"https://musicbrainz.org", true, "musicbrainz.org", 443, ""},
+      {"musicbrainz.org", true, "musicbrainz.org", 443, ""},
+      {"http://127.0.0.1:8123/", false, "127.0.0.1", 8123, ""},
+      {"HTTPS://mirror.example:8443/mb/", true, "mirror.example", 8443, "/mb"},
+  };
+  const char* refused[] = {"",           "https://",      "http://:80",      "ftp://host",      "http://host:0",
+                           "http://host:65536", "http://host:+80", "http://host:8o", "http://user@host",
+                           "http://host/a?b",   "http://host name", "http://host\r\nX: y"};
+  for (const Case& c : cases) {
+    TServiceAddress address;
+    ASSERT_TRUE(SplitServiceAddress(c.text, address)) << c.text;
+    EXPECT_EQ(address.Secure, c.secure) << c.text;
+    EXPECT_EQ(address.Host, c.host) << c.text;
+    EXPECT_EQ(address.Port, c.port) << c.text;
+    EXPECT_EQ(address.BasePath, c.base) << c.text;
+  }
+  for (const char* text : refused) {
+    TServiceAddress address;
+    EXPECT_FALSE(SplitServiceAddress(text, address)) << text;
+  }
+}
+
+TEST(MusicBrainzRequest, PathAndUserAgent) {
+  TServiceAddress address;
+  ASSERT_TRUE(SplitServiceAddress("https://mirror.example/mb", address));
+  EXPECT_EQ(MusicBrainzRequestPath(address, "W01Qvrvwkaz2Cm.IQm55_RHoRxs-"),
+            "/mb/ws/2/discid/W01Qvrvwkaz2Cm.IQm55_RHoRxs-?inc=artist-credits+recordings&fmt=json");
+  EXPECT_EQ(MusicBrainzRequestPath(TServiceAddress{}, "a/b?c d"),
+            "/ws/2/discid/a%2Fb%3Fc%20d?inc=artist-credits+recordings&fmt=json");
+  EXPECT_EQ(MusicBrainzUserAgent("3.00"), std::string("Vantrel/3.00 ( ") + kProjectUrl + " )");
+}
+
+TEST(MusicBrainzRequest, OneRequestPerSecond) {
+  TRequestPacer pacer;
+  EXPECT_EQ(pacer.WaitBefore(5), 0u);
+  pacer.Sent(5);
+  EXPECT_EQ(pacer.WaitBefore(5), 1000u);
+  EXPECT_EQ(pacer.WaitBefore(505), 500u);
+  EXPECT_EQ(pacer.WaitBefore(1005), 0u);
+  // Across the wrap of the millisecond clock.
+  pacer.Sent(0xFFFFFF00u);
+  EXPECT_EQ(pacer.WaitBefore(0x100), 1000u - 0x200);
+  EXPECT_EQ(pacer.WaitBefore(0x400), 0u);
+}
+
+}  // namespace
