@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""MusicBrainz ws/2 stand-in on loopback: disc-id lookups over plain HTTP.
+
+Standard library only. Tests start it themselves; it picks free ports and reports them.
+
+    musicbrainz_server.py --responses DIR [--port-file FILE] [--transcript FILE]
+                          [--fault MODE] [--idle-timeout SECONDS]
+                          [--end-with parent|lifeline] [--quiet]
+
+Ports: one line "http=P control=P" on stdout (unless --quiet), and one "name=port" per
+line in --port-file (written whole, by rename).
+  http     GET /ws/2/discid/<id>?...; every answer closes its connection.
+  control  line commands, each answered "ok ..." or "error ...":
+           ping | mode MODE | next MODE | clear | stats | stop | lifeline
+
+Answers, in the service's decision order, from the files of DIR (the shared
+musicbrainz/responses): a syntactically invalid id gives 400 "Invalid discid."; a
+"discid_<id>__..." file gives 200 with its body (a "__no-inc__" body only to a request
+without inc, since the service adds the included parts); a "cdstub_<id>__..." file gives
+200 unless cdstubs=no; anything else 404 "Not Found". A "release_<mbid>__..." body is served
+as the one release of a disc answer for RELEASE_TOC (its id is computed here), since such
+a file holds the release without the disc around it. Bodies go out byte for byte, as
+"application/json; charset=utf-8" with Content-Length.
+
+Rules checked on every request: a User-Agent of the form "Name/version ( contact )", and
+at least MIN_SPACING seconds since the previous request from the same address. A request
+that breaks either gets 503, as the service answers it; "stats" counts both.
+
+Fault modes (--fault for all requests; "mode" and "next" on the control port, "next"
+queuing a mode for the next request):
+  none       normal answers
+  hang       read the request, never answer
+  close-mid  send the head and half the body, then close
+  oversize   200 with a valid JSON body of more than 1 MiB
+  malformed  200 with a body that is not JSON
+  500        500 with the service's error body
+  503        503 as if rate limited, whatever the spacing
+  redirect   301 to the same path below /moved; the answer is served there
+
+Transcript (--transcript): one line per request, flushed at once:
+  "<n> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
+
+Stops on SIGTERM, on "stop", after --idle-timeout seconds without activity (default 120),
+when a "lifeline" control connection closes, and with "--end-with parent" when its parent
+process changes.
+"""
+
+import argparse
+import hashlib
+import base64
+import json
+import os
+import re
+import signal
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+
+FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect")
+MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
+MAX_HEAD = 64 * 1024
+OVERSIZE_BYTES = 1536 * 1024
+USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+ \( [^\s()]+ \)$")
+VALID_ID = re.compile(r"^[A-Za-z0-9._]{27}-$")
+HELP = "For usage, please see: https://musicbrainz.org/development/mmd"
+
+# The disc a release file is served for: three tracks.
+RELEASE_TOC = (1, 3, 60000, [150, 20000, 40000])
+
+
+def disc_id_of(first, last, leadout, offsets):
+    text = "%02X%02X%08X" % (first, last, leadout)
+    slots = [0] * 100
+    for track, offset in zip(range(first, last + 1), offsets):
+        slots[track] = offset
+    text += "".join("%08X" % value for value in slots[1:])
+    digest = hashlib.sha1(text.encode("ascii")).digest()
+    return base64.b64encode(digest).decode().translate(str.maketrans("+/=", "._-"))
+
+
+def error_body(message):
+    return json.dumps({"error": message, "help": HELP}).encode()
+
+
+class Answers:
+    def __init__(self, directory):
+        self.discs = {}        # id -> body
+        self.discs_no_inc = {}
+        self.stubs = {}
+        for name in sorted(os.listdir(directory)):
+            path = os.path.join(directory, name)
+            if not name.endswith(".json"):
+                continue
+            with open(path, "rb") as f:
+                body = f.read()
+            head = name.split("__")[0]
+            if head.startswith("discid_"):
+                target = self.discs_no_inc if "__no-inc__" in name else self.discs
+                target[head[len("discid_"):]] = body
+            elif head.startswith("cdstub_"):
+                self.stubs[head[len("cdstub_"):]] = body
+            elif head.startswith("release_"):
+                self.add_release(json.loads(body))
+
+    def add_release(self, release):
+        first, last, leadout, offsets = RELEASE_TOC
+        disc = {"id": disc_id_of(first, last, leadout, offsets), "offset-count": len(offsets),
+                "offsets": offsets, "sectors": leadout}
+        release["media"][0]["discs"] = [dict(disc)]
+        answer = dict(disc, releases=[release])
+        self.discs[disc["id"]] = json.dumps(answer, ensure_ascii=False, indent=2).encode()
+
+    def answer(self, disc_id, query):
+        if not VALID_ID.match(disc_id):
+            return 400, error_body("Invalid discid.")
+        if "inc" in query and disc_id in self.discs:
+            return 200, self.discs[disc_id]
+        if "inc" not in query and disc_id in self.discs_no_inc:
+            return 200, self.discs_no_inc[disc_id]
+        if "inc" not in query and disc_id in self.discs:
+            return 200, self.discs[disc_id]
+        if query.get("cdstubs", ["yes"])[0] != "no" and disc_id in self.stubs:
+            return 200, self.stubs[disc_id]
+        return 404, error_body("Not Found")
+
+
+REASONS = {200: "OK", 301: "Moved Permanently", 400: "Bad Request", 404: "Not Found",
+           500: "Internal Server Error", 503: "Service Unavailable"}
+
+
+def response_head(status, length, extra=""):
+    return ("HTTP/1.1 %d %s\r\nContent-Type: application/json; charset=utf-8\r\n"
+            "Content-Length: %d\r\nConnection: close\r\n%s\r\n"
+            % (status, REASONS[status], length, extra)).encode()
+
+
+class Server:
+    def __init__(self, options):
+        self.answers = Answers(options.responses)
+        self.quiet = options.quiet
+        self.run_mode = options.fault
+        self.queued_modes = []
+        self.transcript = open(options.transcript, "w", encoding="utf-8", errors="replace") \
+            if options.transcript else None
+        self.lock = threading.Lock()
+        self.requests = 0
+        self.too_soon = 0
+        self.bad_agent = 0
+        self.last_request = {}
+        self.last_activity = time.monotonic()
+        self.stopping = threading.Event()
+
+    def touch(self):
+        self.last_activity = time.monotonic()
+
+    def control(self, words):
+        if not words:
+            return "error empty command"
+        verb, args = words[0].lower(), words[1:]
+        with self.lock:
+            if verb == "ping":
+                return "ok"
+            if verb in ("mode", "next"):
+                if len(args) != 1 or args[0] not in FAULT_MODES:
+                    return "error unknown mode"
+                if verb == "mode":
+                    self.run_mode = args[0]
+                else:
+                    self.queued_modes.append(args[0])
+                return "ok"
+            if verb == "clear":
+                self.requests = self.too_soon = self.bad_agent = 0
+                self.queued_modes = []
+                self.last_request = {}
+                if self.transcript:
+                    self.transcript.seek(0)
+                    self.transcript.truncate()
+                return "ok"
+            if verb == "stats":
+                return "ok requests=%d too-soon=%d bad-agent=%d" % (
+                    self.requests, self.too_soon, self.bad_agent)
+            if verb == "stop":
+                self.stopping.set()
+                return "ok"
+        return "error unknown command"
+
+    def admit(self, peer, agent):
+        """Counts the request; returns (number, fault mode, why it gets 503 or None)."""
+        with self.lock:
+            self.requests += 1
+            mode = self.queued_modes.pop(0) if self.queued_modes else self.run_mode
+            now = time.monotonic()
+            last = self.last_request.get(peer)
+            self.last_request[peer] = now
+            why = None
+            if not USER_AGENT.match(agent):
+                self.bad_agent += 1
+                why = "User-Agent"
+            elif last is not None and now - last < MIN_SPACING:
+                self.too_soon += 1
+                why = "rate"
+            return self.requests, mode, why
+
+    def log(self, number, status, path, agent):
+        with self.lock:
+            if self.transcript:
+                self.transcript.write("%d %s %s %s\n" % (number, status, path, agent))
+                self.transcript.flush()
+
+    def serve(self, sock, peer):
+        head = b""
+        sock.settimeout(30)
+        while b"\r\n\r\n" not in head:
+            data = sock.recv(4096)
+            if not data:
+                return
+            head += data
+            if len(head) > MAX_HEAD:
+                return
+        lines = head.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
+        words = lines[0].split(" ")
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        agent = headers.get("user-agent", "")
+        path = words[1] if len(words) == 3 else ""
+        number, mode, why = self.admit(peer, agent)
+        if mode == "hang":
+            self.log(number, "hang", path, agent)
+            while not self.stopping.is_set():
+                try:
+                    if not sock.recv(4096):
+                        return
+                except socket.timeout:
+                    continue
+            return
+        if why or mode == "503":
+            status, body = 503, error_body("Your requests are exceeding the allowable rate limit.")
+        elif words[0] != "GET" or len(words) != 3:
+            status, body = 400, error_body("Bad request.")
+        elif mode == "redirect" and not path.startswith("/moved/"):
+            self.log(number, 301, path, agent)
+            sock.sendall(response_head(301, 0, "Location: /moved%s\r\n" % path))
+            return
+        else:
+            url = urllib.parse.urlsplit(path)
+            route = url.path[len("/moved"):] if url.path.startswith("/moved/") else url.path
+            query = urllib.parse.parse_qs(url.query)
+            if not route.startswith("/ws/2/discid/"):
+                status, body = 404, error_body("Not Found")
+            else:
+                status, body = self.answers.answer(urllib.parse.unquote(route[13:]), query)
+            if mode == "500":
+                status, body = 500, error_body("Internal server error.")
+            elif mode == "oversize":
+                status, body = 200, b'{"releases":[],"padding":"' + b"x" * OVERSIZE_BYTES + b'"}'
+            elif mode == "malformed":
+                status, body = 200, body[: len(body) // 2] + b"\x00 not json ]]"
+        self.log(number, status, path, agent)
+        if mode == "close-mid":
+            sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
+            return
+        sock.sendall(response_head(status, len(body)) + body)
+
+    def accept_loop(self, listener, kind):
+        while not self.stopping.is_set():
+            try:
+                sock, peer = listener.accept()
+            except OSError:
+                return
+            self.touch()
+            target = self.serve_control if kind == "control" else self.serve_http
+            threading.Thread(target=target, args=(sock, peer[0]), daemon=True).start()
+
+    def serve_http(self, sock, peer):
+        try:
+            self.serve(sock, peer)
+        except OSError:
+            pass
+        finally:
+            sock.close()
+
+    def serve_control(self, sock, _peer):
+        pending = b""
+        lifeline = False
+        try:
+            while not self.stopping.is_set():
+                try:
+                    data = sock.recv(4096)
+                except OSError:
+                    data = b""
+                if not data:
+                    if lifeline:
+                        self.stopping.set()
+                    return
+                self.touch()
+                pending += data
+                while b"\n" in pending:
+                    line, _, pending = pending.partition(b"\n")
+                    words = line.decode("latin-1").split()
+                    if words == ["lifeline"]:
+                        lifeline = True
+                        answer = "ok"
+                    else:
+                        answer = self.control(words)
+                    sock.sendall(answer.encode() + b"\n")
+        except OSError:
+            pass
+        finally:
+            sock.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--responses", required=True, metavar="DIR")
+    parser.add_argument("--port-file")
+    parser.add_argument("--transcript")
+    parser.add_argument("--fault", choices=FAULT_MODES, default="none")
+    parser.add_argument("--idle-timeout", type=float, default=120.0)
+    parser.add_argument("--end-with", choices=("parent", "lifeline"), default="parent")
+    parser.add_argument("--quiet", action="store_true")
+    options = parser.parse_args()
+
+    server = Server(options)
+    listeners = {}
+    for kind in ("http", "control"):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(("127.0.0.1", 0))
+        sock.listen(16)
+        listeners[kind] = sock
+        threading.Thread(target=server.accept_loop, args=(sock, kind), daemon=True).start()
+    ports = {kind: sock.getsockname()[1] for kind, sock in listeners.items()}
+    signal.signal(signal.SIGTERM, lambda *_: server.stopping.set())
+    signal.signal(signal.SIGINT, lambda *_: server.stopping.set())
+    if options.port_file:
+        temporary = options.port_file + ".tmp"
+        with open(temporary, "w") as f:
+            f.write("".join("%s=%d\n" % kv for kv in ports.items()))
+        os.replace(temporary, options.port_file)
+    if not options.quiet:
+        print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
+
+    parent = os.getppid()
+    while not server.stopping.wait(0.2):
+        if options.idle_timeout and time.monotonic() - server.last_activity > options.idle_timeout:
+            break
+        if options.end_with == "parent" and os.getppid() != parent:
+            break
+    for sock in listeners.values():
+        sock.close()
+    if options.port_file:
+        try:
+            os.remove(options.port_file)
+        except OSError:
+            pass
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Self-test of the MusicBrainz stand-in: its answers, the rules it checks, its fault modes."""
+
+import http.client
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RESPONSES = os.path.join(sys.argv.pop(1) if len(sys.argv) > 1 else
+                         os.path.join(HERE, "..", "..", "..", "shared", "data"), "musicbrainz", "responses")
+AGENT = "Vantrel/3.00 ( https://vantrel.example.org )"
+INC = "?inc=artist-credits+recordings&fmt=json"
+MEDIUM2 = "VnL0A7ksXznBxvZ94H3Z61EZY3k-"
+
+
+class StandIn(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = tempfile.mkdtemp(prefix="mb_server_")
+        port_file = os.path.join(cls.directory, "ports")
+        cls.transcript_file = os.path.join(cls.directory, "transcript")
+        cls.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "musicbrainz_server.py"), "--responses", RESPONSES,
+             "--port-file", port_file, "--transcript", cls.transcript_file, "--quiet",
+             "--idle-timeout", "60"])
+        deadline = time.monotonic() + 10
+        while not os.path.exists(port_file) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        with open(port_file) as f:
+            cls.ports = {k: int(v) for k, v in (line.strip().split("=") for line in f)}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.process.terminate()
+        cls.process.wait(timeout=10)
+        shutil.rmtree(cls.directory, ignore_errors=True)
+
+    def control(self, command):
+        with socket.create_connection(("127.0.0.1", self.ports["control"]), timeout=5) as sock:
+            sock.sendall(command.encode() + b"\n")
+            return sock.makefile().readline().strip()
+
+    def get(self, path, agent=AGENT):
+        connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=5)
+        connection.request("GET", path, headers={"User-Agent": agent} if agent else {})
+        response = connection.getresponse()
+        body = response.read()
+        connection.close()
+        return response.status, response.getheader("Content-Type"), body
+
+    def setUp(self):
+        self.assertEqual(self.control("clear"), "ok")  # also forgets the last request's time
+
+    def test_answers_as_the_service(self):
+        with open(os.path.join(RESPONSES, [n for n in os.listdir(RESPONSES) if MEDIUM2 in n][0]), "rb") as f:
+            expected = f.read()
+        cases = [
+            ("/ws/2/discid/" + MEDIUM2 + INC, 200, expected),
+            ("/ws/2/discid/AAAAAAAAAAAAAAAAAAAAAAAAAAA-" + INC, 404, None),
+            ("/ws/2/discid/short" + INC, 400, None),
+            ("/ws/2/discid/IeldkVfIh1wep_M8CMuDvA0nQ7Q-" + INC, 404, None),  # only a no-inc body
+            ("/ws/2/discid/IeldkVfIh1wep_M8CMuDvA0nQ7Q-?fmt=json", 200, None),
+            ("/ws/2/discid/i6hucXpnMSIhNF13L6M8Y2odGP4-" + INC, 200, None),
+            ("/ws/2/discid/i6hucXpnMSIhNF13L6M8Y2odGP4-" + INC + "&cdstubs=no", 404, None),
+        ]
+        for path, status, body in cases:
+            self.control("clear")
+            got_status, content_type, got_body = self.get(path)
+            self.assertEqual(got_status, status, path)
+            self.assertEqual(content_type, "application/json; charset=utf-8")
+            json.loads(got_body)
+            if body is not None:
+                self.assertEqual(got_body, body)
+
+    def test_release_file_is_served_inside_a_disc_answer(self):
+        sys.path.insert(0, HERE)
+        import musicbrainz_server
+        disc_id = musicbrainz_server.disc_id_of(*musicbrainz_server.RELEASE_TOC)
+        status, _, body = self.get("/ws/2/discid/" + disc_id + INC)
+        self.assertEqual(status, 200)
+        answer = json.loads(body)
+        self.assertEqual(answer["releases"][0]["media"][0]["discs"][0]["id"], disc_id)
+        self.assertEqual(answer["releases"][0]["title"], "the Love Bug")
+
+    def test_user_agent_and_spacing_rules(self):
+        path = "/ws/2/discid/" + MEDIUM2 + INC
+        for agent in (None, "Python-urllib/3.11", "Vantrel/3.00", "Vantrel/3.00 (x)"):
+            self.control("clear")
+            self.assertEqual(self.get(path, agent)[0], 503, agent)
+        self.control("clear")
+        self.assertEqual(self.get(path)[0], 200)
+        self.assertEqual(self.get(path)[0], 503)
+        time.sleep(1.0)
+        self.assertEqual(self.get(path)[0], 200)
+        self.assertEqual(self.control("stats"), "ok requests=3 too-soon=1 bad-agent=0")
+        with open(self.transcript_file) as f:
+            self.assertEqual([line.split(" ")[1] for line in f], ["200", "503", "200"])
+
+    def test_fault_modes(self):
+        path = "/ws/2/discid/" + MEDIUM2 + INC
+        for mode, status, check in [
+                ("500", 500, json.loads),
+                ("503", 503, json.loads),
+                ("oversize", 200, lambda body: self.assertGreater(len(body), 1 << 20)),
+                ("malformed", 200, lambda body: self.assertRaises(ValueError, json.loads, body))]:
+            self.control("clear")
+            self.control("next " + mode)
+            got_status, _, body = self.get(path)
+            self.assertEqual(got_status, status, mode)
+            check(body)
+        self.control("clear")
+        self.control("next redirect")
+        connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=5)
+        connection.request("GET", path, headers={"User-Agent": AGENT})
+        response = connection.getresponse()
+        self.assertEqual((response.status, response.getheader("Location")), (301, "/moved" + path))
+        connection.close()
+        time.sleep(1.0)
+        self.assertEqual(self.get("/moved" + path)[0], 200)
+
+        self.control("clear")
+        self.control("next close-mid")
+        with self.assertRaises(http.client.IncompleteRead):
+            self.get(path)
+        self.control("clear")
+        self.control("next hang")
+        with self.assertRaises(socket.timeout):
+            connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=0.5)
+            connection.request("GET", path, headers={"User-Agent": AGENT})
+            connection.getresponse()
+
+
+if __name__ == "__main__":
+    unittest.main()
