@@ -67,6 +67,28 @@ std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_v
   return path + "?inc=artist-credits+recordings&fmt=json";
 }
 
+bool RedirectTarget(const TServiceAddress& from, std::string_view location, TServiceAddress& to,
+                    std::string& path) {
+  if (location.empty() || !IsPlainText(location)) return false;
+  if (location[0] == '/') {
+    if (location.size() > 1 && location[1] == '/') return false;  // another server without a scheme
+    to = from;
+    path = std::string(location);
+    return true;
+  }
+  size_t scheme_end = location.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  size_t path_start = location.find('/', scheme_end + 3);
+  std::string_view rest = path_start == std::string_view::npos ? "/" : location.substr(path_start);
+  TServiceAddress target;
+  if (!SplitServiceAddress(location.substr(0, path_start), target) || location.substr(0, scheme_end).empty())
+    return false;
+  if (from.Secure && !target.Secure) return false;
+  to = target;
+  path = std::string(rest);
+  return true;
+}
+
 std::string MusicBrainzUserAgent(std::string_view version) {
   return "Vantrel/" + std::string(version) + " ( " + kProjectUrl + " )";
 }

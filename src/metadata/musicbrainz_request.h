@@ -9,7 +9,7 @@
 #include <string_view>
 
 constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
-constexpr const char* kProjectUrl = "https://vantrel.example.org";
+constexpr const char* kProjectUrl = "http://vantrel.example.org/";  // as the About box gives it
 constexpr uint32_t kMinRequestSpacingMs = 1000;
 
 struct TServiceAddress {
@@ -27,6 +27,12 @@ bool SplitServiceAddress(std::string_view address, TServiceAddress& out);
 // "/ws/2/discid/<id>?inc=artist-credits+recordings&fmt=json" below the base
 // path. The id is percent-encoded where it is not a plain id character.
 std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id);
+
+// Where a redirect's Location leads: an absolute http or https URL, or a
+// path on the same server. False for other forms, for a step from https
+// down to http, and for blanks or control characters in it.
+bool RedirectTarget(const TServiceAddress& from, std::string_view location, TServiceAddress& to,
+                    std::string& path);
 
 // "Vantrel/<version> ( <project URL> )".
 std::string MusicBrainzUserAgent(std::string_view version);

@@ -268,6 +268,37 @@ TEST(MusicBrainzRequest, PathAndUserAgent) {
   EXPECT_EQ(MusicBrainzUserAgent("3.00"), std::string("Vantrel/3.00 ( ") + kProjectUrl + " )");
 }
 
+TEST(MusicBrainzRequest, RedirectTargets) {
+  TServiceAddress from;
+  ASSERT_TRUE(SplitServiceAddress("https://musicbrainz.org", from));
+  struct Case {
+    const char* location;
+    const char* host;  // null: refused
+    uint16_t port;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/moved/ws/2/discid/x?fmt=json", "musicbrainz.org", 443, "/moved/ws/2/discid/x?fmt=json"},
+      {"https://other.example:8443/ws?a=b", "other.example", 8443, "/ws?a=b"},
+      {"https://other.example", "other.example", 443, "/"},
+      {"http://other.example/ws", nullptr, 0, nullptr},  // no step down from https
+      {"//other.example/ws", nullptr, 0, nullptr},
+      {"ws/2", nullptr, 0, nullptr},
+      {"ftp://other.example/", nullptr, 0, nullptr},
+      {"/ws\r\nX: y", nullptr, 0, nullptr},
+      {"", nullptr, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    TServiceAddress to;
+    std::string path;
+    ASSERT_EQ(RedirectTarget(from, c.location, to, path), c.host != nullptr) << c.location;
+    if (!c.host) continue;
+    EXPECT_EQ(to.Host, c.host) << c.location;
+    EXPECT_EQ(to.Port, c.port) << c.location;
+    EXPECT_EQ(path, c.path) << c.location;
+  }
+}
+
 TEST(MusicBrainzRequest, OneRequestPerSecond) {
   TRequestPacer pacer;
   EXPECT_EQ(pacer.WaitBefore(5), 0u);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "shared_data.h"
 
@@ -21,14 +22,14 @@ std::string WindowsPathOf(const std::string& linux_path) {
   return path;
 }
 
-// The server script beside this file's folder in the source tree, as a Linux path.
-std::string ServerScript() {
+// A script below the source tree's tests/ folder, as a Linux path.
+std::string ServerScript(const std::string& script) {
   std::string self = __FILE__;
   const std::string tail = "tests/support/win32/cddb_test_server.cpp";
   if (self.size() < tail.size() || self.compare(self.size() - tail.size(), tail.size(), tail) != 0 ||
       self[0] != '/')
     return "";
-  return self.substr(0, self.size() - tail.size()) + "tests/cddb_server/cddb_server.py";
+  return self.substr(0, self.size() - tail.size()) + "tests/" + script;
 }
 
 bool ReadWholeFile(const std::string& windows_path, std::string& content) {
@@ -88,20 +89,28 @@ std::string Ask(SOCKET sock, const std::string& command) {
 
 }  // namespace
 
-bool CddbTestServer::Start(const std::string& arguments) {
+StandInServer::StandInServer(std::string script, std::string arguments, std::string ready_port)
+    : script_(std::move(script)), arguments_(std::move(arguments)), ready_port_(std::move(ready_port)) {}
+
+CddbTestServer::CddbTestServer()
+    : StandInServer("cddb_server/cddb_server.py",
+                    SharedDataDir().empty() || SharedDataDir()[0] != '/' ? ""
+                                                                         : "--records " + SharedDataDir() + "/cddb/records",
+                    "refused") {}
+
+bool StandInServer::Start(const std::string& arguments) {
   Stop();
-  std::string script = ServerScript();
+  std::string script = ServerScript(script_);
   if (script.empty()) return false;
   static unsigned runs = 0;
-  directory_ = "/tmp/vantrel-cddb-" + std::to_string(GetCurrentProcessId()) + "-" +
+  directory_ = "/tmp/vantrel-standin-" + std::to_string(GetCurrentProcessId()) + "-" +
                std::to_string(++runs);
   CreateDirectoryA(WindowsPathOf(directory_).c_str(), nullptr);
 
   std::string command = "Z:\\usr\\bin\\python3 " + script + " --end-with lifeline" +
                         " --idle-timeout 300 --quiet --port-file " + directory_ +
                         "/ports --transcript " + directory_ + "/transcript";
-  std::string shared = SharedDataDir();
-  if (!shared.empty() && shared[0] == '/') command += " --records " + shared + "/cddb/records";
+  if (!arguments_.empty()) command += " " + arguments_;
   if (!arguments.empty()) command += " " + arguments;
 
   STARTUPINFOA startup{};
@@ -119,7 +128,7 @@ bool CddbTestServer::Start(const std::string& arguments) {
   sockets_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   std::string port_file = WindowsPathOf(directory_ + "/ports"), text;
   for (DWORD waited = 0; waited < kStartTimeoutMs; waited += 20) {
-    if (ReadWholeFile(port_file, text) && text.find("refused=") != std::string::npos) {
+    if (ReadWholeFile(port_file, text) && text.find(ready_port_ + "=") != std::string::npos) {
       ports_ = ParsePorts(text);
       SOCKET lifeline = ConnectLoopback(Port("control"));
       lifeline_ = lifeline;
@@ -132,7 +141,7 @@ bool CddbTestServer::Start(const std::string& arguments) {
   return false;
 }
 
-void CddbTestServer::Stop() {
+void StandInServer::Stop() {
   if (lifeline_ != INVALID_SOCKET) closesocket(lifeline_);
   lifeline_ = INVALID_SOCKET;
   ports_.clear();
@@ -152,12 +161,12 @@ void CddbTestServer::Stop() {
   directory_.clear();
 }
 
-uint16_t CddbTestServer::Port(const std::string& name) const {
+uint16_t StandInServer::Port(const std::string& name) const {
   auto found = ports_.find(name);
   return found == ports_.end() ? 0 : found->second;
 }
 
-std::string CddbTestServer::Control(const std::string& command) const {
+std::string StandInServer::Control(const std::string& command) const {
   SOCKET sock = ConnectLoopback(Port("control"));
   if (sock == INVALID_SOCKET) return "";
   std::string answer = Ask(sock, command);
@@ -165,7 +174,7 @@ std::string CddbTestServer::Control(const std::string& command) const {
   return answer;
 }
 
-std::string CddbTestServer::Transcript() const {
+std::string StandInServer::Transcript() const {
   std::string text;
   if (!directory_.empty()) ReadWholeFile(WindowsPathOf(directory_ + "/transcript"), text);
   return text;

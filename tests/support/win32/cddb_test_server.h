@@ -1,7 +1,9 @@
-// Runs the CDDB test server (tests/cddb_server/cddb_server.py) for a Windows test under Wine.
-// Wine starts the Linux Python directly; the server listens on loopback ports it picks, and
-// it ends when Stop is called or this process ends, however it ends: it then loses the
-// "lifeline" control connection that we hold.
+// Runs a stand-in server of the test bench (a Python script under tests/) for a Windows test
+// under Wine: the CDDB test server (tests/cddb_server/cddb_server.py) or the MusicBrainz
+// stand-in (tests/musicbrainz_server/musicbrainz_server.py). Wine starts the Linux Python
+// directly; the server listens on loopback ports it picks, and it ends when Stop is called or
+// this process ends, however it ends: it then loses the "lifeline" control connection that we
+// hold. Both scripts share the launch options, the port file and the control commands.
 //
 //   CddbTestServer server;
 //   ASSERT_TRUE(server.Start("--fault one-byte"));
@@ -14,29 +16,42 @@
 #include <map>
 #include <string>
 
-class CddbTestServer {
+class StandInServer {
  public:
-  CddbTestServer() = default;
-  CddbTestServer(const CddbTestServer&) = delete;
-  CddbTestServer& operator=(const CddbTestServer&) = delete;
-  ~CddbTestServer() { Stop(); }
+  StandInServer(const StandInServer&) = delete;
+  StandInServer& operator=(const StandInServer&) = delete;
+  ~StandInServer() { Stop(); }
 
-  // Starts the server with the project's records and, when present, the shared real ones;
-  // `arguments` are added to its command line. False when it did not report its ports.
+  // Starts the server; `arguments` are added to its command line. False when it did not
+  // report its ports.
   bool Start(const std::string& arguments = "");
   void Stop();
 
-  // "cddbp", "http", "proxy", "control" or "refused"; 0 when not running.
+  // A port by name ("cddbp", "http", "proxy", "control", "refused"); 0 when not running.
   uint16_t Port(const std::string& name) const;
   // One control command ("next hang", "mode one-byte", "clear", "stats"); its answer
   // without the line end, or "" when the control port cannot be reached.
   std::string Control(const std::string& command) const;
-  // The transcript so far (see cddb_server.py for its form).
+  // The transcript so far (see the script for its form).
   std::string Transcript() const;
 
+ protected:
+  // script: below the source tree's tests/; arguments: always given; ready_port: the
+  // port that the port file names last.
+  StandInServer(std::string script, std::string arguments, std::string ready_port);
+
  private:
+  std::string script_;
+  std::string arguments_;
+  std::string ready_port_;
   std::string directory_;  // Linux path of this run's files
   std::map<std::string, uint16_t> ports_;
   uintptr_t lifeline_ = ~uintptr_t{0};  // SOCKET; INVALID_SOCKET when none
   bool sockets_started_ = false;
+};
+
+// The CDDB test server with the project's records and, when present, the shared real ones.
+class CddbTestServer : public StandInServer {
+ public:
+  CddbTestServer();
 };

@@ -1,0 +1,37 @@
+// One MusicBrainz disc-id lookup, run on the lookup thread. WinHTTP is used
+// in its asynchronous form, so that every wait is a short slice that looks at
+// the cancellation and the time-outs; a request that is cancelled or times
+// out is closed here, and its closing awaited before the function returns,
+// so no WinHTTP callback runs after it. The host's thread never calls this.
+//
+// Across all lookups of the module at most one request a second goes out;
+// a 503 (rate limited) answer is retried once, at least a second later.
+// Failures are silent: the caller only learns that no names came.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "metadata/disc_names.h"
+
+struct TMusicBrainzQuery {
+  std::string Address;       // the MusicBrainzAddress setting
+  bool UseProxy = false;     // through ProxyAddress instead of the system's proxy
+  std::string ProxyAddress;  // "host[:port]"
+  std::string DiscId;
+  unsigned FirstTrack = 1;
+  unsigned TrackCount = 0;   // audio tracks, as MusicBrainz counts them
+  std::string Version;       // for the User-Agent
+};
+
+enum class TMusicBrainzOutcome {
+  Named,      // names holds the disc's names (UTF-8)
+  NotFound,   // the service does not know the disc (404)
+  Failed,     // anything else: no answer, an error status, an unusable body
+  Cancelled,
+};
+
+// cancelled is polled between short waits; once it answers true the lookup
+// ends as soon as its request is closed.
+TMusicBrainzOutcome LookupMusicBrainz(const TMusicBrainzQuery& query, const std::function<bool()>& cancelled,
+                                      TDiscNames& names);
