@@ -3,11 +3,13 @@
 CDDBPageEnabling CDDBPageEnablingFor(const CDDBPageChecks& checks) {
   const bool internet = checks.use_cddb;
   const bool http = internet && checks.http;
+  const bool proxied = http || checks.use_musicbrainz;
   CDDBPageEnabling enabling;
-  enabling.use_proxy = http;
+  enabling.use_proxy = proxied;
   enabling.cddb_address = internet;
-  enabling.proxy_address = http && checks.use_proxy;
+  enabling.proxy_address = proxied && checks.use_proxy;
   enabling.protocol = internet;
-  enabling.title_format = internet || checks.use_local || checks.use_cd_text;
+  enabling.title_format = internet || checks.use_local || checks.use_cd_text || checks.use_musicbrainz;
+  enabling.musicbrainz_address = checks.use_musicbrainz;
   return enabling;
 }

@@ -9,14 +9,16 @@ struct CDDBPageChecks {
   bool use_proxy = false;   // "Use proxy"
   bool http = false;        // "HTTP" chosen
   bool use_cd_text = false; // "Use CD-Text": always within reach, it needs nothing else
+  bool use_musicbrainz = false;  // "Use MusicBrainz"
 };
 
 struct CDDBPageEnabling {
-  bool use_proxy = false;      // only HTTP goes through a proxy
+  bool use_proxy = false;      // only HTTP and MusicBrainz go through a proxy
   bool cddb_address = false;
   bool proxy_address = false;
   bool protocol = false;       // both radio buttons
-  bool title_format = false;   // titles need names from either source
+  bool title_format = false;   // titles need names from some source
+  bool musicbrainz_address = false;
 };
 
 CDDBPageEnabling CDDBPageEnablingFor(const CDDBPageChecks& checks);

@@ -96,6 +96,8 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.ProxyAddress = read("ProxyAddress", "");
   values.TitleFormat = read("TitleFormat", kDefaultTitleFormat);
   values.UseCDText = FlagOf(read("UseCDText", "1"), 1);
+  values.UseMusicBrainz = FlagOf(read("UseMusicBrainz", "0"), 0);
+  values.MusicBrainzAddress = read("MusicBrainzAddress", kDefaultMusicBrainzAddress);
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     TDrive& drive = values.Drives[i];
@@ -125,6 +127,8 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("ProxyAddress", values.ProxyAddress.c_str());
   write("TitleFormat", values.TitleFormat.c_str());
   write("UseCDText", FlagText(values.UseCDText));
+  write("UseMusicBrainz", FlagText(values.UseMusicBrainz));
+  write("MusicBrainzAddress", values.MusicBrainzAddress.c_str());
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     const TDrive& drive = values.Drives[i];
@@ -136,9 +140,10 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) {
   if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
       a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol ||
-      a.UseCDText != b.UseCDText)
+      a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz)
     return true;
-  if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat)
+  if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat ||
+      a.MusicBrainzAddress != b.MusicBrainzAddress)
     return true;
   for (unsigned i = 0; i < UsedDrives(a); ++i) {
     if (a.Drives[i].Root != b.Drives[i].Root) return true;

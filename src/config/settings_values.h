@@ -18,6 +18,7 @@ constexpr uint8_t NoAspiDevice = 255;
 constexpr const char* kSettingsSection = "Vantrel Input Plugin";
 constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
 constexpr const char* kDefaultTitleFormat = "%1 - %2";
+constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
 
 // Read options of one CD drive. Apart from the limits LoadValues applies,
 // values read from a hand-edited file are kept as read, so users of these
@@ -47,6 +48,8 @@ struct TConfigurationValues {
   std::string ProxyAddress;
   std::string TitleFormat;
   bool UseCDText = true;  // names from the disc's CD-Text: one request per disc, no network
+  bool UseMusicBrainz = false;
+  std::string MusicBrainzAddress;
 };
 
 // Appends a CD drive with its construction defaults; the k-th drive is paired
@@ -59,7 +62,7 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 // Writes a profile value; a null value deletes the key.
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
-// Fills values from the profile: the nine global keys, then each listed
+// Fills values from the profile: the global keys, then each listed
 // drive's seven keys; a DeviceNumber without a device becomes 0, a BufferSize
 // the dialog does not offer the largest offer not above it (1 for 0), and
 // ReadRetries is kept within the dialog's 1..100.

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
 constexpr const char* kProjectUrl = "http://vantrel.example.org/";  // as the About box gives it
 constexpr uint32_t kMinRequestSpacingMs = 1000;
 

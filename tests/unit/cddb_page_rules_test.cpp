@@ -7,8 +7,9 @@ namespace {
 TEST(CDDBPageRules, ControlsFollowTheSwitches) {
   struct Case {
     const char* what;
-    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http, use_cd_text
-    CDDBPageEnabling enabled;  // use_proxy, cddb_address, proxy_address, protocol, title_format
+    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http, use_cd_text, use_musicbrainz
+    CDDBPageEnabling enabled;  // use_proxy, cddb_address, proxy_address, protocol, title_format,
+                               // musicbrainz_address
   } cases[] = {
       {"all off", {false, false, false, false}, {false, false, false, false, false}},
       {"local only", {false, true, true, true}, {false, false, false, false, true}},
@@ -16,6 +17,8 @@ TEST(CDDBPageRules, ControlsFollowTheSwitches) {
       {"internet, HTTP, no proxy", {true, false, false, true}, {true, true, false, true, true}},
       {"internet, HTTP, proxy", {true, true, true, true}, {true, true, true, true, true}},
       {"CD-Text only", {false, false, true, true, true}, {false, false, false, false, true}},
+      {"MusicBrainz only, proxy", {false, false, true, false, false, true}, {true, false, true, false, true, true}},
+      {"MusicBrainz and native CDDB", {true, false, false, false, false, true}, {true, true, false, true, true, true}},
   };
   for (const Case& c : cases) {
     const CDDBPageEnabling e = CDDBPageEnablingFor(c.checks);
@@ -24,6 +27,7 @@ TEST(CDDBPageRules, ControlsFollowTheSwitches) {
     EXPECT_EQ(e.proxy_address, c.enabled.proxy_address) << c.what;
     EXPECT_EQ(e.protocol, c.enabled.protocol) << c.what;
     EXPECT_EQ(e.title_format, c.enabled.title_format) << c.what;
+    EXPECT_EQ(e.musicbrainz_address, c.enabled.musicbrainz_address) << c.what;
   }
 }
 

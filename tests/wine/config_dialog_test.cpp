@@ -172,7 +172,8 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
                       {"UseProxy", "1"},
                       {"CDDBAddress", "cddb.example.org"},
                       {"ProxyAddress", "proxy.example.org:3128"},
-                      {"TitleFormat", "%3: %2"}});
+                      {"TitleFormat", "%3: %2"},
+                      {"UseMusicBrainz", "1"}});
   ASSERT_NE(config, nullptr);
   SelectTab(config, IDC_CONFIG_TABS, 1);
   EXPECT_TRUE(IsWindowVisible(cddb_));
@@ -186,18 +187,29 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(ControlText(cddb_, IDC_CDDB_ADDRESS), "cddb.example.org");
   EXPECT_EQ(ControlText(cddb_, IDC_PROXY_ADDRESS), "proxy.example.org:3128");
   EXPECT_EQ(ControlText(cddb_, IDC_TITLE_FORMAT), "%3: %2");
+  EXPECT_TRUE(IsChecked(cddb_, IDC_USE_MUSICBRAINZ));
+  EXPECT_EQ(ControlText(cddb_, IDC_MUSICBRAINZ_ADDRESS), "https://musicbrainz.org");
   EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb").empty());
 
-  // Native takes the proxy out of reach, but its settings are still stored.
+  // MusicBrainz goes through the proxy too, so native CDDB alone does not
+  // take the proxy out of reach.
   Click(cddb_, IDC_PROTOCOL_NATIVE);
   EXPECT_FALSE(IsChecked(cddb_, IDC_PROTOCOL_HTTP));
-  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_USE_PROXY));
-  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
+  EXPECT_TRUE(IsControlEnabled(cddb_, IDC_USE_PROXY));
 
   // Typed while the page is hidden behind the General tab.
   SelectTab(config, IDC_CONFIG_TABS, 0);
   EXPECT_FALSE(IsWindowVisible(cddb_));
   TypeText(cddb_, IDC_CDDB_ADDRESS, "127.0.0.1:8880");
+  TypeText(cddb_, IDC_MUSICBRAINZ_ADDRESS, "http://127.0.0.1:8123");
+
+  // Without MusicBrainz the proxy and the address are out of reach, but
+  // their settings are still stored.
+  SelectTab(config, IDC_CONFIG_TABS, 1);
+  Click(cddb_, IDC_USE_MUSICBRAINZ);
+  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_MUSICBRAINZ_ADDRESS));
+  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_USE_PROXY));
+  EXPECT_FALSE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
 
   ASSERT_TRUE(Close(config, IDOK));
   EXPECT_EQ(Setting("UseCDDB"), "1");
@@ -208,24 +220,29 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(Setting("ProxyAddress"), "proxy.example.org:3128");
   EXPECT_EQ(Setting("TitleFormat"), "%3: %2");
   EXPECT_EQ(Setting("UseCDText"), "1");  // on by default
+  EXPECT_EQ(Setting("UseMusicBrainz"), "0");
+  EXPECT_EQ(Setting("MusicBrainzAddress"), "http://127.0.0.1:8123");
 }
 
 TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
-  const int edits_and_switches[] = {IDC_USE_PROXY, IDC_CDDB_ADDRESS, IDC_PROXY_ADDRESS,
-                                    IDC_PROTOCOL_NATIVE, IDC_PROTOCOL_HTTP, IDC_TITLE_FORMAT};
+  const int edits_and_switches[] = {IDC_USE_PROXY,       IDC_CDDB_ADDRESS,  IDC_PROXY_ADDRESS,
+                                    IDC_PROTOCOL_NATIVE, IDC_PROTOCOL_HTTP, IDC_TITLE_FORMAT,
+                                    IDC_MUSICBRAINZ_ADDRESS};
   struct Step {
     const char* what;
     int click;  // 0: none, the page as it opens
     std::vector<bool> enabled;  // in the order of edits_and_switches
   } steps[] = {
-      {"both sources off", 0, {false, false, false, false, false, false}},
-      {"Internet on, native", IDC_USE_CDDB, {false, true, false, true, true, true}},
-      {"HTTP", IDC_PROTOCOL_HTTP, {true, true, false, true, true, true}},
-      {"proxy on", IDC_USE_PROXY, {true, true, true, true, true, true}},
-      {"Internet off", IDC_USE_CDDB, {false, false, false, false, false, false}},
-      {"local on", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, true}},
-      {"local off", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, false}},
-      {"CD-Text on", IDC_USE_CD_TEXT, {false, false, false, false, false, true}},
+      {"every source off", 0, {false, false, false, false, false, false, false}},
+      {"Internet on, native", IDC_USE_CDDB, {false, true, false, true, true, true, false}},
+      {"HTTP", IDC_PROTOCOL_HTTP, {true, true, false, true, true, true, false}},
+      {"proxy on", IDC_USE_PROXY, {true, true, true, true, true, true, false}},
+      {"Internet off", IDC_USE_CDDB, {false, false, false, false, false, false, false}},
+      {"MusicBrainz on", IDC_USE_MUSICBRAINZ, {true, false, true, false, false, true, true}},
+      {"MusicBrainz off", IDC_USE_MUSICBRAINZ, {false, false, false, false, false, false, false}},
+      {"local on", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, true, false}},
+      {"local off", IDC_USE_LOCAL_CDDB, {false, false, false, false, false, false, false}},
+      {"CD-Text on", IDC_USE_CD_TEXT, {false, false, false, false, false, true, false}},
   };
   HWND config = Open({{"UseCDText", "0"}});
   ASSERT_NE(config, nullptr);

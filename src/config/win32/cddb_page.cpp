@@ -27,11 +27,13 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
   SetDlgItemTextA(page, IDC_CDDB_ADDRESS, values.CDDBAddress.c_str());
   SetDlgItemTextA(page, IDC_PROXY_ADDRESS, values.ProxyAddress.c_str());
   SetDlgItemTextA(page, IDC_TITLE_FORMAT, values.TitleFormat.c_str());
+  Check(page, IDC_USE_MUSICBRAINZ, values.UseMusicBrainz);
+  SetDlgItemTextA(page, IDC_MUSICBRAINZ_ADDRESS, values.MusicBrainzAddress.c_str());
 }
 
 bool IsSwitch(int id) {
   return id == IDC_USE_CDDB || id == IDC_USE_LOCAL_CDDB || id == IDC_USE_PROXY || id == IDC_USE_CD_TEXT ||
-         id == IDC_PROTOCOL_NATIVE || id == IDC_PROTOCOL_HTTP;
+         id == IDC_PROTOCOL_NATIVE || id == IDC_PROTOCOL_HTTP || id == IDC_USE_MUSICBRAINZ;
 }
 
 }  // namespace
@@ -43,6 +45,7 @@ void ApplyCDDBPageRules(HWND page) {
   checks.use_proxy = Checked(page, IDC_USE_PROXY);
   checks.http = Checked(page, IDC_PROTOCOL_HTTP);
   checks.use_cd_text = Checked(page, IDC_USE_CD_TEXT);
+  checks.use_musicbrainz = Checked(page, IDC_USE_MUSICBRAINZ);
   const CDDBPageEnabling enabling = CDDBPageEnablingFor(checks);
   Enable(page, IDC_USE_PROXY, enabling.use_proxy);
   Enable(page, IDC_CDDB_ADDRESS, enabling.cddb_address);
@@ -50,6 +53,7 @@ void ApplyCDDBPageRules(HWND page) {
   Enable(page, IDC_PROTOCOL_NATIVE, enabling.protocol);
   Enable(page, IDC_PROTOCOL_HTTP, enabling.protocol);
   Enable(page, IDC_TITLE_FORMAT, enabling.title_format);
+  Enable(page, IDC_MUSICBRAINZ_ADDRESS, enabling.musicbrainz_address);
 }
 
 std::string GetCDDBPageText(int id) {
@@ -69,6 +73,8 @@ void StoreCDDBPage(TConfigurationValues& values) {
   values.CDDBAddress = GetCDDBPageText(IDC_CDDB_ADDRESS);
   values.ProxyAddress = GetCDDBPageText(IDC_PROXY_ADDRESS);
   values.TitleFormat = GetCDDBPageText(IDC_TITLE_FORMAT);
+  values.UseMusicBrainz = Checked(CDDBPage, IDC_USE_MUSICBRAINZ);
+  values.MusicBrainzAddress = GetCDDBPageText(IDC_MUSICBRAINZ_ADDRESS);
 }
 
 INT_PTR CALLBACK CDDBPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
