@@ -213,7 +213,8 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
 
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
-                                       "CDDBAddress", "ProxyAddress",    "UseCDText"};
+                                       "CDDBAddress", "ProxyAddress",    "UseCDText",  "UseMusicBrainz",
+                                       "MusicBrainzAddress"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
   EXPECT_EQ(ini_.Keys(kSection), expected) << ini_.Read();
@@ -237,7 +238,8 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   settings.Save();
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
-                                      "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText"}));
+                                      "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText", "UseMusicBrainz",
+                                      "MusicBrainzAddress"}));
 }
 
 TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {
