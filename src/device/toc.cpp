@@ -4,6 +4,8 @@ namespace {
 
 bool IsTrackIndexable(uint32_t track) { return track >= 1 && track <= kMaxTracks; }
 
+unsigned FirstEntryTrack(const TDiscTOC& toc) { return toc.FirstTrack == 0 ? 1 : toc.FirstTrack; }
+
 }  // namespace
 
 bool IsUsableToc(const TDiscTOC& toc) {
@@ -13,12 +15,19 @@ bool IsUsableToc(const TDiscTOC& toc) {
 unsigned TocTrackCount(const TDiscTOC& toc) { return toc.LastTrack; }
 
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track) {
-  return IsTrackIndexable(track) && track <= toc.LastTrack;
+  return IsTrackIndexable(track) && track >= FirstEntryTrack(toc) && track <= toc.LastTrack;
+}
+
+const TTrackEntry* TrackEntry(const TDiscTOC& toc, uint32_t track) {
+  unsigned first = FirstEntryTrack(toc);
+  bool lead_out = track == toc.LastTrack + 1u && track > first;
+  if (track < first || track > kMaxTracks + 1u || (track > toc.LastTrack && !lead_out)) return nullptr;
+  return &toc.TrackData[track - first];
 }
 
 bool IsDataTrack(const TDiscTOC& toc, uint32_t track) {
-  if (!IsTrackIndexable(track)) return false;
-  return (toc.TrackData[track - 1].AdrControl & kControlDataTrack) != 0;
+  const TTrackEntry* entry = IsTrackOnDisc(toc, track) ? TrackEntry(toc, track) : nullptr;
+  return entry && (entry->AdrControl & kControlDataTrack) != 0;
 }
 
 uint32_t MsfToFrames(uint8_t minute, uint8_t second, uint8_t frame) {
@@ -30,15 +39,17 @@ uint32_t EntryFrames(const TTrackEntry& entry) {
 }
 
 int32_t TrackStartLBA(const TDiscTOC& toc, uint32_t track) {
-  if (!IsTrackIndexable(track)) return 0;
-  return static_cast<int32_t>(EntryFrames(toc.TrackData[track - 1])) -
-         static_cast<int32_t>(kPregapFrames);
+  const TTrackEntry* entry = IsTrackOnDisc(toc, track) ? TrackEntry(toc, track) : nullptr;
+  if (!entry) return 0;
+  return static_cast<int32_t>(EntryFrames(*entry)) - static_cast<int32_t>(kPregapFrames);
 }
 
 uint32_t TrackLengthSectors(const TDiscTOC& toc, uint32_t track) {
-  if (!IsTrackIndexable(track)) return 0;
-  uint32_t start = EntryFrames(toc.TrackData[track - 1]);
-  uint32_t next = EntryFrames(toc.TrackData[track]);
+  const TTrackEntry* entry = IsTrackOnDisc(toc, track) ? TrackEntry(toc, track) : nullptr;
+  const TTrackEntry* next_entry = entry ? TrackEntry(toc, track + 1) : nullptr;
+  if (!next_entry) return 0;
+  uint32_t start = EntryFrames(*entry);
+  uint32_t next = EntryFrames(*next_entry);
   // A damaged TOC must not turn into a track of four billion sectors.
   return next >= start ? next - start : 0;
 }

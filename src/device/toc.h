@@ -32,17 +32,23 @@ struct TDiscTOC {
 static_assert(sizeof(TTrackEntry) == 8, "track entry layout");
 static_assert(sizeof(TDiscTOC) == 804, "TOC layout");
 
-// Decoding of a TOC. Track t is 1-based; its entry is TrackData[t - 1] and the
-// entry after the last track's is the lead-out. Every function answers 0 or
-// false for a track outside 1..99, so no call can index past the entries.
+// Decoding of a TOC. The entries begin with the first track's: track t's is
+// TrackData[t - FirstTrack] (a first track of 0 counts as 1), and the entry
+// after the last track's is the lead-out. Pressings whose first track is 2 or
+// later exist; their lower track numbers are not on the disc. Every function
+// answers 0 or false for a track that is not on the disc, so no call can
+// index past the entries.
 
 // False for a reply whose last track is above 99 (it would index past the 100
 // entries) or below its first track. Callers treat such a reply as a failed read.
 bool IsUsableToc(const TDiscTOC& toc);
-// The last track number, which is the disc's track count.
+// The last track number: tracks are numbered up to it.
 unsigned TocTrackCount(const TDiscTOC& toc);
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track);
 bool IsDataTrack(const TDiscTOC& toc, uint32_t track);
+// The entry of a track on the disc, or the lead-out's for LastTrack + 1;
+// null for any other number.
+const TTrackEntry* TrackEntry(const TDiscTOC& toc, uint32_t track);
 // M x 4500 + S x 75 + F.
 uint32_t MsfToFrames(uint8_t minute, uint8_t second, uint8_t frame);
 uint32_t EntryFrames(const TTrackEntry& entry);

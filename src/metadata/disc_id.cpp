@@ -47,8 +47,10 @@ bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   for (unsigned i = 1; i <= count; ++i) disc.TrackOffsets[i] = TrackStartLBA(toc, i);
   // Lead-out seconds minus first-track seconds, each truncated on its own:
   // the disc length that CDDB servers build their identifiers from.
+  // The entries start at the first track, which need not be track 1.
+  unsigned lead_out_entry = count + 1 > toc.FirstTrack && toc.FirstTrack > 0 ? count + 1 - toc.FirstTrack : count;
   uint32_t first_seconds = EntryFrames(toc.TrackData[0]) / kSectorsPerSecond;
-  uint32_t leadout_seconds = EntryFrames(toc.TrackData[count]) / kSectorsPerSecond;
+  uint32_t leadout_seconds = EntryFrames(toc.TrackData[lead_out_entry]) / kSectorsPerSecond;
   disc.DiscLength = static_cast<uint16_t>(leadout_seconds - first_seconds);
   return true;
 }

@@ -173,6 +173,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool have_file = false;
   bool index01_seen = true;  // of the current track; nothing to miss before the first
+  unsigned session = 1;
   std::vector<std::string> words;
   unsigned line_number = 0;
   auto fail = [&](const std::string& what) {
@@ -199,7 +200,9 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       if (words.size() != 3 || !IsDigits(words[1], 1, 2)) return fail("TRACK must be nn TYPE");
       CueTrack track;
       track.number = DigitsValue(words[1]);
-      if (track.number != sheet.tracks.size() + 1) return fail("tracks must be numbered 1, 2, 3...");
+      if (sheet.tracks.empty() ? track.number < 1 : track.number != sheet.tracks.back().number + 1)
+        return fail("tracks must be numbered on from the first, which is 1 or more");
+      track.session = session;
       std::string type = AsciiUpperCase(words[2]);
       if (type == "MODE1/2352") {
         track.audio = false;
@@ -214,8 +217,15 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       if (sheet.tracks.empty()) return fail("INDEX before TRACK");
       if (words.size() != 3 || !IsDigits(words[1], 2, 2) || !ParseCueTime(words[2], position))
         return fail("INDEX must be nn mm:ss:ff");
+      if (DigitsValue(words[1]) == 0 && !index01_seen) {
+        sheet.tracks.back().has_index00 = true;
+        sheet.tracks.back().index00_lba = position;
+        continue;
+      }
       if (DigitsValue(words[1]) != 1) continue;
       if (index01_seen) return fail("second INDEX 01");
+      if (sheet.tracks.back().has_index00 && position < sheet.tracks.back().index00_lba)
+        return fail("INDEX 01 comes before INDEX 00");
       if (sheet.tracks.size() > 1 && position <= sheet.tracks[sheet.tracks.size() - 2].index01_lba)
         return fail("INDEX 01 does not come after the previous track's");
       sheet.tracks.back().index01_lba = position;
@@ -239,6 +249,9 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       sheet.cd_text_file = words[1];
     } else if (command == "PREGAP" || command == "POSTGAP") {
       return fail(command + " is not supported (gaps must be in the BIN)");
+    } else if (command == "REM" && words.size() == 3 && AsciiUpperCase(words[1]) == "SESSION") {
+      if (words[2] != "01" && words[2] != "02") return fail("only sessions 01 and 02 are supported");
+      session = DigitsValue(words[2]);
     } else if (command != "REM" && command != "SONGWRITER" && command != "CATALOG" && command != "ISRC") {
       return fail("unknown command " + words[0]);
     }
@@ -275,10 +288,27 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
     return false;
   }
   disc = DiscModel{};
-  for (const CueTrack& track : sheet.tracks) disc.tracks.push_back(DiscTrack{track.index01_lba, track.control});
-  disc.leadout_lba = image->SectorCount();
+  disc.first_track = sheet.tracks.front().number;
+  // The BIN holds the second session right after the first; on the disc the
+  // session gap lies between them.
+  uint32_t session_shift = 0;
+  bool second_session = false;
+  for (const CueTrack& track : sheet.tracks) {
+    if (track.session == 2 && !second_session) {
+      second_session = true;
+      uint32_t pregap = track.has_index00 ? track.index01_lba - track.index00_lba : 0;
+      session_shift = pregap < kSessionGapSectors ? kSessionGapSectors - pregap : 0;
+    }
+    disc.tracks.push_back(DiscTrack{track.index01_lba + (track.session == 2 ? session_shift : 0), track.control});
+  }
+  disc.leadout_lba = image->SectorCount() + session_shift;
   if (disc.leadout_lba <= disc.tracks.back().start_lba) {
-    error = bin_path + " ends before track " + std::to_string(disc.tracks.size()) + " starts";
+    error = bin_path + " ends before track " + std::to_string(sheet.tracks.back().number) + " starts";
+    return false;
+  }
+  std::string problem = DiscLayoutProblem(disc);
+  if (!problem.empty()) {
+    error = cue_path + " is not a disc a CD could hold: " + problem;
     return false;
   }
   if (!sheet.cd_text_file.empty()) {
@@ -298,7 +328,9 @@ std::string CueSheetText(const DiscModel& disc, const std::string& bin_name, con
   out << "FILE \"" << bin_name << "\" BINARY\r\n";
   for (unsigned t = 1; t <= disc.TrackCount(); ++t) {
     const DiscTrack& track = disc.tracks[t - 1];
-    out << "  TRACK " << (t < 10 ? "0" : "") << t << (track.IsData() ? " MODE1/2352" : " AUDIO") << "\r\n";
+    unsigned number = disc.first_track + t - 1;
+    out << "  TRACK " << (number < 10 ? "0" : "") << number << (track.IsData() ? " MODE1/2352" : " AUDIO")
+        << "\r\n";
     std::string flags;
     if (track.control & kControlCopyPermitted) flags += " DCP";
     if (track.control & kControlPreEmphasis) flags += " PRE";

@@ -34,6 +34,9 @@ struct CueTrack {
   bool audio = true;  // AUDIO; false for MODE1/2352
   uint8_t control = 0;  // from FLAGS (DCP, PRE, 4CH) and the track type
   uint32_t index01_lba = 0;
+  bool has_index00 = false;      // the track has a pregap in the BIN
+  uint32_t index00_lba = 0;
+  unsigned session = 1;          // 2 after "REM SESSION 02": an enhanced CD's data
   std::string title, performer;  // TITLE, PERFORMER
 };
 
@@ -44,17 +47,24 @@ struct CueSheet {
   std::string title, performer;  // TITLE, PERFORMER before the first TRACK: the disc's
 };
 
-// Parses the simple sheets this bench reads and writes: one FILE "x.bin"
-// BINARY, TRACK nn AUDIO or MODE1/2352 numbered 1, 2, 3..., INDEX 01 mm:ss:ff
-// (INDEX 00 and other indexes are accepted and ignored), FLAGS, TITLE and
-// PERFORMER of the disc and of each track, CDTEXTFILE "x.cdt", and REM /
-// SONGWRITER / CATALOG / ISRC, which are ignored.
+// Parses the sheets this bench reads and writes and those of real discs: one
+// FILE "x.bin" BINARY, TRACK nn AUDIO or MODE1/2352 numbered on from the
+// first (which may be 2 or later), INDEX 01 mm:ss:ff (INDEX 00 marks a
+// track's pregap; audio before track 1 is an INDEX 00 at 00:00:00 with INDEX
+// 01 later; other indexes are ignored), FLAGS, TITLE and PERFORMER of the
+// disc and of each track, CDTEXTFILE "x.cdt", "REM SESSION 02" before the
+// data track of an enhanced CD, and other REM lines, SONGWRITER, CATALOG and
+// ISRC, which are ignored.
 // PREGAP, POSTGAP, a second FILE or another file or track type are refused.
 // On failure returns false and sets error to "line N: what".
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
 
 // Loads a sheet and its BIN into a disc whose audio comes from the BIN; the
-// lead-out is the BIN's sector count, the serial a hash of the sheet. Its
+// lead-out is the BIN's sector count, the serial a hash of the sheet. The
+// tracks of a second session lie on the disc as an enhanced CD has them:
+// their BIN holds no session gap, so they start 11400 sectors after the
+// audio ends (where the session's first index stands in the BIN). Refuses a
+// disc no CD could hold: its lead-out past 99:59:74, or a track past 99. Its
 // CD-Text is the CDTEXTFILE's packs (with or without the READ TOC header), or
 // else packs built from the sheet's TITLE and PERFORMER lines, if any.
 

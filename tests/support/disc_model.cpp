@@ -36,26 +36,30 @@ uint32_t DiscModel::TrackLength(unsigned t) const {
 
 void MsfOfLba(uint32_t lba, uint8_t& minute, uint8_t& second, uint8_t& frame) {
   uint32_t frames = FramesOfLba(lba);
+  if (frames / 4500 > 255) frames = 255 * 4500 + 59 * 75 + 74;
   minute = static_cast<uint8_t>(frames / 4500);
   second = static_cast<uint8_t>(frames / 75 % 60);
   frame = static_cast<uint8_t>(frames % 75);
 }
 
 uint32_t BuildTocResponse(const DiscModel& disc, bool msf, uint8_t start_track, TDiscTOC& toc) {
+  // Positions on the disc (1-based) rather than numbers, up to 99 of them.
+  unsigned base = disc.first_track == 0 ? 1 : disc.first_track;
   unsigned count = disc.TrackCount() < kMaxTracks ? disc.TrackCount() : kMaxTracks;
-  unsigned first = start_track == 0 ? 1 : start_track;
+  if (base + count - 1 > kMaxTracks) count = base > kMaxTracks ? 0 : kMaxTracks + 1 - base;
+  unsigned first = start_track <= base ? 1 : start_track - base + 1;
   if (start_track == kLeadOutTrackNumber) {
     first = count + 1;
   } else if (first > count) {
     return 0;
   }
   std::memset(&toc, 0, sizeof toc);
-  toc.FirstTrack = 1;
-  toc.LastTrack = static_cast<uint8_t>(count);
+  toc.FirstTrack = static_cast<uint8_t>(count ? base : 1);
+  toc.LastTrack = static_cast<uint8_t>(count ? base + count - 1 : 0);
   unsigned entries = 0;
   for (unsigned t = first; t <= count; ++t) {
     const DiscTrack& track = disc.tracks[t - 1];
-    FillEntry(toc.TrackData[entries++], static_cast<uint8_t>(t), track.control, track.start_lba, msf);
+    FillEntry(toc.TrackData[entries++], static_cast<uint8_t>(base + t - 1), track.control, track.start_lba, msf);
   }
   uint8_t leadout_control = count > 0 ? disc.tracks[count - 1].control : 0;
   FillEntry(toc.TrackData[entries++], kLeadOutTrackNumber, leadout_control, disc.leadout_lba, msf);
@@ -68,6 +72,8 @@ uint32_t BuildTocResponse(const DiscModel& disc, bool msf, uint8_t start_track, 
 std::string DiscLayoutProblem(const DiscModel& disc) {
   if (disc.tracks.empty()) return "no tracks";
   if (disc.TrackCount() > kMaxTracks) return "more than 99 tracks";
+  if (disc.first_track < 1) return "no track 0 on a disc";
+  if (disc.first_track + disc.TrackCount() - 1 > kMaxTracks) return "a track number past 99";
   for (unsigned t = 1; t < disc.TrackCount(); ++t)
     if (disc.tracks[t].start_lba <= disc.tracks[t - 1].start_lba)
       return "track " + std::to_string(t + 1) + " does not start after track " + std::to_string(t);

@@ -32,7 +32,9 @@ struct DiscTrack {
 };
 
 struct DiscModel {
-  std::vector<DiscTrack> tracks;  // tracks[i] is track i + 1
+  std::vector<DiscTrack> tracks;  // tracks[i] is track first_track + i
+  // Number of the first track: 1 on most discs, 2 or later on a few pressings.
+  unsigned first_track = 1;
   uint32_t leadout_lba = 0;
   uint32_t volume_serial = 0;  // 0 is a legal serial
   // Raw 2352-byte sectors, sector k of the file being LBA k; null means the
@@ -58,21 +60,23 @@ struct DiscModel {
   uint32_t TrackLength(unsigned t) const;
 };
 
-// MSF frames of an LBA (LBA + 150) and back.
+// MSF frames of an LBA (LBA + 150) and back. Past 255 minutes, which no TOC
+// byte can hold, the address stays at 255:59:74 rather than wrap.
 inline uint32_t FramesOfLba(uint32_t lba) { return lba + kPregapFrames; }
 void MsfOfLba(uint32_t lba, uint8_t& minute, uint8_t& second, uint8_t& frame);
 
 // READ TOC format 0 response as a drive builds it: every track plus the
 // lead-out (track 0xAA, the last track's CONTROL), ADR 1, MSF or LBA
-// addresses, starting at the first track numbered >= start_track (0xAA gives
+// addresses, tracks numbered from first_track, starting at the first track
+// numbered >= start_track (0xAA gives
 // the lead-out alone). Returns the response length in bytes (4 + 8 per entry);
 // bytes 0-1 hold that length minus 2. At most 99 tracks are listed. Returns 0
 // when start_track is past the last track and is not 0xAA.
 uint32_t BuildTocResponse(const DiscModel& disc, bool msf, uint8_t start_track, TDiscTOC& toc);
 
 // Empty when the layout is one a pressed disc could have; otherwise why not
-// (no tracks, more than 99, starts not ascending, lead-out not after the last
-// start, lead-out past 99:59:74).
+// (no tracks, more than 99 or a track number past 99, starts not ascending, lead-out not
+// after the last start, lead-out past 99:59:74).
 std::string DiscLayoutProblem(const DiscModel& disc);
 
 // Ready-made discs. Serials default to distinct nonzero values.

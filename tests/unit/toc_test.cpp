@@ -63,6 +63,26 @@ TEST(Toc, UsableOnlyWithinTheEntries) {
   }
 }
 
+TEST(Toc, EntriesBeginAtTheFirstTrack) {
+  // A pressing whose first track is 3: its entries are tracks 3, 4, the lead-out.
+  TDiscTOC toc = TocFromFrames({150, 1150}, 3150, {2});
+  toc.FirstTrack = 3;
+  toc.LastTrack = 4;
+  ASSERT_TRUE(IsUsableToc(toc));
+  for (unsigned track : {1u, 2u, 5u}) {
+    EXPECT_FALSE(IsTrackOnDisc(toc, track)) << track;
+    EXPECT_EQ(TrackLengthSectors(toc, track), 0u) << track;
+  }
+  EXPECT_EQ(TrackStartLBA(toc, 3), 0);
+  EXPECT_EQ(TrackLengthSectors(toc, 3), 1000u);
+  EXPECT_EQ(TrackStartLBA(toc, 4), 1000);
+  EXPECT_EQ(TrackLengthSectors(toc, 4), 2000u);
+  EXPECT_FALSE(IsDataTrack(toc, 3));
+  EXPECT_TRUE(IsDataTrack(toc, 4));
+  EXPECT_EQ(TrackEntry(toc, 5), &toc.TrackData[2]);  // the lead-out
+  EXPECT_EQ(TrackEntry(toc, 6), nullptr);
+}
+
 TEST(Toc, NinetyNineTracksReadTheLastEntryAsLeadOut) {
   std::vector<uint32_t> starts;
   for (uint32_t i = 0; i < 99; ++i) starts.push_back(150 + i * 1000);

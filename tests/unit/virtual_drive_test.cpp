@@ -158,6 +158,18 @@ TEST(DiscModel, TocOfAnAudioDisc) {
   EXPECT_EQ(BuildTocResponse(disc, true, 4, toc), 0u);
 }
 
+TEST(DiscModel, MinutesNeverWrap) {
+  // 266 minutes: no disc has them, but a test may build one; its TOC stays at
+  // the largest address instead of wrapping to 10 minutes.
+  DiscModel disc = MakeAudioDisc({75, 266 * 4500});
+  TDiscTOC toc;
+  BuildTocResponse(disc, true, 1, toc);
+  EXPECT_EQ(toc.TrackData[2].Address[1], 255);
+  EXPECT_EQ(toc.TrackData[2].Address[2], 59);
+  EXPECT_EQ(toc.TrackData[2].Address[3], 74);
+  EXPECT_EQ(DiscLayoutProblem(disc), "lead-out past 99:59:74");
+}
+
 TEST(DiscModel, EnhancedAnd99TrackDiscs) {
   DiscModel enhanced = EnhancedTestDisc();
   ASSERT_EQ(enhanced.TrackCount(), 10u);
@@ -760,7 +772,10 @@ TEST(CueSheet, RefusesWhatItCannotServe) {
       {"FILE \"a.wav\" WAVE\n", "line 1: FILE must be \"name\" BINARY"},
       {"FILE \"a.bin BINARY\n", "line 1: unterminated quote"},
       {file + file, "line 2: only one FILE is supported"},
-      {file + "TRACK 02 AUDIO\n", "line 2: tracks must be numbered 1, 2, 3..."},
+      {file + "TRACK 00 AUDIO\n", "line 2: tracks must be numbered on from the first, which is 1 or more"},
+      {file + track1 + "TRACK 03 AUDIO\n", "line 4: tracks must be numbered on from the first, which is 1 or more"},
+      {file + "TRACK 01 AUDIO\nINDEX 00 00:02:00\nINDEX 01 00:01:00\n", "line 4: INDEX 01 comes before INDEX 00"},
+      {"REM SESSION 03\n" + file + track1, "line 1: only sessions 01 and 02 are supported"},
       {file + "TRACK 01 MODE2/2352\n", "line 2: track type MODE2/2352 is not supported"},
       {file + "TRACK 01 AUDIO\nTRACK 02 AUDIO\n", "line 3: track 1 has no INDEX 01"},
       {file + "TRACK 01 AUDIO\nINDEX 00 00:00:00\n", "end of sheet: track 1 has no INDEX 01"},
@@ -782,6 +797,59 @@ TEST(CueSheet, RefusesWhatItCannotServe) {
     EXPECT_FALSE(ParseCueSheet(c.text, sheet, error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+// What sheets of real discs carry: a first track other than 1, audio before
+// track 1, an enhanced CD's data session, and a disc too long for a CD.
+TEST_F(CueImageTest, ImagesOfRealDiscs) {
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({75, 75, 75}), dir_.string(), "disc", error)) << error;
+  const std::string file = "FILE \"disc.bin\" BINARY\n";
+
+  WriteFile("from2.cue", file + "TRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:01:00\n");
+  DiscModel disc;
+  ASSERT_TRUE(LoadCueImage(Path("from2.cue"), disc, error)) << error;
+  EXPECT_EQ(disc.first_track, 2u);
+  TDiscTOC toc;
+  ASSERT_EQ(BuildTocResponse(disc, true, 1, toc), 4u + 8 * 3);
+  EXPECT_EQ(toc.FirstTrack, 2);
+  EXPECT_EQ(toc.LastTrack, 3);
+  EXPECT_EQ(toc.TrackData[0].TrackNumber, 2);
+  EXPECT_EQ(toc.TrackData[1].TrackNumber, 3);
+  EXPECT_EQ(toc.TrackData[2].TrackNumber, kLeadOutTrackNumber);
+  ASSERT_EQ(BuildTocResponse(disc, true, 3, toc), 4u + 8 * 2);
+  EXPECT_EQ(toc.TrackData[0].TrackNumber, 3);
+  EXPECT_EQ(CueSheetText(disc, "disc.bin").find("TRACK 01"), std::string::npos);
+
+  WriteFile("hidden.cue", file + "TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:01:00\n"
+                                 "TRACK 02 AUDIO\nINDEX 01 00:02:00\n");
+  ASSERT_TRUE(LoadCueImage(Path("hidden.cue"), disc, error)) << error;
+  EXPECT_EQ(disc.tracks[0].start_lba, 75u);
+  EXPECT_EQ(disc.tracks[1].start_lba, 150u);
+
+  // The BIN holds the data track right after the audio; on the disc it
+  // starts 11400 sectors after the audio's end, with or without a pregap.
+  struct Enhanced {
+    const char* data_track;
+    uint32_t leadout;  // the BIN's 225 sectors, the data track's ones moved with it
+  } enhanced[] = {{"INDEX 01 00:02:00\n", 225 + kSessionGapSectors},
+                  {"INDEX 00 00:02:00\nINDEX 01 00:02:20\n", 225 + kSessionGapSectors - 20}};
+  for (const Enhanced& c : enhanced) {
+    SCOPED_TRACE(c.data_track);
+    WriteFile("enhanced.cue", file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n"
+                                     "REM SESSION 02\nTRACK 03 MODE1/2352\n" + c.data_track);
+    ASSERT_TRUE(LoadCueImage(Path("enhanced.cue"), disc, error)) << error;
+    EXPECT_EQ(disc.tracks[1].start_lba, 75u);
+    EXPECT_EQ(disc.tracks[2].start_lba, 150u + kSessionGapSectors);
+    EXPECT_EQ(disc.leadout_lba, c.leadout);
+    EXPECT_TRUE(disc.tracks[2].IsData());
+  }
+
+  // Longer than 99:59:74: the lead-out could not be addressed.
+  std::filesystem::resize_file(Path("disc.bin"), uint64_t{100} * 4500 * kSectorBytes);
+  WriteFile("long.cue", file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 99:00:00\n");
+  EXPECT_FALSE(LoadCueImage(Path("long.cue"), disc, error));
+  EXPECT_EQ(error, Path("long.cue") + " is not a disc a CD could hold: lead-out past 99:59:74");
 }
 
 TEST_F(CueImageTest, WrittenImageServesTheSameDisc) {

@@ -119,6 +119,62 @@ TEST(HostTool, ListsADiscImage) {
       << run.output;
 }
 
+// A sheet of real disc over a BIN of the given length, as the tool reads it.
+ToolRun ListImage(const std::string& sheet, uint64_t bin_sectors) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  std::string directory = std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(directory.c_str(), nullptr);
+  std::string cue = directory + "\\real.cue", bin = directory + "\\real.bin";
+  std::ofstream(cue, std::ios::binary) << "FILE \"real.bin\" BINARY\r\n" << sheet;
+  // Zero audio, left sparse: a full-length disc costs no disc space.
+  HANDLE file = CreateFileA(bin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>(bin_sectors * 2352);
+  SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  CloseHandle(file);
+  ToolRun run = RunTool("--image \"" + cue + "\" --list");
+  DeleteFileA(cue.c_str());
+  DeleteFileA(bin.c_str());
+  RemoveDirectoryA(directory.c_str());
+  return run;
+}
+
+TEST(HostTool, ListsImagesOfRealDiscs) {
+  struct Case {
+    const char* what;
+    const char* sheet;
+    const char* listing;
+  } cases[] = {
+      {"first track 2", "TRACK 02 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 03 AUDIO\r\nINDEX 01 00:02:00\r\n",
+       "drive D:\r\n   2    0:02  CD Track 2\r\n   3    0:05  CD Track 3\r\n"},
+      {"audio before track 1",
+       "TRACK 01 AUDIO\r\nINDEX 00 00:00:00\r\nINDEX 01 00:01:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:03:00\r\n",
+       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    0:04  CD Track 2\r\n"},
+      {"enhanced CD",
+       "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"
+       "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:05:00\r\n",
+       // The data track lies after the session gap, as on the pressed disc.
+       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    2:35  CD Track 2\r\n   3    0:02  CD Data Track\r\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = ListImage(c.sheet, 75 * 7);
+    EXPECT_EQ(run.exit_code, 0) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.listing), std::string::npos) << c.what << "\n" << run.output;
+  }
+}
+
+TEST(HostTool, RefusesAnImageLongerThanACdHolds) {
+  // 100 minutes: a drive's MSF minutes would have no room for the lead-out.
+  ToolRun run = ListImage("TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 98:00:00\r\n",
+                          uint64_t{100} * 4500);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("is not a disc a CD could hold: lead-out past 99:59:74"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("drive D:"), std::string::npos) << run.output;
+}
+
 // A directory of the test's own under the temporary directory, removed with
 // what it holds.
 class TempDirectory {

@@ -17,13 +17,19 @@ std::string MinutesSeconds(int ms) {
 
 bool ListTracks(RecordingHost& host, char letter, DWORD title_wait_ms) {
   std::printf("drive %c:\n", letter);
-  std::string first_name = TrackFileName(letter, 1), title;
+  // A few pressings start at track 2 or later: the first title asked for is
+  // the first track's.
+  std::string title;
   int length = 0;
-  host.TrackInfo(first_name.c_str(), title, length);
-  if (title_wait_ms && length > 0 && title == "CD Track 1")
+  int first = 1;
+  for (; first <= 99; ++first) {
+    host.TrackInfo(TrackFileName(letter, first).c_str(), title, length);
+    if (title != "File not found" || length > 0) break;
+  }
+  if (title_wait_ms && length > 0 && title == "CD Track " + std::to_string(first))
     host.WaitForMessage(WM_USER, title_wait_ms);  // lParam kHostRequestUpdateTitle
   int found = 0;
-  for (int track = 1; track <= 99; ++track) {
+  for (int track = first; track <= 99; ++track) {
     std::string name = TrackFileName(letter, track);
     host.TrackInfo(name.c_str(), title, length);
     // Past the last track the title says so; without a disc every length is 0.
