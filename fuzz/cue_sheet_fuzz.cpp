@@ -1,6 +1,6 @@
 // The host tool's CUE sheets are files a user hands it. Any sheet parses or
 // fails with "line N: ..." or "end of sheet: ...", whatever its line ends;
-// a parsed sheet lists tracks 1, 2, 3... at ascending positions and survives
+// a parsed sheet lists tracks numbered on from its first at ascending positions and survives
 // being written out and read back; and loading it with a BIN of some length
 // gives a disc a real drive could hold, or a clear failure.
 #include <sys/stat.h>
@@ -32,9 +32,10 @@ bool SameTracks(const CueSheet& a, const CueSheet& b) {
 }
 
 void CheckParsed(const CueSheet& sheet, const std::string& error) {
-  FUZZ_REQUIRE(error.empty() && !sheet.tracks.empty());
+  FUZZ_REQUIRE(error.empty() && !sheet.tracks.empty() && sheet.tracks[0].number >= 1);
   for (size_t i = 0; i < sheet.tracks.size(); ++i) {
-    FUZZ_REQUIRE(sheet.tracks[i].number == i + 1);
+    FUZZ_REQUIRE(sheet.tracks[i].number == sheet.tracks[0].number + i);
+    if (i > 0) FUZZ_REQUIRE(sheet.tracks[i].session >= sheet.tracks[i - 1].session);
     if (i > 0) FUZZ_REQUIRE(sheet.tracks[i].index01_lba > sheet.tracks[i - 1].index01_lba);
   }
 }
@@ -72,11 +73,18 @@ void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sector
   DiscModel disc;
   std::string error;
   const bool loaded = LoadCueImage(cue_path, disc, error);
-  FUZZ_REQUIRE(loaded == (bin_sectors > sheet.tracks.back().index01_lba));
+  // Track numbers past 99 are refused; a BIN of this size never reaches 99:59:74.
+  const bool numbers_fit = sheet.tracks.front().number + sheet.tracks.size() - 1 <= 99;
+  FUZZ_REQUIRE(loaded == (bin_sectors > sheet.tracks.back().index01_lba && numbers_fit));
   if (loaded) {
-    FUZZ_REQUIRE(disc.TrackCount() == sheet.tracks.size() && disc.leadout_lba == bin_sectors);
+    // A second session lies after the session gap: its tracks and the
+    // lead-out move by the same amount, and nothing else does.
+    FUZZ_REQUIRE(disc.TrackCount() == sheet.tracks.size() && disc.leadout_lba >= bin_sectors &&
+                 disc.first_track == sheet.tracks.front().number);
+    const uint32_t shift = disc.leadout_lba - bin_sectors;
+    FUZZ_REQUIRE(shift <= kSessionGapSectors && (shift == 0 || sheet.tracks.back().session == 2));
     for (size_t i = 0; i < sheet.tracks.size(); ++i)
-      FUZZ_REQUIRE(disc.tracks[i].start_lba == sheet.tracks[i].index01_lba &&
+      FUZZ_REQUIRE(disc.tracks[i].start_lba == sheet.tracks[i].index01_lba + (sheet.tracks[i].session == 2 ? shift : 0) &&
                    disc.tracks[i].control == sheet.tracks[i].control);
     FUZZ_REQUIRE(DiscLayoutProblem(disc).empty());
   } else {
@@ -102,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     CheckParsed(sheet, error);
     DiscModel disc;
+    disc.first_track = sheet.tracks.front().number;
     for (const CueTrack& track : sheet.tracks) disc.tracks.push_back(DiscTrack{track.index01_lba, track.control});
     disc.leadout_lba = sheet.tracks.back().index01_lba + 1;
     CueSheet again;

@@ -251,6 +251,8 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       return fail(command + " is not supported (gaps must be in the BIN)");
     } else if (command == "REM" && words.size() == 3 && AsciiUpperCase(words[1]) == "SESSION") {
       if (words[2] != "01" && words[2] != "02") return fail("only sessions 01 and 02 are supported");
+      if (DigitsValue(words[2]) < session) return fail("session 01 after session 02");
+      if (DigitsValue(words[2]) == 2 && sheet.tracks.empty()) return fail("session 02 before any track");
       session = DigitsValue(words[2]);
     } else if (command != "REM" && command != "SONGWRITER" && command != "CATALOG" && command != "ISRC") {
       return fail("unknown command " + words[0]);
