@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "metadata/cddb_framing.h"
+#include "metadata/musicbrainz_disc_id.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ uint32_t DigitSum(uint32_t value) {
 bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   disc.TrackCount = 0;
   disc.DiscLength = 0;
+  disc.MusicBrainzId.clear();
+  disc.FirstTrack = 1;
+  disc.AudioTrackCount = 0;
   for (unsigned i = 1; i <= kMaxDiscEntries; ++i) disc.TrackOffsets[i] = -1;
   if (!IsUsableToc(toc)) return false;
   unsigned count = TocTrackCount(toc);
@@ -52,6 +56,12 @@ bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   uint32_t first_seconds = EntryFrames(toc.TrackData[0]) / kSectorsPerSecond;
   uint32_t leadout_seconds = EntryFrames(toc.TrackData[lead_out_entry]) / kSectorsPerSecond;
   disc.DiscLength = static_cast<uint16_t>(leadout_seconds - first_seconds);
+  TMusicBrainzToc musicbrainz;
+  if (MusicBrainzTocOf(toc, musicbrainz)) {
+    disc.MusicBrainzId = MusicBrainzDiscId(musicbrainz);
+    disc.FirstTrack = static_cast<uint8_t>(musicbrainz.FirstTrack);
+    disc.AudioTrackCount = static_cast<uint8_t>(musicbrainz.LastTrack - musicbrainz.FirstTrack + 1);
+  }
   return true;
 }
 

@@ -13,6 +13,12 @@ struct TDiscDescription {
   int32_t TrackOffsets[kMaxDiscEntries + 1];  // frames from LBA 0; -1 when unset
   uint16_t DiscLength = 0;                    // whole seconds
   uint32_t DiscSerial = 0;
+  // The same TOC as MusicBrainz sees it: its disc id ("" when the TOC makes
+  // none), the first track's number and the audio tracks (an enhanced CD's
+  // data track is not one of them).
+  std::string MusicBrainzId;
+  uint8_t FirstTrack = 1;
+  uint8_t AudioTrackCount = 0;
   TDiscDescription() {
     for (int32_t& offset : TrackOffsets) offset = -1;
   }
@@ -20,7 +26,8 @@ struct TDiscDescription {
 
 // The same disc: serial, track count, offsets and length alike.
 inline bool operator==(const TDiscDescription& a, const TDiscDescription& b) {
-  if (a.TrackCount != b.TrackCount || a.DiscLength != b.DiscLength || a.DiscSerial != b.DiscSerial)
+  if (a.TrackCount != b.TrackCount || a.DiscLength != b.DiscLength || a.DiscSerial != b.DiscSerial ||
+      a.MusicBrainzId != b.MusicBrainzId)
     return false;
   for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
     if (a.TrackOffsets[i] != b.TrackOffsets[i]) return false;

@@ -1,6 +1,8 @@
-// The MusicBrainz lookup through WinHTTP against the stand-in on loopback:
-// the answers of the shared response files, the service's rules (one request
-// a second, User-Agent), the fault modes and cancellation.
+// Names from MusicBrainz against the stand-in on loopback: the WinHTTP
+// lookup with the shared response files, the service's rules (one request a
+// second, User-Agent), the fault modes and cancellation; then the shipped
+// plug-in naming discs from it, storing them in cdplayer.ini, and cancelling
+// a lookup that hangs on a new disc, on Clear and on Quit with FreeLibrary.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,11 +10,21 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "common/win32/ansi_text.h"
+#include "disc_model.h"
+#include "metadata/disc_id.h"
 #include "metadata/musicbrainz_request.h"
+#include "metadata/win32/cddb_info.h"
 #include "metadata/win32/musicbrainz_lookup.h"
+#include "shared_data.h"
+#include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
 
 namespace {
 
@@ -144,9 +156,197 @@ TEST_F(MusicBrainzLookup, AddressesThatCannotBeUsed) {
   EXPECT_EQ(Requests(), 0u);
 }
 
+constexpr DWORD kLookupWaitMs = 20000;
+
+// A disc of the shared vectors, whose MusicBrainz id is the one in the name
+// of a response file.
+DiscModel VectorDisc(const std::string& disc_id, uint32_t serial) {
+  std::string text;
+  if (!ReadSharedFile("musicbrainz/discid_vectors.json", text)) return DiscModel{};
+  nlohmann::json vectors = nlohmann::json::parse(text);
+  for (const auto& v : vectors["vectors"]) {
+    if (v["musicbrainz_discid"].get<std::string>() != disc_id) continue;
+    std::optional<DiscModel> disc = MakeDiscFromOffsets(v["track_offsets"].get<std::vector<uint32_t>>(),
+                                                        v["leadout_offset"].get<uint32_t>(), serial);
+    if (disc) return *disc;
+    ADD_FAILURE() << "vector " << disc_id << " is no disc: " << v.dump().substr(0, 200);
+  }
+  ADD_FAILURE() << "no vector " << disc_id << " in " << text.size() << " bytes";
+  return DiscModel{};
+}
+
+// The disc the stand-in serves the release file for: three tracks.
+DiscModel ReleaseFileDisc(uint32_t serial) {
+  return MakeDiscFromOffsets({150, 20000, 40000}, 60000, serial).value_or(DiscModel{});
+}
+
+std::string Ansi(const char* utf8) { return ToAnsiText(utf8, TSourceCharset::Utf8, 254); }
+
+class MusicBrainzNames : public MusicBrainzLookup {
+ protected:
+  void Use(uint32_t serial) {
+    serials_.push_back(serial);
+    ForgetLocalRecord(serial);
+  }
+  void TearDown() override {
+    EndSession();
+    for (uint32_t serial : serials_) ForgetLocalRecord(serial);
+    MusicBrainzLookup::TearDown();
+  }
+  SettingsList Settings() const {
+    return {{"UseMusicBrainz", "1"}, {"UseLocalCDDB", "1"}, {"MusicBrainzAddress", g_server.Address()}};
+  }
+  PluginSession& NewSession() {
+    EndSession();
+    session_ = std::make_unique<PluginSession>();
+    return *session_;
+  }
+  void EndSession() {
+    if (!session_) return;
+    if (session_->host) {
+      EXPECT_TRUE(session_->host->Violations().empty());
+    }
+    EXPECT_TRUE(session_->bench.MessageBoxes().empty()) << "MusicBrainz failures are silent";
+    session_->Unload();
+    session_.reset();
+    EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "a lookup thread kept the module";
+  }
+  // Waits until the stand-in has seen n requests.
+  bool WaitForRequests(unsigned n) {
+    for (DWORD waited = 0; waited < kLookupWaitMs; waited += 10) {
+      if (Requests() >= n) return true;
+      Sleep(10);
+    }
+    return false;
+  }
+
+  std::unique_ptr<PluginSession> session_;
+  std::vector<uint32_t> serials_;
+};
+
+TEST_F(MusicBrainzNames, EachAnswerNamesTheDiscAndIsStoredForTheNextRun) {
+  struct Case {
+    const char* what;
+    DiscModel disc;
+    std::string track1, track3;  // as the title template "%1 - %2" makes them
+    unsigned stored_tracks;
+  };
+  const Case cases[] = {
+      {"second medium of a set", VectorDisc(kMedium2Id, 0x3B000001), "Distance - V", "Distance - Misfit", 9},
+      {"two releases, non-Latin titles", VectorDisc("W01Qvrvwkaz2Cm.IQm55_RHoRxs-", 0x3B000002),
+       Ansi("7人祭 - サマーれげぇ!レインボー"), Ansi("7人祭 - サマーれげぇ!レインボー (instrumental)"), 3},
+      {"credit with a join phrase", ReleaseFileDisc(0x3B000003), "m-flo - the Love Bug",
+       "m-flo - the Love Bug (cover)", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.disc.tracks.empty());
+    Use(c.disc.volume_serial);
+    g_server.Control("clear");
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(c.disc);
+    ASSERT_TRUE(session.Start(Settings()));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1") << "the host's thread does not wait";
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), c.track1);
+    EXPECT_EQ(session.Title("D:\\Track03.cda"), c.track3);
+    EXPECT_EQ(LocalRecord(c.disc.volume_serial).size(), 3 + c.stored_tracks);
+
+    PluginSession& next_run = NewSession();
+    next_run.drive.InsertDisc(c.disc);
+    ASSERT_TRUE(next_run.Start(Settings()));
+    EXPECT_EQ(next_run.Title("D:\\Track01.cda"), c.track1) << "from cdplayer.ini at once";
+    Sleep(300);
+    EXPECT_EQ(Requests(), 1u) << "the next run needs no request";
+  }
+}
+
+TEST_F(MusicBrainzNames, AnUnknownDiscStaysUnnamedWithoutAMessage) {
+  DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000010);
+  Use(disc.volume_serial);
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(disc);
+  ASSERT_TRUE(session.Start(Settings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(WaitForRequests(1));
+  session.WaitForTitleUpdates(1, kLookupWaitMs);
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
+  EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
+  EXPECT_NE(g_server.Transcript().find(" 404 "), std::string::npos) << g_server.Transcript();
+}
+
+TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
+  DiscModel first = VectorDisc(kMedium2Id, 0x3B000020);
+  DiscModel second = ReleaseFileDisc(0x3B000021);
+  Use(first.volume_serial);
+  Use(second.volume_serial);
+  g_server.Control("next hang");
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(first);
+  ASSERT_TRUE(session.Start(Settings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(WaitForRequests(1)) << "the first lookup waits on the service";
+  session.drive.InsertDisc(second);
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "m-flo - the Love Bug");
+  Sleep(300);
+  EXPECT_EQ(session.TitleUpdates(), 1u) << "only the second lookup asks for titles";
+  EXPECT_TRUE(LocalRecord(first.volume_serial).empty());
+  EXPECT_EQ(Requests(), 2u);
+}
+
+TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangs) {
+  DiscModel disc = VectorDisc(kMedium2Id, 0x3B000030);
+  Use(disc.volume_serial);
+  g_server.Control("mode hang");
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(disc);
+  ASSERT_TRUE(session.Start(Settings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(WaitForRequests(1));
+  session.Quit();
+  session.Unload();
+  EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "the lookup ended without the service";
+  EXPECT_EQ(session.TitleUpdates(), 0u);
+  EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
+  g_server.Control("mode none");
+}
+
+std::atomic<int> g_lookups_done{0};
+void CountLookupDone(TCDDBInfo*) { ++g_lookups_done; }
+
+TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
+  g_server.Control("mode hang");
+  TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
+  TLookupServers servers;
+  servers.MusicBrainzAddress = g_server.Address();
+  info.SetServers(servers);
+  info.SetUseMusicBrainz(true);
+  info.SetOnLookupDone(CountLookupDone);
+  TDiscTOC toc;
+  BuildTocResponse(VectorDisc(kMedium2Id, 0x3B000040), true, 1, toc);
+  TDiscDescription disc;
+  ASSERT_TRUE(DescribeDisc(toc, disc));
+  EXPECT_EQ(disc.MusicBrainzId, kMedium2Id);
+  g_lookups_done = 0;
+  info.Describe(disc);
+  info.Lookup();
+  ASSERT_TRUE(WaitForRequests(1));
+  info.Clear();
+  EXPECT_FALSE(info.HasLookupThread());
+  g_server.Control("mode none");
+  Sleep(500);
+  EXPECT_FALSE(info.AdoptLookupResult());
+  EXPECT_FALSE(info.Names().Valid);
+  EXPECT_EQ(g_lookups_done, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
   ::testing::InitGoogleTest(&argc, argv);
   if (!g_server.Start()) {
     std::fprintf(stderr, "the MusicBrainz stand-in did not start\n");

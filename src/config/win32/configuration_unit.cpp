@@ -65,11 +65,13 @@ void TCFG::ApplyCDDBSettings() {
   CDDBInfo->SetUseCDDB(Values.UseCDDB);
   CDDBInfo->SetUseLocalCDDB(Values.UseLocalCDDB);
   CDDBInfo->SetUseCDText(Values.UseCDText);
+  CDDBInfo->SetUseMusicBrainz(Values.UseMusicBrainz);
   TLookupServers servers;
   servers.Protocol = Values.Protocol;
   servers.CDDBAddress = Values.CDDBAddress;
   servers.UseProxy = Values.UseProxy;
   servers.ProxyAddress = Values.ProxyAddress;
+  servers.MusicBrainzAddress = Values.MusicBrainzAddress;
   CDDBInfo->SetServers(servers);
 }
 

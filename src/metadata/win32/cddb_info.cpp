@@ -91,11 +91,17 @@ void TCDDBInfo::SetUseCDText(bool value) {
   if (!IsEnabled()) Clear();
 }
 
+void TCDDBInfo::SetUseMusicBrainz(bool value) {
+  if (value == use_musicbrainz_) return;
+  use_musicbrainz_ = value;
+  if (!IsEnabled()) Clear();
+}
+
 void TCDDBInfo::SetServers(const TLookupServers& servers) { servers_ = servers; }
 
 void TCDDBInfo::SetOnLookupDone(TLookupDoneHandler handler) { on_lookup_done_ = handler; }
 
-bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_ || use_cd_text_; }
+bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_ || use_cd_text_ || use_musicbrainz_; }
 
 void TCDDBInfo::CancelLookup(bool keep_result) {
   TDiscNames delivered;
@@ -134,6 +140,7 @@ void TCDDBInfo::Describe(const TDiscDescription& disc, TDiscNamesReader read_nam
 
 void TCDDBInfo::Lookup() {
   std::vector<TNetworkSource> sources;
+  if (use_musicbrainz_) sources.push_back(MusicBrainzSource);
   if (use_cddb_) sources.push_back(CDDBServerLookup);
   LookupWith(sources);
 }
@@ -162,6 +169,7 @@ void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_so
   job->CDDBAddress = servers_.CDDBAddress;
   job->UseProxy = servers_.UseProxy;
   job->ProxyAddress = servers_.ProxyAddress;
+  job->MusicBrainzAddress = servers_.MusicBrainzAddress;
   job->ClientName = client_name_;
   job->ClientVersion = client_version_;
   job->Disc = disc_;

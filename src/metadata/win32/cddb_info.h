@@ -6,7 +6,8 @@
 // Names come from these sources, tried in this order until one names the disc:
 //   1. cdplayer.ini, read at once by Lookup (when UseLocalCDDB is on);
 //   2. names read from the disc itself, handed in with the description;
-//   3. the network sources, one after the other on a lookup thread.
+//   3. the network sources, one after the other on a lookup thread:
+//      MusicBrainz, then the CDDB server.
 // Names from 2 and 3 are stored in cdplayer.ini when the local database is on.
 //
 // Threads. Every operation here runs on the host's thread. A lookup thread
@@ -49,6 +50,7 @@ struct TLookupServers {
   std::string CDDBAddress;
   bool UseProxy = false;
   std::string ProxyAddress;
+  std::string MusicBrainzAddress;  // "http(s)://host[:port][/path]"
 };
 
 // Names the user typed for one track; an unset one was left as shown, so the
@@ -71,12 +73,13 @@ class TCDDBInfo {
   TCDDBInfo(const TCDDBInfo&) = delete;
   TCDDBInfo& operator=(const TCDDBInfo&) = delete;
 
-  // Settings. Each switch clears the object when both sources end up off.
+  // Settings. Each switch clears the object when every source ends up off.
   void SetUseCDDB(bool value);
   void SetUseLocalCDDB(bool value);
   // Names read from the disc itself (its CD-Text): a source of its own,
   // independent of the other two.
   void SetUseCDText(bool value);
+  void SetUseMusicBrainz(bool value);
   void SetServers(const TLookupServers& servers);
   void SetOnLookupDone(TLookupDoneHandler handler);
   bool IsEnabled() const;
@@ -119,6 +122,7 @@ class TCDDBInfo {
   bool UseCDDB() const { return use_cddb_; }
   bool UseLocalCDDB() const { return use_local_cddb_; }
   bool UseCDText() const { return use_cd_text_; }
+  bool UseMusicBrainz() const { return use_musicbrainz_; }
   const TLookupServers& Servers() const { return servers_; }
   const std::string& ClientName() const { return client_name_; }
   const std::string& ClientVersion() const { return client_version_; }
@@ -142,6 +146,7 @@ class TCDDBInfo {
   bool use_cddb_ = false;
   bool use_local_cddb_ = false;
   bool use_cd_text_ = false;
+  bool use_musicbrainz_ = false;
   TLookupServers servers_;
   std::string client_name_;
   std::string client_version_;

@@ -26,6 +26,7 @@ struct TLookupJob {
   std::string CDDBAddress;
   bool UseProxy = false;
   std::string ProxyAddress;
+  std::string MusicBrainzAddress;
   std::string ClientName;
   std::string ClientVersion;
   TDiscDescription Disc;
@@ -62,3 +63,5 @@ void DeliverLookupResult(TLookupJob& job);
 // The network sources.
 // A CDDB server, native or over HTTP as job.Protocol says (cddb_server_lookup.cpp).
 TSourceOutcome CDDBServerLookup(TLookupJob& job);
+// MusicBrainz, by the disc's MusicBrainz id (musicbrainz_source.cpp).
+TSourceOutcome MusicBrainzSource(TLookupJob& job);
