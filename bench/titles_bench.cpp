@@ -3,9 +3,10 @@
 //  - titles: device requests (by kind) and time per GetFileInfo over a
 //    99-track playlist of one disc, a first (cold) and a second (warm) pass,
 //    with the local database off and with a cdplayer.ini record of the disc;
-//  - the host's thread while the CDDB server hangs after accept: the
-//    GetFileInfo that starts the lookup, a new disc followed by the
-//    GetFileInfo that drops the old lookup and starts another, and Quit.
+//  - the host's thread while a name source hangs (the CDDB server after
+//    accept, native and over HTTP, and the MusicBrainz stand-in after the
+//    request): the GetFileInfo that starts the lookup, a new disc followed by
+//    the GetFileInfo that drops the old lookup and starts another, and Quit.
 // Run: scripts/wine-run build/win32/bin/titles_bench.exe [--smoke]
 // (--smoke: fewer runs, only to prove that the benchmark still runs.)
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "disc_model.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
+#include "win32/musicbrainz_test_server.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -137,30 +140,28 @@ struct HangFigures {
 };
 
 // One run: the lookup hangs on the server, a new disc restarts it, and Quit
-// ends it, each timed on the host's thread.
-void HangRun(CddbTestServer& server, const char* protocol, const std::string& kind, uint32_t serial,
+// ends it, each timed on the host's thread. reached(n): the server has seen
+// the n-th lookup.
+void HangRun(const SettingsList& settings, const std::function<bool(int)>& reached, uint32_t serial,
              HangFigures& figures) {
-  server.Control("clear");
   ForgetLocalRecord(serial);
   ForgetLocalRecord(serial + 1);
   PluginSession session;
   session.drive.InsertDisc(Make99TrackDisc(300, serial));
-  std::string address = "127.0.0.1:" + std::to_string(server.Port(kind));
-  if (!session.Start(
-          {{"UseCDDB", "1"}, {"UseLocalCDDB", "1"}, {"Protocol", protocol}, {"CDDBAddress", address}})) {
+  if (!session.Start(settings)) {
     figures.problems.push_back("the plug-in did not load");
     return;
   }
   double start = Now();
   session.Title("D:\\Track01.cda");
   figures.start_ms.push_back((Now() - start) * 1000.0);
-  if (!WaitForAccepted(server, kind, 1)) figures.problems.push_back("the first lookup never reached the server");
+  if (!reached(1)) figures.problems.push_back("the first lookup never reached the server");
 
   session.drive.InsertDisc(Make99TrackDisc(300, serial + 1));
   start = Now();
   session.Title("D:\\Track01.cda");
   figures.new_disc_ms.push_back((Now() - start) * 1000.0);
-  if (!WaitForAccepted(server, kind, 2)) figures.problems.push_back("the second lookup never reached the server");
+  if (!reached(2)) figures.problems.push_back("the second lookup never reached the server");
 
   start = Now();
   session.Quit();
@@ -176,6 +177,15 @@ void HangRun(CddbTestServer& server, const char* protocol, const std::string& ki
 void PrintSpread(const char* protocol, const char* action, const std::vector<double>& ms) {
   Spread s = SpreadOf(ms);
   std::printf("  %-6s %-40s %8.2f %8.2f %8.2f\n", protocol, action, s.min, s.median, s.max);
+}
+
+void PrintHangFigures(const char* route, HangFigures& figures) {
+  PrintSpread(route, "GetFileInfo that starts the lookup", figures.start_ms);
+  PrintSpread(route, "new disc -> GetFileInfo (drop + restart)", figures.new_disc_ms);
+  PrintSpread(route, "Quit with the lookup waiting", figures.quit_ms);
+  std::sort(figures.problems.begin(), figures.problems.end());
+  figures.problems.erase(std::unique(figures.problems.begin(), figures.problems.end()), figures.problems.end());
+  for (const std::string& problem : figures.problems) std::printf("  %-6s note: %s\n", route, problem.c_str());
 }
 
 void HostThreadWhileTheServerHangs(int runs) {
@@ -196,14 +206,48 @@ void HostThreadWhileTheServerHangs(int runs) {
   uint32_t serial = kHangSerialBase;
   for (const Route& route : routes) {
     HangFigures figures;
-    for (int run = 0; run < runs; ++run, serial += 2) HangRun(server, route.protocol, route.kind, serial, figures);
-    PrintSpread(route.name, "GetFileInfo that starts the lookup", figures.start_ms);
-    PrintSpread(route.name, "new disc -> GetFileInfo (drop + restart)", figures.new_disc_ms);
-    PrintSpread(route.name, "Quit with the lookup waiting", figures.quit_ms);
-    std::sort(figures.problems.begin(), figures.problems.end());
-    figures.problems.erase(std::unique(figures.problems.begin(), figures.problems.end()), figures.problems.end());
-    for (const std::string& problem : figures.problems) std::printf("  %-6s note: %s\n", route.name, problem.c_str());
+    SettingsList settings = {{"UseCDDB", "1"},
+                             {"UseLocalCDDB", "1"},
+                             {"Protocol", route.protocol},
+                             {"CDDBAddress", "127.0.0.1:" + std::to_string(server.Port(route.kind))}};
+    for (int run = 0; run < runs; ++run, serial += 2) {
+      server.Control("clear");
+      HangRun(settings, [&](int n) { return WaitForAccepted(server, route.kind, n); }, serial, figures);
+    }
+    PrintHangFigures(route.name, figures);
   }
+  server.Stop();
+}
+
+// Requests the MusicBrainz stand-in has had, from its "stats" answer.
+int MusicBrainzRequests(const MusicBrainzTestServer& server) {
+  std::string stats = server.Control("stats");
+  size_t at = stats.find(" requests=");
+  return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 10);
+}
+
+void HostThreadWhileMusicBrainzHangs(int runs) {
+  std::printf("host thread while the MusicBrainz service hangs after the request (%d runs)\n", runs);
+  std::fflush(stdout);
+  MusicBrainzTestServer server;
+  if (!server.Start("--fault hang")) {
+    std::printf("  the MusicBrainz stand-in did not start\n");
+    return;
+  }
+  HangFigures figures;
+  SettingsList settings = {{"UseMusicBrainz", "1"}, {"UseLocalCDDB", "1"}, {"MusicBrainzAddress", server.Address()}};
+  auto reached = [&](int n) {
+    for (DWORD waited = 0; MusicBrainzRequests(server) < n; waited += 5) {
+      if (waited >= kServerWaitMs) return false;
+      Sleep(5);
+    }
+    return true;
+  };
+  for (int run = 0; run < runs; ++run) {
+    server.Control("clear");
+    HangRun(settings, reached, kHangSerialBase + 0x100 + 2 * run, figures);
+  }
+  PrintHangFigures("MB", figures);
   server.Stop();
 }
 
@@ -227,5 +271,6 @@ int main(int argc, char** argv) {
   Titles(true, title_runs);
 
   HostThreadWhileTheServerHangs(hang_runs);
+  HostThreadWhileMusicBrainzHangs(hang_runs);
   return 0;
 }

@@ -19,9 +19,6 @@ constexpr DWORD kRetryAfterMs = 1000;
 // Redirects are followed here rather than inside WinHTTP, so that each hop
 // waits its turn like any request.
 constexpr int kMaxRedirects = 5;
-// How long a closed request may take to confirm; past that its callback
-// state is left allocated rather than freed under a late callback.
-constexpr DWORD kCloseConfirmMs = 5000;
 
 std::mutex pacer_lock;
 TRequestPacer pacer;  // shared by every lookup of the module
@@ -74,12 +71,10 @@ bool TakeRequestTurn(const std::function<bool()>& cancelled) {
 // What the request's callback reports; lives until the handle has closed.
 struct TRequestEvents {
   HANDLE Completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  HANDLE Closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   DWORD Status = 0;  // the completion that set Completed
   DWORD Bytes = 0;
   ~TRequestEvents() {
     if (Completed) CloseHandle(Completed);
-    if (Closed) CloseHandle(Closed);
   }
 };
 
@@ -98,9 +93,6 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       events->Bytes = length;
       break;
-    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-      SetEvent(events->Closed);
-      return;
     default:
       return;
   }
@@ -123,14 +115,28 @@ TWaitEnd AwaitCompletion(TRequestEvents& events, DWORD expected, DWORD timeout_m
   }
 }
 
+// WinHTTP may finish a receive it was waiting in long after its request was
+// closed (a silent server keeps it until its time-out). It must still be
+// loaded then, though this module may be gone: it is kept for the process.
+void KeepWinHttpLoaded() {
+  static const bool pinned = [] {
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winhttp.dll", &module) != 0;
+  }();
+  (void)pinned;
+}
+
 // The session, connection and request of one attempt, closed in reverse.
 class TRequest {
  public:
   TRequest() : events_(new TRequestEvents) {}
   ~TRequest() {
     if (request_) {
+      // No callback from here on: the completion of a receive the close could
+      // not interrupt would otherwise call into this module, perhaps unloaded.
+      WinHttpSetStatusCallback(request_, nullptr, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
       WinHttpCloseHandle(request_);
-      if (WaitForSingleObject(events_->Closed, kCloseConfirmMs) != WAIT_OBJECT_0) events_ = nullptr;
+      if (pending_) Sleep(kSliceMs);  // lets a callback already under way return
     }
     delete events_;
     if (connection_) WinHttpCloseHandle(connection_);
@@ -140,7 +146,7 @@ class TRequest {
   TRequest& operator=(const TRequest&) = delete;
 
   bool Open(const TMusicBrainzQuery& query, const TServiceAddress& address, const std::string& target) {
-    if (!events_->Completed || !events_->Closed) return false;
+    if (!events_->Completed) return false;
     std::wstring agent = Wide(MusicBrainzUserAgent(query.Version));
     if (query.UseProxy && !query.ProxyAddress.empty()) {
       session_ = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, Wide(query.ProxyAddress).c_str(),
@@ -162,8 +168,7 @@ class TRequest {
         !WinHttpSetOption(request_, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects))
       return false;
     return WinHttpSetStatusCallback(request_, OnRequestStatus,
-                                    WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                                    0) != WINHTTP_INVALID_STATUS_CALLBACK;
+                                    WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS, 0) != WINHTTP_INVALID_STATUS_CALLBACK;
   }
 
   // Sends the request and waits for the answer's head; its status, or 0.
@@ -246,10 +251,12 @@ class TRequest {
   bool Await(DWORD expected, DWORD timeout_ms, const std::function<bool()>& cancelled, bool& was_cancelled) {
     TWaitEnd end = AwaitCompletion(*events_, expected, timeout_ms, cancelled);
     if (end == TWaitEnd::Cancelled) was_cancelled = true;
+    pending_ = end == TWaitEnd::Cancelled || end == TWaitEnd::TimedOut;
     return end == TWaitEnd::Done;
   }
 
   TRequestEvents* events_;
+  bool pending_ = false;  // an asynchronous call has not completed
   HINTERNET session_ = nullptr;
   HINTERNET connection_ = nullptr;
   HINTERNET request_ = nullptr;
@@ -294,6 +301,7 @@ TMusicBrainzOutcome LookupMusicBrainz(const TMusicBrainzQuery& query, const std:
                                       TDiscNames& names) {
   TServiceAddress address;
   if (query.DiscId.empty() || !SplitServiceAddress(query.Address, address)) return TMusicBrainzOutcome::Failed;
+  KeepWinHttpLoaded();
   std::string body;
   TAttempt attempt = Attempt(query, address, cancelled, body);
   if (attempt == TAttempt::RateLimited) {

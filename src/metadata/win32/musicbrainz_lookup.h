@@ -1,8 +1,10 @@
 // One MusicBrainz disc-id lookup, run on the lookup thread. WinHTTP is used
 // in its asynchronous form, so that every wait is a short slice that looks at
 // the cancellation and the time-outs; a request that is cancelled or times
-// out is closed here, and its closing awaited before the function returns,
-// so no WinHTTP callback runs after it. The host's thread never calls this.
+// out is closed here, with its callback removed first, so that no WinHTTP
+// callback reaches this module after the function returns (WinHTTP itself
+// stays loaded for a receive it cannot interrupt). The host's thread never
+// calls this.
 //
 // Across all lookups of the module at most one request a second goes out;
 // a 503 (rate limited) answer is retried once, at least a second later.
