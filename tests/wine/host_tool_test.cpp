@@ -16,6 +16,7 @@
 #include "disc_model.h"
 #include "sector_pattern.h"
 #include "win32/local_disc_db.h"
+#include "win32/musicbrainz_test_server.h"
 #include "win32/scratch_copy.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct ToolRun {
   std::string output;  // stdout and stderr together
 };
 
-ToolRun RunTool(const std::string& arguments) {
+ToolRun RunProgram(const std::string& program, const std::string& arguments) {
   ToolRun run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
@@ -40,7 +41,6 @@ ToolRun RunTool(const std::string& arguments) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
-  std::string program = ProgramDirectory() + "vantrel-host.exe";
   std::string command = "\"" + program + "\" " + arguments;
   PROCESS_INFORMATION process{};
   bool started = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
@@ -61,6 +61,8 @@ ToolRun RunTool(const std::string& arguments) {
   CloseHandle(read_end);
   return run;
 }
+
+ToolRun RunTool(const std::string& arguments) { return RunProgram(ProgramDirectory() + "vantrel-host.exe", arguments); }
 
 TEST(HostTool, ListsTheDemoDiscWithTheServersTitles) {
   ForgetLocalRecord(kDemoSerial);  // so that the names come from the server
@@ -163,6 +165,42 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
     EXPECT_EQ(run.exit_code, 0) << c.what << "\n" << run.output;
     EXPECT_NE(run.output.find(c.listing), std::string::npos) << c.what << "\n" << run.output;
   }
+}
+
+// An enhanced CD whose audio is the disc the MusicBrainz stand-in knows from
+// its release file (tracks at 150, 20000 and 40000 frames, audio lead-out at
+// 60000), listed by a copy of the tool whose settings turn MusicBrainz on.
+TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
+  MusicBrainzTestServer server;
+  ASSERT_TRUE(server.Start());
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  std::string directory = std::string(temp) + "host_tool_mb_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(directory.c_str(), nullptr);
+  for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll"})
+    ASSERT_TRUE(CopyFileA((ProgramDirectory() + file).c_str(), (directory + file).c_str(), FALSE)) << file;
+  std::ofstream(directory + "ZovorUruvid.ini")
+      << "[Vantrel Input Plugin]\r\nUseMusicBrainz=1\r\nUseCDText=0\r\nMusicBrainzAddress=" << server.Address()
+      << "\r\n";
+  std::ofstream(directory + "real.cue", std::ios::binary)
+      << "FILE \"real.bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 04:24:50\r\n"
+         "TRACK 03 AUDIO\r\nINDEX 01 08:51:25\r\nREM SESSION 02\r\nTRACK 04 MODE1/2352\r\nINDEX 01 13:18:00\r\n";
+  HANDLE bin = CreateFileA((directory + "real.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = LONGLONG{59850 + 75} * 2352;
+  SetFilePointerEx(bin, size, nullptr, FILE_BEGIN);
+  SetEndOfFile(bin);
+  CloseHandle(bin);
+
+  std::string program = directory + "vantrel-host.exe";
+  ToolRun run = RunProgram(program, "--image \"" + directory + "real.cue\" --list");
+  for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll", "ZovorUruvid.ini", "real.cue", "real.bin"})
+    DeleteFileA((directory + file).c_str());
+  RemoveDirectoryA(directory.c_str());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("   1    4:24  m-flo - the Love Bug\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("   3  "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("m-flo - the Love Bug (cover)\r\n"), std::string::npos) << run.output;
 }
 
 TEST(HostTool, RefusesAnImageLongerThanACdHolds) {

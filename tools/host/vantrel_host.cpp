@@ -12,7 +12,9 @@
 #include "info_box_text.h"
 #include "track_list.h"
 #include "wav_player.h"
+#include "config/settings_values.h"
 #include "win32/plugin_loader.h"
+#include "win32/plugin_session.h"
 #include "win32/recording_host.h"
 #include "win32/scratch_copy.h"
 
@@ -37,6 +39,14 @@ void PrintClaims(const In_Module& m) {
 
 // How long a listing waits for the disc lookup's titles.
 constexpr DWORD kTitleWaitMs = 5000;
+
+// Whether the plug-in's settings beside the tool switch on a name source on
+// the network, whose titles a listing should wait for.
+bool NetworkTitlesExpected() {
+  const std::string file = SettingsFileOfThisProgram();
+  return GetPrivateProfileIntA(kSettingsSection, "UseMusicBrainz", 0, file.c_str()) != 0 ||
+         GetPrivateProfileIntA(kSettingsSection, "UseCDDB", 0, file.c_str()) != 0;
+}
 
 // Without arguments: everything on the demo disc, the Info Box text of its
 // first track, and that track into demo.wav beside the program.
@@ -105,9 +115,12 @@ int main(int argc, char** argv) {
     source.UseDemoDisc();
     titles_expected = titles.Start(!options.no_server);
   }
-  if (!options.image_path.empty() && !source.UseImage(options.image_path, error)) {
-    std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
-    return 1;
+  if (!options.image_path.empty()) {
+    if (!source.UseImage(options.image_path, error)) {
+      std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
+      return 1;
+    }
+    titles_expected = NetworkTitlesExpected();
   }
 
   LoadedPlugin plugin = LoadPlugin();
