@@ -9,7 +9,9 @@ Standard library only. Tests start it themselves; it picks free ports and report
 
 Ports: one line "http=P control=P" on stdout (unless --quiet), and one "name=port" per
 line in --port-file (written whole, by rename).
-  http     GET /ws/2/discid/<id>?...; every answer closes its connection.
+  http     GET /ws/2/discid/<id>?...; every answer closes its connection. A request in
+           absolute form (GET http://host/ws/2/...) is answered the same, as the service
+           behind a proxy would answer it; the transcript shows the target as sent.
   control  line commands, each answered "ok ..." or "error ...":
            ping | mode MODE | next MODE | clear | stats | stop | lifeline
 
@@ -241,12 +243,12 @@ class Server:
             status, body = 503, error_body("Your requests are exceeding the allowable rate limit.")
         elif words[0] != "GET" or len(words) != 3:
             status, body = 400, error_body("Bad request.")
-        elif mode == "redirect" and not path.startswith("/moved/"):
+        elif mode == "redirect" and not urllib.parse.urlsplit(path).path.startswith("/moved/"):
             self.log(number, 301, path, agent)
             sock.sendall(response_head(301, 0, "Location: /moved%s\r\n" % path))
             return
         else:
-            url = urllib.parse.urlsplit(path)
+            url = urllib.parse.urlsplit(path)  # origin or absolute form alike
             route = url.path[len("/moved"):] if url.path.startswith("/moved/") else url.path
             query = urllib.parse.parse_qs(url.query)
             if not route.startswith("/ws/2/discid/"):

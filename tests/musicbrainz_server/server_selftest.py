@@ -63,6 +63,7 @@ class StandIn(unittest.TestCase):
             expected = f.read()
         cases = [
             ("/ws/2/discid/" + MEDIUM2 + INC, 200, expected),
+            ("http://musicbrainz.invalid/ws/2/discid/" + MEDIUM2 + INC, 200, expected),
             ("/ws/2/discid/AAAAAAAAAAAAAAAAAAAAAAAAAAA-" + INC, 404, None),
             ("/ws/2/discid/short" + INC, 400, None),
             ("/ws/2/discid/IeldkVfIh1wep_M8CMuDvA0nQ7Q-" + INC, 404, None),  # only a no-inc body

@@ -146,6 +146,20 @@ TEST_F(MusicBrainzLookup, CancelledWhileTheServiceHangs) {
   g_server.Control("mode none");
 }
 
+TEST_F(MusicBrainzLookup, TheProxySettingCarriesTheRequest) {
+  TMusicBrainzQuery query = Query(kMedium2Id);
+  query.Address = "http://musicbrainz.invalid";
+  query.UseProxy = true;
+  query.ProxyAddress = "127.0.0.1:" + std::to_string(g_server.Port("http"));
+  TDiscNames names;
+  EXPECT_EQ(Lookup(query, names), TMusicBrainzOutcome::Named);
+  EXPECT_EQ(names.Artist, "Distance");
+  // The proxy is sent the service's URL (the port may be spelt out).
+  std::string transcript = g_server.Transcript();
+  EXPECT_EQ(transcript.rfind("1 200 http://musicbrainz.invalid", 0), 0u) << transcript;
+  EXPECT_NE(transcript.find(std::string("/ws/2/discid/") + kMedium2Id + "?"), std::string::npos) << transcript;
+}
+
 TEST_F(MusicBrainzLookup, AddressesThatCannotBeUsed) {
   for (const char* address : {"", "ftp://127.0.0.1", "http://127.0.0.1:0"}) {
     TMusicBrainzQuery query = Query(kMedium2Id);
