@@ -63,6 +63,11 @@ uint32_t OfferedReadRetries(uint32_t retries) {
   return std::min(std::max(retries, kMinReadRetries), kMaxReadRetries);
 }
 
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
 unsigned UsedDrives(const TConfigurationValues& values) {
   return std::min<uint32_t>(values.DriveCount, kMaxDrives);
 }
@@ -86,7 +91,13 @@ bool AddSystemDrive(TConfigurationValues& values, std::string_view root, uint8_t
   return true;
 }
 
-void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read) {
+void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& profile) {
+  // The profile functions drop the blanks around a value, but cut a long one
+  // after that: a cut value may end in blanks, which a save and the next load
+  // would lose, so that the settings would read as changed after every save.
+  auto read = [&](const std::string& key, const char* default_text) {
+    return WithoutTrailingBlanks(profile(key, default_text));
+  };
   values.Priority = static_cast<int32_t>(Low32(NumberOr(read("Priority", "1"), 1)));
   values.UseCDDB = FlagOf(read("UseCDDB", "0"), 0);
   values.UseLocalCDDB = FlagOf(read("UseLocalCDDB", "0"), 0);

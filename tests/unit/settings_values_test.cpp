@@ -260,6 +260,26 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   EXPECT_EQ(again.Drives[0].BufferSize, 128u);
 }
 
+TEST(SettingsValues, ALongValueCutBeforeABlankReadsBackAsLoaded) {
+  // The profile functions cut a value to 254 characters after dropping the
+  // blanks around it, so a cut may end in blanks.
+  const std::string cut = std::string(250, 'a') + "    ";
+  FakeSection section;
+  section.lines = {{"CDDBAddress", cut}, {"TitleFormat", "%1 \t"}, {"SpeedOfD:\\", "360  "}};
+  TConfigurationValues values = TwoDrives(0);
+  LoadValues(values, 0, section.Reader());
+  EXPECT_EQ(values.CDDBAddress, std::string(250, 'a'));
+  EXPECT_EQ(values.TitleFormat, "%1");
+  EXPECT_EQ(values.Drives[0].Speed, 360u);
+
+  // Saved and read as the system reads it (without the blanks), nothing differs.
+  FakeSection saved;
+  SaveValues(values, values, saved.Writer());
+  TConfigurationValues again = TwoDrives(0);
+  LoadValues(again, 0, saved.Reader());
+  EXPECT_FALSE(ValuesDiffer(values, again));
+}
+
 TEST(SettingsValues, DifferencesThatCount) {
   using Change = std::function<void(TConfigurationValues&)>;
   Change changes[] = {
