@@ -65,8 +65,9 @@ std::string DefaultWavName(int track) {
 }
 
 // Lists and plays what the options ask for; false when any of it failed.
+// demo_titles: the demo's name sources, to say which named the disc; null otherwise.
 bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In_Module& module,
-         bool titles_expected) {
+         bool titles_expected, const DemoTitles* demo_titles) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
     std::fprintf(stderr, "vantrel-host: no CD drive found\n");
@@ -75,6 +76,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In
   bool ok = true;
   if (options.list)
     for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
+  if (options.list && demo_titles) std::printf("(titles from %s)\n", demo_titles->NamedBy().c_str());
   if (options.info_track) ok = PrintInfoBoxText(host, drives.front(), options.info_track) && ok;
   if (options.play_track) {
     PlayRequest request;
@@ -141,8 +143,7 @@ int main(int argc, char** argv) {
     host.Attach(*plugin.record);
     if (source.Attach(plugin.module, error)) {
       host.StartPlugin();
-      ok = Run(options, source, host, *plugin.record, titles_expected);
-      if (options.demo && options.list) std::printf("(titles from %s)\n", titles.NamedBy().c_str());
+      ok = Run(options, source, host, *plugin.record, titles_expected, options.demo ? &titles : nullptr);
       host.StopPlugin();
     } else {
       std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());
