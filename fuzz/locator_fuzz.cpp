@@ -8,7 +8,7 @@
 
 #include "common/common.h"
 #include "fuzz_check.h"
-#include "host/locator.h"
+#include "disc/locator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view name(reinterpret_cast<const char*>(data), size);

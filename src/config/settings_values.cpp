@@ -4,7 +4,7 @@
 
 #include "common/common.h"
 #include "config/read_options.h"
-#include "host/locator.h"
+#include "disc/locator.h"
 
 namespace {
 

@@ -40,9 +40,9 @@ struct TDriveAddress {
   bool aspi_device_known = false;
   uint8_t aspi_adapter = 0;
   uint8_t aspi_target = 0;
-  // The disc probe: one TOC read, then close. Asks the system only for what
-  // that read needs.
-  bool toc_only = false;
+  // Opened for one request and closed again (the disc probe's TOC, the
+  // CD-Text read): asks the system only for what that request needs.
+  bool single_request = false;
 };
 
 // What a sector read is for. The class driver's table reads a trial with its

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/aligned_buffer.h"
+#include "disc/current_disc.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 
@@ -17,25 +18,22 @@ TPreparation Fail(TPlaySetup& setup, TDriveStep step, const TDriveOutcome& outco
 
 uint16_t AspiAddress() { return static_cast<uint16_t>(State().AspiAdapter * 256 + State().AspiTarget); }
 
-// The TOC is read unless it is known to belong to this disc. A disc whose
-// serial is unknown (0) is read every time: 0 also means "no TOC".
-bool NeedsToc(const TPlaySetup& setup) { return setup.serial == 0 || setup.serial != State().TocSerial; }
-
 // Track bounds from the TOC. False, with the drive closed, for a track that
 // is not on the disc (Play answers -1) or is a data track (-2).
 bool CheckTrack(TPlaySetup& setup) {
   TPlaybackState& s = State();
-  if (!IsTrackOnDisc(s.TocBuffer, s.TrackNumber)) {
+  const TDiscTOC& toc = CurrentDisc.Toc;
+  if (!IsTrackOnDisc(toc, s.TrackNumber)) {
     ClosePlaybackDrive();
     setup.result = -1;
     return false;
   }
-  if (IsDataTrack(s.TocBuffer, s.TrackNumber)) {
+  if (IsDataTrack(toc, s.TrackNumber)) {
     ClosePlaybackDrive();
     return false;
   }
-  s.TrackStart = TrackStartLBA(s.TocBuffer, s.TrackNumber);
-  s.TrackLength = static_cast<int>(TrackLengthSectors(s.TocBuffer, s.TrackNumber));
+  s.TrackStart = TrackStartLBA(toc, s.TrackNumber);
+  s.TrackLength = static_cast<int>(TrackLengthSectors(toc, s.TrackNumber));
   s.Position = s.TrackStart;
   return true;
 }
@@ -100,16 +98,16 @@ TPreparation PrepareInterface(TPlaySetup& setup) {
   s.Drive = drive.ops;
   s.DeviceHandle = drive.state;
 
-  if (NeedsToc(setup)) {
-    // A TOC is taken only whole and usable.
+  // The TOC is read unless it is known to belong to this disc, and taken
+  // only whole and usable.
+  if (!IsCurrentDisc(setup.serial)) {
     TDiscTOC toc{};
     outcome = ReadUsableToc(drive, toc);
     if (!outcome.Ok()) {
       ClosePlaybackDrive();
       return Fail(setup, TDriveStep::ReadToc, outcome);
     }
-    s.TocBuffer = toc;
-    s.TocSerial = setup.serial;
+    PublishToc(toc, setup.serial);
   }
   if (!CheckTrack(setup)) return TPreparation::LeaveAttempts;
   if (ops.SetSpeed) ops.SetSpeed(drive.state, static_cast<uint16_t>(s.Speed));

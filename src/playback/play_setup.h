@@ -3,7 +3,7 @@
 // may have changed, checks the track, sets the speed and proves with a trial
 // read that the drive delivers a full buffer. Runs on the host's thread with
 // no reader alive; writes the playback state's track, drive and trial fields
-// and, after a TOC read, TocBuffer and TocSerial.
+// and, after a TOC read, the current disc.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 #include "device/aspi_records.h"
 #include "device/device_messages.h"
-#include "device/win32/cdaspi.h"
 #include "device/win32/cd_text_read.h"
+#include "device/win32/cdaspi.h"
 #include "device/win32/drives.h"
 
 namespace {
@@ -27,14 +27,14 @@ struct TAspiDrive {
 TAspiDrive& DriveOf(TDriveState state) { return *reinterpret_cast<TAspiDrive*>(state); }
 
 TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
-  // The probe asks the manager for nothing but the TOC.
-  if (!address.toc_only && AspiSupportStatus(AspiSupportInfo()) != SS_COMP) return TDriveOutcome::Aspi(SS_NO_ASPI);
+  // A single request (the probe, the CD-Text read) asks the manager for nothing more.
+  if (!address.single_request && AspiSupportStatus(AspiSupportInfo()) != SS_COMP) return TDriveOutcome::Aspi(SS_NO_ASPI);
   if (!address.aspi_device_known) return TDriveOutcome::Aspi(SS_NO_DEVICE);
   auto* drive = new (std::nothrow) TAspiDrive;
   if (!drive) return TDriveOutcome::Aspi(kNoResources);
   drive->target = {address.aspi_adapter, address.aspi_target};
-  // The probe reads no sectors.
-  if (!address.toc_only) {
+  // A single request reads no sectors.
+  if (!address.single_request) {
     drive->srb = new (std::nothrow) SRB_ExecSCSICmd;
     drive->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   }

@@ -11,7 +11,7 @@ namespace {
 TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
   // The reader's pass-through reads need write access; the class driver's
   // TOC alone does not.
-  DWORD access = address.toc_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  DWORD access = address.single_request ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   return OpenHandleDrive(address, access, state);
 }
 

@@ -10,9 +10,10 @@
 #include "common/win32/ansi_text.h"
 #include "config/win32/configuration_unit.h"
 #include "device/toc.h"
-#include "device/win32/disc_cd_text.h"
-#include "device/win32/probe.h"
-#include "host/locator.h"
+#include "disc/current_disc.h"
+#include "disc/locator.h"
+#include "disc/win32/disc_cd_text.h"
+#include "disc/win32/probe.h"
 #include "host/title_template.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
@@ -54,14 +55,14 @@ std::string TitleAndLength(const char* file, int& length_ms) {
   std::string title = "CD Track " + std::to_string(track);
   GetConfiguration();  // settings loaded, so the disc-information object has its sources
   if (!ProbeDisc(name)) return title;
-  const TDiscTOC& toc = PlaybackState.TocBuffer;
+  const TDiscTOC& toc = CurrentDisc.Toc;
   if (!IsTrackOnDisc(toc, track)) return "File not found";
   if (IsDataTrack(toc, track)) title = "CD Data Track";
   length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
 
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return title;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, PlaybackState.TocSerial, name);
+  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, CurrentDisc.Serial, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,

@@ -1,5 +1,5 @@
 // The input-module record and the callbacks that belong to the module frame.
-#include "host/locator.h"
+#include "disc/locator.h"
 #include "host/win32/callbacks.h"
 
 namespace {

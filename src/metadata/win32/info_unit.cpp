@@ -1,13 +1,13 @@
 #include "metadata/win32/info_unit.h"
 
 #include "common/win32/module_instance.h"
-#include "host/locator.h"
+#include "disc/current_disc.h"
+#include "disc/locator.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/disc_id.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/cddb_info.h"
-#include "playback/playback_state.h"
 #include "resources/resource.h"
 
 namespace {
@@ -132,8 +132,8 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
 int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
     GetConfiguration();  // the disc-information object gets its settings, which enable OK
-    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), PlaybackState.TocBuffer,
-                PlaybackState.TocSerial);
+    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), CurrentDisc.Toc,
+                CurrentDisc.Serial);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }

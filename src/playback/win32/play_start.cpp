@@ -10,13 +10,14 @@
 #include "device/aspi_table.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
-#include "device/win32/probe.h"
-#include "host/locator.h"
+#include "disc/current_disc.h"
+#include "disc/locator.h"
+#include "disc/win32/volume_serial.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_rules.h"
-#include "playback/playback_state.h"
 #include "playback/play_setup.h"
+#include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
 #include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_thread.h"
@@ -102,7 +103,7 @@ int HOST_CALL Play(const char* file) {
     if (attempt > 1) {
       if (!s.IgnoreReadErrors) break;
       s.ActiveInterface = NextInterface(s.ActiveInterface);
-      s.TocSerial = 0;  // read the TOC again through the new interface
+      ForgetDiscSerial();  // read the TOC again through the new interface
     }
     drive = settings.FindDrive(name);
     if (!drive) break;

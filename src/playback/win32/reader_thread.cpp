@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/toc.h"
+#include "disc/current_disc.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
@@ -67,7 +68,7 @@ TReaderJob* MakeJob() {
   job->read_retries = s.ReadRetries;
   job->ignore_read_errors = s.IgnoreReadErrors;
   // Taken once: the disc probe may rewrite the TOC while the track plays.
-  job->is_last_track = s.TrackNumber == TocTrackCount(s.TocBuffer);
+  job->is_last_track = s.TrackNumber == TocTrackCount(CurrentDisc.Toc);
   job->track_start = static_cast<uint32_t>(s.TrackStart);
   job->track_length = static_cast<uint32_t>(s.TrackLength);
   job->buffer = s.AlignedBuffer;

@@ -1,5 +1,5 @@
 // The CD-Text of the disc in a track name's drive, read through the drive's
-// interface: one open, the CD-Text request, close. Host's thread. False,
+// table: one open, the CD-Text request, close. Host's thread. False,
 // silently, when the drive has no settings, does not open, or gives no
 // CD-Text (a disc without it, a drive that refuses, a failed request).
 #pragma once

@@ -1,4 +1,4 @@
-#include "host/locator.h"
+#include "disc/locator.h"
 
 #include "common/common.h"
 

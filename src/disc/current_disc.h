@@ -1,0 +1,36 @@
+// The disc in the drive, as the module last saw it: the one table of contents
+// and the volume serial of the disc it belongs to, held here once. The disc
+// probe and the play setup replace them together; track titles, the Info Box
+// (which describe the disc from them) and playback read them.
+//
+// Host's thread only, with one exception: a reader thread takes what it needs
+// of the TOC once, when it starts (the probe may replace the disc while a
+// track plays).
+#pragma once
+
+#include <cstdint>
+
+#include "device/drive_ops.h"
+#include "device/toc.h"
+
+struct TCurrentDisc {
+  TDiscTOC Toc{};
+  // The volume serial of the disc Toc belongs to: 0 when no TOC has been
+  // read, or when a re-read is forced.
+  uint32_t Serial = 0;
+};
+
+extern TCurrentDisc CurrentDisc;
+
+// A disc whose serial is unknown (0) is read every time: 0 also means "no TOC".
+inline bool IsCurrentDisc(uint32_t serial) { return serial != 0 && serial == CurrentDisc.Serial; }
+
+// Takes a complete, usable TOC (IsUsableToc) as the current disc's.
+void PublishToc(const TDiscTOC& toc, uint32_t serial);
+// The next probe or play setup reads the TOC again, whatever the serial.
+void ForgetDiscSerial();
+
+// One TOC read on a drive opened for it alone (address.single_request), published
+// when whole and usable. False, with the current disc left as it was, when
+// the drive does not open or the read fails.
+bool ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial);
