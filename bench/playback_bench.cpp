@@ -127,14 +127,16 @@ void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size, 
 }
 
 // Notes when the first bytes after a Flush arrive and whether they are the
-// sector the seek asked for.
+// sector the seek asked for. Called under the host's lock, one call at a time.
 class SeekSink : public PcmSink {
  public:
   void OnWrite(const uint8_t* data, uint32_t length) override {
     bytes += length;
-    if (!awaiting_first.exchange(false)) return;
+    if (!awaiting_first) return;
+    // The time before the flag: the benchmark reads it once the flag is clear.
     first_after_flush = Now();
     if (length < kSector || IdentifySector(data) != expected_lba) ++wrong_first;
+    awaiting_first = false;
   }
   void OnFlush(int) override { awaiting_first = true; }
   std::atomic<uint64_t> bytes{0};
