@@ -59,11 +59,10 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sectors) {
-  static const std::string folder = [] {
-    std::string path = "/tmp/vantrel-cue-fuzz-" + std::to_string(getpid()) + "/";
-    mkdir(path.c_str(), 0700);
-    return path;
-  }();
+  // A folder of this process's own, made for each input and removed after it,
+  // so that no run leaves anything behind.
+  const std::string folder = "/tmp/vantrel-cue-fuzz-" + std::to_string(getpid()) + "/";
+  mkdir(folder.c_str(), 0700);
   const std::string cue_path = folder + "sheet.cue";
   const std::string bin_path = folder + sheet.bin_file;
   std::ofstream(cue_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -92,6 +91,7 @@ void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sector
   }
   unlink(bin_path.c_str());
   unlink(cue_path.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace
