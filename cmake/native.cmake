@@ -68,3 +68,7 @@ add_subdirectory(tests/cddb_server)
 
 # The MusicBrainz disc id against libdiscid, and the MusicBrainz stand-in.
 add_subdirectory(tests/musicbrainz_server)
+
+# Lower parts never include higher ones (docs/architecture.md).
+add_test(NAME layout.include_direction COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-direction
+                                               ${CMAKE_SOURCE_DIR}/src)

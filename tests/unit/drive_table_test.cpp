@@ -1,0 +1,231 @@
+// Play setup, the reader's block read and the disc probe's TOC read, run
+// natively over the virtual drive's table, as they run over the system's
+// three in the DLL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disc/current_disc.h"
+#include "disc_model.h"
+#include "playback/block_read.h"
+#include "playback/play_setup.h"
+#include "playback/playback_state.h"
+#include "sector_pattern.h"
+#include "virtual_drive.h"
+#include "virtual_drive_table.h"
+
+namespace {
+
+constexpr uint32_t kSerial = 0x5E1A1001;
+
+class DriveTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_.ClearFaults();
+    drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
+    drive_.ResetCounts();
+    AttachVirtualDrive('D', &drive_);
+    CurrentDisc = TCurrentDisc{};
+    ResetPlaybackState();
+    TPlaybackState& s = PlaybackState;
+    s.BufferSize = 24;
+    s.ReadRetries = 3;
+    s.Speed = 720;
+    s.CommandStyle = 0;
+    s.IgnoreReadErrors = false;
+  }
+  void TearDown() override {
+    ClosePlaybackDrive();
+    AttachVirtualDrive('D', nullptr);
+  }
+
+  TPreparation Prepare(unsigned track, TPlaySetup& setup) {
+    PlaybackState.TrackNumber = track;
+    setup.drive_ops = &kVirtualDriveTable;
+    setup.address.drive = "D:";
+    setup.serial = drive_.VolumeSerial();
+    return PrepareInterface(setup);
+  }
+
+  TDiscTOC TocOf(const DiscModel& disc) const {
+    TDiscTOC toc{};
+    BuildTocResponse(disc, true, 1, toc);
+    return toc;
+  }
+
+  VirtualDrive drive_;
+};
+
+TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBuffer) {
+  TPlaySetup setup;
+  ASSERT_EQ(Prepare(2, setup), TPreparation::Prepared) << setup.message;
+  const TPlaybackState& s = PlaybackState;
+  EXPECT_EQ(s.TrackStart, 300);
+  EXPECT_EQ(s.TrackLength, 1201);
+  EXPECT_EQ(s.Position, 300);
+  EXPECT_TRUE(PlaybackDrive().IsOpen());
+  EXPECT_EQ(CurrentDisc.Serial, kSerial);
+  TDiscTOC expected = TocOf(*drive_.Disc());
+  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &expected, sizeof expected), 0);
+  RequestCounts counts = drive_.Counts();
+  EXPECT_EQ(counts.read_toc, 1u);
+  EXPECT_EQ(drive_.LastReadSpeed(), 720);
+  ASSERT_EQ(counts.read_cd, 1u);
+  EXPECT_EQ(drive_.Log().back().lba, 300u);
+  EXPECT_EQ(drive_.Log().back().count, 24u);
+
+  // Another track of the same disc: neither TOC nor trial read again.
+  ClosePlaybackDrive();
+  drive_.ResetCounts();
+  ASSERT_EQ(Prepare(3, setup), TPreparation::Prepared) << setup.message;
+  EXPECT_EQ(drive_.Counts().read_toc, 0u);
+  EXPECT_EQ(drive_.Counts().read_cd, 0u);
+
+  // A track shorter than the buffer is tried with its own length, which
+  // proves nothing about the buffer size: the next setup tries again.
+  ClosePlaybackDrive();
+  drive_.ResetCounts();
+  PlaybackState.BufferSize = 100;
+  ASSERT_EQ(Prepare(3, setup), TPreparation::Prepared) << setup.message;
+  ASSERT_EQ(drive_.Counts().read_cd, 1u);
+  EXPECT_EQ(drive_.Log().back().count, 75u);
+  EXPECT_EQ(PlaybackState.TestedBufferSize, 24);
+}
+
+TEST_F(DriveTable, PlaySetupFailuresCloseTheDriveAndSayWhyAsTheTableWordsIt) {
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    bool ignore_read_errors;
+    unsigned track;
+    TPreparation preparation;
+    int result;
+    uint32_t trial_reads;
+    std::string message;
+  };
+  const std::string medium_error = "Sense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error).";
+  const Case cases[] = {
+      {"a track past the last", {}, false, 4, TPreparation::LeaveAttempts, -1, 0, ""},
+      {"the TOC fails at the transport",
+       {Fault::Transport(RequestKind::ReadToc, drive_error::kIoDevice)},
+       false, 1, TPreparation::NextAttempt, -2, 0, "Win32 error: 0x45d."},
+      {"the drive refuses the read command",
+       {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
+       false, 1, TPreparation::NextAttempt, -2, 3,
+       "Your device or driver does not support SPTI RAW_READ command.\r\n"
+       "Sense key: 0x5 (Illegal request) Sense code: 0x24 0x0 (Invalid field in cdb)."},
+      {"medium errors on every retry",
+       {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
+       false, 1, TPreparation::NextAttempt, -2, 3, "SPTI error.\r\n" + medium_error},
+      {"medium errors while errors are ignored",
+       {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
+       true, 1, TPreparation::Prepared, -2, 3, ""},
+      {"no disc, even while errors are ignored",
+       {Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0).Repeating()},
+       true, 1, TPreparation::NextAttempt, -2, 3,
+       "SPTI error.\r\nSense key: 0x2 (Not ready) Sense code: 0x3a 0x0 (Medium not present)."},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (const Fault& fault : c.faults) drive_.AddFault(fault);
+    PlaybackState.IgnoreReadErrors = c.ignore_read_errors;
+    TPlaySetup setup;
+    EXPECT_EQ(Prepare(c.track, setup), c.preparation) << c.what;
+    EXPECT_EQ(setup.result, c.result) << c.what;
+    EXPECT_EQ(setup.message, c.message) << c.what;
+    EXPECT_EQ(drive_.Counts().read_cd, c.trial_reads) << c.what;
+    if (c.preparation != TPreparation::Prepared)
+      EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle) << c.what << ": the drive is closed";
+    TearDown();
+  }
+}
+
+TEST_F(DriveTable, PlaySetupRefusesADriveThatDoesNotOpenATocOfMoreThan99TracksAndAnUnknownInterface) {
+  TPlaySetup setup;
+  drive_.EjectDisc();
+  AttachVirtualDrive('D', nullptr);
+  EXPECT_EQ(Prepare(1, setup), TPreparation::NextAttempt);
+  EXPECT_EQ(setup.message, "Unable to open device. Probably your system does not support Win32 driver calls.");
+
+  AttachVirtualDrive('D', &drive_);
+  DiscModel disc = MakeAudioDisc({300, 300}, kSerial);
+  TDiscTOC toc = TocOf(disc);
+  toc.LastTrack = 100;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&toc);
+  disc.raw_toc = std::vector<uint8_t>(bytes, bytes + sizeof toc);
+  drive_.InsertDisc(disc);
+  EXPECT_EQ(Prepare(1, setup), TPreparation::NextAttempt);
+  EXPECT_EQ(setup.message, "Win32 error: 0xd.");
+  EXPECT_EQ(CurrentDisc.Serial, 0u) << "the TOC was not taken";
+  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
+
+  PlaybackState.TrackNumber = 1;
+  TPlaySetup unknown;
+  EXPECT_EQ(PrepareInterface(unknown), TPreparation::NextAttempt);
+  EXPECT_EQ(unknown.message, "");
+}
+
+TEST_F(DriveTable, ABlockReadRetriesThenEndsPassesOverOrStopsAsTheErrorDemands) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    int read_retries;
+    bool ignore_read_errors;
+    bool stop_after_first_attempt;
+    TBlockRead read;
+    uint32_t attempts;
+    std::string message;
+  };
+  const Fault medium = Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05);
+  const Case cases[] = {
+      {"one medium error is read again", medium, 3, false, false, TBlockRead::Done, 2, ""},
+      {"medium errors to the last retry", Fault(medium).Repeating(), 2, false, false, TBlockRead::Fatal, 2,
+       "SPTI error.\r\nSense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error)."},
+      {"medium errors while errors are ignored", Fault(medium).Repeating(), 2, true, false, TBlockRead::Done, 2,
+       ""},
+      {"no disc ends without a message", Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0).Repeating(), 2, true,
+       false, TBlockRead::Fatal, 2, ""},
+      {"a transport failure, whatever is ignored",
+       Fault::Transport(RequestKind::ReadCd, drive_error::kIoDevice).Repeating(), 2, true, false,
+       TBlockRead::Fatal, 2, "Win32 error: 0x45d."},
+      {"Stop between attempts", Fault(medium).Repeating(), 5, false, true, TBlockRead::Stopped, 1, ""},
+  };
+  std::vector<uint8_t> buffer(24 * kSectorBytes);
+  for (const Case& c : cases) {
+    drive_.ClearFaults();
+    drive_.ResetCounts();
+    drive_.AddFault(c.fault);
+    TBlockReader reader;
+    ASSERT_TRUE(OpenDrive(kVirtualDriveTable, TDriveAddress{"D:"}, reader.drive).Ok());
+    reader.buffer = buffer.data();
+    reader.buffer_bytes = static_cast<uint32_t>(buffer.size());
+    reader.read_retries = c.read_retries;
+    reader.ignore_read_errors = c.ignore_read_errors;
+    if (c.stop_after_first_attempt) reader.keep_going = [](const void*) { return false; };
+    std::string message;
+    EXPECT_EQ(ReadBlock(reader, 1000, 12, message), c.read) << c.what;
+    EXPECT_EQ(drive_.Counts().read_cd, c.attempts) << c.what;
+    EXPECT_EQ(message, c.message) << c.what;
+    if (c.read == TBlockRead::Done && !c.ignore_read_errors)
+      EXPECT_EQ(CheckSectorStream(buffer.data(), 12 * kSectorBytes, 1000), "") << c.what;
+    CloseDrive(reader.drive);
+  }
+}
+
+TEST_F(DriveTable, TheProbesReadTakesOnlyAWholeUsableToc) {
+  TDriveAddress address{"D:"};
+  address.single_request = true;
+  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial));
+  TDiscTOC first = TocOf(*drive_.Disc());
+  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
+  EXPECT_EQ(CurrentDisc.Serial, kSerial);
+
+  drive_.AddFault(Fault::Sense(RequestKind::ReadToc, 2, 0x3A, 0));
+  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77));
+  EXPECT_EQ(CurrentDisc.Serial, kSerial) << "a failed read keeps the disc before";
+  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
+}
+
+}  // namespace
