@@ -34,6 +34,13 @@ void CheckNative(std::string_view bytes, size_t split) {
 void CheckHttp(std::string_view bytes) {
   THttpReply reply = ExtractHttpReply(bytes);
   if (reply.Status == THttpStatus::Ok) Require(reply.Code.size() <= 3 && reply.Text.size() <= bytes.size());
+  // A named length is known as soon as the header is in, and never ends inside it.
+  size_t length = HttpReplyLength(bytes);
+  if (length != 0) {
+    size_t body_start = bytes.find("\r\n\r\n") + 4;
+    Require(body_start >= 4 && length >= body_start && length - body_start <= kMaxReplyBytes);
+    Require(HttpReplyLength(bytes.substr(0, body_start)) == length);
+  }
 }
 
 void CheckTexts(std::string_view bytes) {
