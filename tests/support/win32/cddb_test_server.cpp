@@ -102,10 +102,19 @@ bool StandInServer::Start(const std::string& arguments) {
   Stop();
   std::string script = ServerScript(script_);
   if (script.empty()) return false;
+  // /tmp is shared by every Wine prefix on the machine, and process ids repeat
+  // from one prefix to the next: the directory is this run's only once this
+  // run has created it, or another test's server would answer in its place.
   static unsigned runs = 0;
-  directory_ = "/tmp/vantrel-standin-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++runs);
-  CreateDirectoryA(WindowsPathOf(directory_).c_str(), nullptr);
+  for (;;) {
+    directory_ = "/tmp/vantrel-standin-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(GetTickCount()) + "-" + std::to_string(++runs);
+    if (CreateDirectoryA(WindowsPathOf(directory_).c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      directory_.clear();
+      return false;
+    }
+  }
 
   std::string command = "Z:\\usr\\bin\\python3 " + script + " --end-with lifeline" +
                         " --idle-timeout 300 --quiet --port-file " + directory_ +
