@@ -176,6 +176,7 @@ TEST_F(CddbLookup, NativeDialogueNamesTheDiscStoresItAndAsksForNewTitles) {
       "cddbp 1 cddb read misc 23009605\\r\\n",
       "cddbp 1 quit\\r\\n",
   };
+  EXPECT_TRUE(WaitForSent(expected.back())) << "the quit follows the names";
   EXPECT_EQ(Sent(), expected);
   EXPECT_EQ(Accepts(), 1u) << "later titles of the same disc start no lookup";
   EXPECT_EQ(LocalRecord(serial_),
@@ -236,6 +237,7 @@ TEST_F(CddbLookup, TheProxySettingAppliesToBothProtocols) {
   uint32_t serial = 0x7E570010;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    EndSession();  // the last case's lookup may still be saying goodbye to the server
     g_server.Control("clear");
     Use(++serial);
     PluginSession& session = NewSession();
@@ -327,6 +329,7 @@ TEST_F(CddbLookup, FailuresThatEndTheLookupSilently) {
   uint32_t serial = 0x7E570030;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    EndSession();  // the last case's lookup may still be saying goodbye to the server
     g_server.Control(std::string("mode ") + c.server_mode);
     g_server.Control("clear");
     Use(++serial);
@@ -385,6 +388,7 @@ TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
   };
   for (const Case& c : {Case{"5", true}, Case{"05", false}, Case{"4", false}}) {
     SCOPED_TRACE(c.num_tracks);
+    EndSession();  // the last case's lookup may still be saying goodbye to the server
     g_server.Control("clear");
     WriteLocalRecord(serial_, {{"Artist", "Local Artist"}, {"NumTracks", c.num_tracks}, {"1", "Local Two"}});
     PluginSession& session = NewSession();
@@ -522,6 +526,7 @@ TEST_F(CddbLookup, HttpRepliesEndAtTheirLengthWhenTheConnectionStaysOpen) {
   uint32_t serial = 0x7E5700C0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    EndSession();  // the last case's lookup may still be saying goodbye to the server
     g_server.Control("mode keep-alive");
     g_server.Control("clear");
     Use(++serial);
