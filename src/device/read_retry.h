@@ -54,7 +54,9 @@ constexpr uint32_t kHostRetryTimeLimitMs = 3000;
 // have passed since it was made (just before the first attempt).
 class THostRetryTime {
  public:
-  bool operator()() const { return std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(kHostRetryTimeLimitMs); }
+  bool operator()() const {
+    return std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(kHostRetryTimeLimitMs);
+  }
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

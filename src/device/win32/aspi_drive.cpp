@@ -28,7 +28,8 @@ TAspiDrive& DriveOf(TDriveState state) { return *reinterpret_cast<TAspiDrive*>(s
 
 TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
   // A single request (the probe, the CD-Text read) asks the manager for nothing more.
-  if (!address.single_request && AspiSupportStatus(AspiSupportInfo()) != SS_COMP) return TDriveOutcome::Aspi(SS_NO_ASPI);
+  if (!address.single_request && AspiSupportStatus(AspiSupportInfo()) != SS_COMP)
+    return TDriveOutcome::Aspi(SS_NO_ASPI);
   if (!address.aspi_device_known) return TDriveOutcome::Aspi(SS_NO_DEVICE);
   auto* drive = new (std::nothrow) TAspiDrive;
   if (!drive) return TDriveOutcome::Aspi(kNoResources);
@@ -36,6 +37,10 @@ TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
   // A single request reads no sectors.
   if (!address.single_request) {
     drive->srb = new (std::nothrow) SRB_ExecSCSICmd;
+    if (!drive->srb) {
+      delete drive;
+      return TDriveOutcome::Aspi(kNoResources);
+    }
     drive->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   }
   state = reinterpret_cast<TDriveState>(drive);
@@ -60,7 +65,9 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   return AspiOutcome(result);
 }
 
-TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) { return AspiOutcome(AspiInquiry(DriveOf(state).target, data)); }
+TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
+  return AspiOutcome(AspiInquiry(DriveOf(state).target, data));
+}
 
 void Close(TDriveState state) {
   TAspiDrive* drive = &DriveOf(state);
@@ -74,8 +81,8 @@ std::string Describe(TDriveStep step, const TDriveOutcome& outcome) {
     return outcome.aspi_status == SS_NO_DEVICE ? kMessageNoAspiDevice : kMessageAspiInitFailed;
   uint8_t sense[kOutcomeSenseSize];
   FillSense(outcome, sense);
-  if (step == TDriveStep::TrialRead && outcome.result == TDriveResult::Sense && outcome.sense_key == kSenseIllegalRequest)
-    return AspiUnsupportedMessage(sense);
+  bool refused = outcome.result == TDriveResult::Sense && outcome.sense_key == kSenseIllegalRequest;
+  if (step == TDriveStep::TrialRead && refused) return AspiUnsupportedMessage(sense);
   return AspiErrorMessage(outcome.aspi_status, sense);
 }
 

@@ -153,7 +153,10 @@ bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
 bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries) {
   TDriveOutcome outcome = ReadWithRetries(
       TRetryOn::AnyFailure, read_retries,
-      [&] { return CdromRawRead(device, lba, count, buffer) ? TDriveOutcome{} : TDriveOutcome::System(GetLastError()); },
+      [&] {
+        if (CdromRawRead(device, lba, count, buffer)) return TDriveOutcome{};
+        return TDriveOutcome::System(GetLastError());
+      },
       THostRetryTime());
   return outcome.Ok();
 }
