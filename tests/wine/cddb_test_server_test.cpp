@@ -54,7 +54,11 @@ TEST_F(CddbTestServerUnderWine, NativeDialogueAndTranscript) {
   send(sock, hello, sizeof hello - 1, 0);
   EXPECT_EQ(ReceiveLine(sock).substr(0, 4), "200 ");
   closesocket(sock);
-  Sleep(200);
+  // The server logs the end of the connection when it notices it, which a
+  // loaded machine can delay by seconds.
+  for (DWORD waited = 0; server_.Transcript().find(" eof\n") == std::string::npos && waited < 20000;
+       waited += 10)
+    Sleep(10);
   EXPECT_EQ(server_.Transcript(),
             "cddbp 1 accept\n"
             "cddbp 1 > cddb hello user1 pc1 Vantrel_plugin_for_ZovorUruvid 3.00\\r\\n\n"
