@@ -3,7 +3,7 @@
 
 Standard library only. Tests start it themselves; it picks free ports and reports them.
 
-    musicbrainz_server.py --responses DIR [--port-file FILE] [--transcript FILE]
+    musicbrainz_server.py [--responses DIR] [--port-file FILE] [--transcript FILE]
                           [--fault MODE] [--idle-timeout SECONDS]
                           [--end-with parent|lifeline] [--quiet]
 
@@ -23,6 +23,7 @@ without inc, since the service adds the included parts); a "cdstub_<id>__..." fi
 as the one release of a disc answer for RELEASE_TOC (its id is computed here), since such
 a file holds the release without the disc around it. Bodies go out byte for byte, as
 "application/json; charset=utf-8" with Content-Length.
+Without --responses (a checkout without the shared data) every valid id is 404.
 
 Rules checked on every request: a User-Agent of the form "Name/version ( contact )", and
 at least MIN_SPACING seconds since the previous request from the same address. A request
@@ -91,7 +92,7 @@ class Answers:
         self.discs = {}        # id -> body
         self.discs_no_inc = {}
         self.stubs = {}
-        for name in sorted(os.listdir(directory)):
+        for name in sorted(os.listdir(directory)) if directory else []:
             path = os.path.join(directory, name)
             if not name.endswith(".json"):
                 continue
@@ -317,7 +318,7 @@ class Server:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--responses", required=True, metavar="DIR")
+    parser.add_argument("--responses", metavar="DIR")
     parser.add_argument("--port-file")
     parser.add_argument("--transcript")
     parser.add_argument("--fault", choices=FAULT_MODES, default="none")

@@ -72,6 +72,7 @@ class MusicBrainzLookup : public ::testing::Test {
 };
 
 TEST_F(MusicBrainzLookup, NamesFromTheServiceAndNothingForAnUnknownDisc) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   TDiscNames names;
   ASSERT_EQ(Lookup(Query(kMedium2Id), names), TMusicBrainzOutcome::Named);
   EXPECT_EQ(names.Artist, "Distance");
@@ -88,6 +89,7 @@ TEST_F(MusicBrainzLookup, NamesFromTheServiceAndNothingForAnUnknownDisc) {
 }
 
 TEST_F(MusicBrainzLookup, FaultModes) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   struct Case {
     const char* mode;
     TMusicBrainzOutcome outcome;
@@ -109,6 +111,7 @@ TEST_F(MusicBrainzLookup, FaultModes) {
 }
 
 TEST_F(MusicBrainzLookup, RateLimitedAnswerIsRetriedOnceASecondLater) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   g_server.Control("next 503");
   TDiscNames names;
   EXPECT_EQ(Lookup(Query(kMedium2Id), names), TMusicBrainzOutcome::Named);
@@ -121,6 +124,7 @@ TEST_F(MusicBrainzLookup, RateLimitedAnswerIsRetriedOnceASecondLater) {
 }
 
 TEST_F(MusicBrainzLookup, BackToBackLookupsKeepASecondApart) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   // The stand-in answers 503 to a request less than a second after the one
   // before; the TearDown check counts them.
   for (int i = 0; i < 3; ++i) {
@@ -147,6 +151,7 @@ TEST_F(MusicBrainzLookup, CancelledWhileTheServiceHangs) {
 }
 
 TEST_F(MusicBrainzLookup, TheProxySettingCarriesTheRequest) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   TMusicBrainzQuery query = Query(kMedium2Id);
   query.Address = "http://musicbrainz.invalid";
   query.UseProxy = true;
@@ -239,6 +244,7 @@ class MusicBrainzNames : public MusicBrainzLookup {
 };
 
 TEST_F(MusicBrainzNames, EachAnswerNamesTheDiscAndIsStoredForTheNextRun) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   struct Case {
     const char* what;
     DiscModel disc;
@@ -290,6 +296,7 @@ TEST_F(MusicBrainzNames, AnUnknownDiscStaysUnnamedWithoutAMessage) {
 }
 
 TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   DiscModel first = VectorDisc(kMedium2Id, 0x3B000020);
   DiscModel second = ReleaseFileDisc(0x3B000021);
   Use(first.volume_serial);
@@ -311,6 +318,7 @@ TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
 }
 
 TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangs) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   DiscModel disc = VectorDisc(kMedium2Id, 0x3B000030);
   Use(disc.volume_serial);
   g_server.Control("mode hang");
@@ -331,6 +339,7 @@ std::atomic<int> g_lookups_done{0};
 void CountLookupDone(TCDDBInfo*) { ++g_lookups_done; }
 
 TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   g_server.Control("mode hang");
   TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
   TLookupServers servers;

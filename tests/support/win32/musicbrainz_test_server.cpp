@@ -4,6 +4,9 @@
 
 MusicBrainzTestServer::MusicBrainzTestServer()
     : StandInServer("musicbrainz_server/musicbrainz_server.py",
-                    "--responses " + SharedDataDir() + "/musicbrainz/responses", "control") {}
+                    SharedDataDir().empty() || SharedDataDir()[0] != '/'
+                        ? ""
+                        : "--responses " + SharedDataDir() + "/musicbrainz/responses",
+                    "control") {}
 
 std::string MusicBrainzTestServer::Address() const { return "http://127.0.0.1:" + std::to_string(Port("http")); }

@@ -1,5 +1,6 @@
 // The MusicBrainz stand-in (tests/musicbrainz_server/musicbrainz_server.py) for a Windows
-// test under Wine, serving the shared ws/2 answers; see StandInServer for its lifetime.
+// test under Wine, serving the shared ws/2 answers (none, so every disc unknown, when the
+// shared data is absent); see StandInServer for its lifetime.
 //
 //   MusicBrainzTestServer server;
 //   ASSERT_TRUE(server.Start());
