@@ -20,6 +20,7 @@ INC = "?inc=artist-credits+recordings&fmt=json"
 MEDIUM2 = "VnL0A7ksXznBxvZ94H3Z61EZY3k-"
 
 
+@unittest.skipUnless(os.path.isdir(RESPONSES), "shared data absent")
 class StandIn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -139,4 +140,6 @@ class StandIn(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if not os.path.isdir(RESPONSES):
+        print("shared data absent: the stand-in's answers not checked")
     unittest.main()

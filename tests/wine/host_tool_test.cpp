@@ -15,6 +15,7 @@
 #include "cue_image.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
+#include "shared_data.h"
 #include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/scratch_copy.h"
@@ -171,6 +172,7 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
 // its release file (tracks at 150, 20000 and 40000 frames, audio lead-out at
 // 60000), listed by a copy of the tool whose settings turn MusicBrainz on.
 TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   MusicBrainzTestServer server;
   ASSERT_TRUE(server.Start());
   char temp[MAX_PATH] = {};
