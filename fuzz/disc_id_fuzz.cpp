@@ -38,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (unsigned i = 1; i <= kMaxDiscEntries; ++i)
     FUZZ_REQUIRE(disc.TrackOffsets[i] == (i <= count ? TrackStartLBA(*toc, i) : -1));
   if (!described) FUZZ_REQUIRE(disc.DiscLength == 0);
+  // The MusicBrainz view: no id, or 28 characters of its alphabet ending in
+  // the padding "-", for at most the disc's tracks.
+  FUZZ_REQUIRE(disc.MusicBrainzId.empty() || disc.MusicBrainzId.size() == 28);
+  if (!disc.MusicBrainzId.empty()) {
+    FUZZ_REQUIRE(disc.MusicBrainzId.back() == '-');
+    FUZZ_REQUIRE(disc.MusicBrainzId.find_first_not_of(
+                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._") == 27);
+    FUZZ_REQUIRE(disc.AudioTrackCount >= 1 && disc.FirstTrack + disc.AudioTrackCount - 1u <= count);
+  }
 
   const uint32_t id = CalcDiscID(disc);
   FUZZ_REQUIRE((id & 0xFF) == count);
