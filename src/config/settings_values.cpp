@@ -158,9 +158,14 @@ bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) 
     return true;
   for (unsigned i = 0; i < UsedDrives(a); ++i) {
     if (a.Drives[i].Root != b.Drives[i].Root) return true;
-    for (const DriveField& field : kDriveFields)
-      if (field.get(a.Drives[i]) != field.get(b.Drives[i])) return true;
+    if (DriveOptionsDiffer(a.Drives[i], b.Drives[i])) return true;
   }
+  return false;
+}
+
+bool DriveOptionsDiffer(const TDrive& a, const TDrive& b) {
+  for (const DriveField& field : kDriveFields)
+    if (field.get(a) != field.get(b)) return true;
   return false;
 }
 

@@ -75,6 +75,8 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
 
 // True when anything that is saved differs between the two sets.
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b);
+// True when the seven read options of two drive records differ (Root aside).
+bool DriveOptionsDiffer(const TDrive& a, const TDrive& b);
 
 // The drive record whose Root matches the drive part of a track name, or null.
 TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name);

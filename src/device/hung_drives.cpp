@@ -1,0 +1,39 @@
+#include "device/hung_drives.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "common/common.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<THungDriveKey> g_hung;  // under g_lock
+
+bool SameDrive(const THungDriveKey& a, const THungDriveKey& b) { return AsciiEqualNoCase(a.drive, b.drive); }
+
+}  // namespace
+
+void MarkDriveHung(const THungDriveKey& key) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = std::find_if(g_hung.begin(), g_hung.end(), [&](const THungDriveKey& k) { return SameDrive(k, key); });
+  if (it != g_hung.end())
+    *it = key;
+  else
+    g_hung.push_back(key);
+}
+
+bool IsDriveHung(const THungDriveKey& key) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = std::find_if(g_hung.begin(), g_hung.end(), [&](const THungDriveKey& k) { return SameDrive(k, key); });
+  if (it == g_hung.end()) return false;
+  if (it->serial == key.serial && !DriveOptionsDiffer(it->options, key.options)) return true;
+  g_hung.erase(it);  // another disc or other options: worth trying again
+  return false;
+}
+
+void ForgetHungDrives() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_hung.clear();
+}
