@@ -38,6 +38,10 @@ ScsiOutcome Overrun() {
 
 ScsiOutcome InvalidField() { return CheckCondition(5, 0x24, 0); }
 
+constexpr uint8_t kSenseUnitAttention = 6;
+constexpr uint8_t kAscMediumMayHaveChanged = 0x28;
+constexpr uint8_t kAscPowerOnOrReset = 0x29;
+
 // What the CD-ROM class driver makes of sense data when it answers an ioctl.
 uint32_t Win32ErrorOfSense(uint8_t key, uint8_t asc) {
   switch (key) {
@@ -219,7 +223,12 @@ ScsiOutcome VirtualDrive::Execute(const uint8_t* cdb, unsigned cdb_len, uint8_t*
     outcome = TransportFailure(drive_error::kInvalidParameter, aspi_code::kInvalidSrb);
   } else if (!ApplyFaults(record, record.count, outcome)) {
     uint32_t latency = outcome.latency_ms;
-    outcome = ExecuteLocked(cdb, cdb_len, data, capacity, record);
+    if (unit_attention_asc_ && record.kind != RequestKind::Inquiry) {
+      outcome = CheckCondition(kSenseUnitAttention, *unit_attention_asc_, 0);
+      unit_attention_asc_.reset();
+    } else {
+      outcome = ExecuteLocked(cdb, cdb_len, data, capacity, record);
+    }
     outcome.latency_ms += latency;
   }
   Finish(record, outcome);
@@ -464,9 +473,11 @@ bool VirtualDrive::ApplyFaults(const RequestRecord& record, uint32_t span, ScsiO
         break;
       case Fault::Action::ChangeDisc:
         disc_ = fault.new_disc;
+        RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
         break;
       case Fault::Action::NewSerial:
         if (disc_) disc_->volume_serial = fault.new_serial;
+        RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
         break;
     }
     if (fault.repeat) {
@@ -503,6 +514,29 @@ void VirtualDrive::Finish(RequestRecord& record, const ScsiOutcome& outcome) {
 void VirtualDrive::InsertDisc(DiscModel disc) {
   std::lock_guard<std::mutex> lock(mutex_);
   disc_ = std::move(disc);
+  RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
+}
+
+void VirtualDrive::SetRaisesUnitAttention(bool raises) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  raises_unit_attention_ = raises;
+  if (!raises) unit_attention_asc_.reset();
+}
+
+void VirtualDrive::PowerOnReset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RaiseUnitAttentionLocked(kAscPowerOnOrReset);
+}
+
+bool VirtualDrive::UnitAttentionPending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return unit_attention_asc_.has_value();
+}
+
+// A later event does not replace one not yet reported: the drive tells the
+// first, as real drives report the highest-priority condition.
+void VirtualDrive::RaiseUnitAttentionLocked(uint8_t asc) {
+  if (raises_unit_attention_ && !unit_attention_asc_) unit_attention_asc_ = asc;
 }
 
 void VirtualDrive::EjectDisc() {

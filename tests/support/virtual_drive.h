@@ -18,6 +18,15 @@
 //   data buffer smaller than the transfer transport: ERROR_INVALID_PARAMETER, ASPI 0xE0,
 //   (or direction not DataIn::Yes)        data_overrun set, nothing written
 // INQUIRY and SET CD SPEED work without a disc. Zero sectors is a good, empty read.
+//
+// Unit attention, as a real drive raises it: after a disc is inserted or
+// changed (InsertDisc, a ChangeDisc or NewSerial fault) the next SCSI command
+// ends with CHECK CONDITION 6/28/00 and so reports it; after PowerOnReset
+// with 6/29/00. INQUIRY is answered and leaves it pending, as SCSI requires.
+// The class driver's ioctls and volume queries neither see nor clear it. A
+// scripted failure that decides a command leaves it pending too. Tests that
+// need a quiet drive, one that never raises it, say so with
+// SetRaisesUnitAttention(false).
 // IOCTL errors: no disc ERROR_NOT_READY; range past the lead-out, sector count 0,
 // track mode other than CDDA or offset not a multiple of 2048
 // ERROR_INVALID_PARAMETER; data-track sector ERROR_INVALID_FUNCTION; output
@@ -193,6 +202,9 @@ struct DriveIdentity {
   std::string revision = "1.00";         // bytes 32-35
 };
 
+// Whether a new drive raises unit attention after disc changes.
+constexpr bool kRaisesUnitAttentionByDefault = false;
+
 // Every public member takes the drive's lock: the glue calls in from the
 // host's thread and the reader thread at once.
 class VirtualDrive {
@@ -217,6 +229,11 @@ class VirtualDrive {
   ScsiOutcome QueryVolume(uint32_t& serial);
 
   void InsertDisc(DiscModel disc);
+  // A quiet drive (false) raises no unit attention and drops one pending.
+  void SetRaisesUnitAttention(bool raises);
+  // Power on or a bus reset: unit attention 6/29/00 (unless quiet).
+  void PowerOnReset();
+  bool UnitAttentionPending() const;
   void EjectDisc();
   bool HasDisc() const;
   uint32_t VolumeSerial() const;  // 0 without a disc; not counted, no faults
@@ -254,10 +271,13 @@ class VirtualDrive {
   // decides the outcome.
   bool ApplyFaults(const RequestRecord& record, uint32_t span, ScsiOutcome& outcome);
   void Finish(RequestRecord& record, const ScsiOutcome& outcome);
+  void RaiseUnitAttentionLocked(uint8_t asc);
 
   mutable std::mutex mutex_;
   DriveIdentity identity_;
   std::optional<DiscModel> disc_;
+  bool raises_unit_attention_ = kRaisesUnitAttentionByDefault;
+  std::optional<uint8_t> unit_attention_asc_;  // pending unit attention
   std::optional<uint16_t> last_read_speed_;
   RequestCounts counts_;
   std::deque<RequestRecord> log_;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -679,6 +680,78 @@ TEST(VirtualDriveFaults, TheFirstFailureDecides) {
 }
 
 // ---- threads ----
+
+// ---- unit attention ----
+
+bool IsUnitAttention(const ScsiOutcome& outcome, uint8_t asc) {
+  return outcome.status == kScsiCheckCondition && outcome.aspi_status == aspi_code::kError &&
+         outcome.SenseKey() == 6 && outcome.Asc() == asc && outcome.Ascq() == 0;
+}
+
+TEST(VirtualDriveUnitAttention, ReportedOnceByTheNextCommandAfterEachChange) {
+  VirtualDrive drive;
+  drive.SetRaisesUnitAttention(true);
+  drive.InsertDisc(MakeAudioDisc({1000}, 0x1111));
+  // INQUIRY, the class driver's ioctls and volume queries pass it by.
+  std::vector<uint8_t> data(8 * kSectorBytes);
+  EXPECT_TRUE(Send(drive, kInquiryCdb, data).Good());
+  TDiscTOC toc;
+  EXPECT_TRUE(drive.ReadTocIoctl(toc).Good());
+  EXPECT_TRUE(drive.RawReadIoctl(0, 1, kTrackModeCdda, data.data(), kSectorBytes).Good());
+  uint32_t serial = 0;
+  EXPECT_TRUE(drive.QueryVolume(serial).Good());
+  EXPECT_TRUE(drive.UnitAttentionPending());
+
+  ScsiOutcome first = Send(drive, ReadCdCdb(0, 1), data);
+  EXPECT_TRUE(IsUnitAttention(first, 0x28));
+  EXPECT_EQ(first.transferred, 0u);
+  EXPECT_TRUE(Send(drive, ReadCdCdb(0, 1), data).Good());
+  EXPECT_EQ(CheckSectorStream(data.data(), kSectorBytes, 0), "");
+
+  // Each change raises it again, whatever command comes next.
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    std::vector<uint8_t> cdb;
+    uint8_t asc;
+  } changes[] = {
+      {"disc inserted", [&] { drive.InsertDisc(MakeAudioDisc({500}, 0x2222)); }, ReadTocCdb(true, 1, 804), 0x28},
+      {"serial fault",
+       [&] {
+         drive.AddFault(Fault::ChangeSerial(RequestKind::VolumeQuery, 1, 0x3333));
+         drive.QueryVolume(serial);
+       },
+       kSetSpeedCdb, 0x28},
+      {"disc changed by a fault on this command",
+       [&] { drive.AddFault(Fault::Change(RequestKind::ReadCdda, 1, MakeAudioDisc({700}, 0x4444))); },
+       ReadCddaCdb(0, 1), 0x28},
+      {"power on", [&] { drive.PowerOnReset(); }, ReadCdCdb(0, 1), 0x29},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    EXPECT_TRUE(IsUnitAttention(Send(drive, c.cdb, data), c.asc));
+    EXPECT_TRUE(Send(drive, c.cdb, data).Good());
+  }
+
+  // A scripted failure decides its command and leaves the condition pending.
+  drive.PowerOnReset();
+  drive.AddFault(Fault::Transport(RequestKind::ReadCd, drive_error::kIoDevice));
+  EXPECT_EQ(Send(drive, ReadCdCdb(0, 1), data).win32_error, drive_error::kIoDevice);
+  EXPECT_TRUE(IsUnitAttention(Send(drive, ReadCdCdb(0, 1), data), 0x29));
+  EXPECT_EQ(drive.Counts().read_cd, 6u) << "a command that reports it is a request like any other";
+}
+
+TEST(VirtualDriveUnitAttention, AQuietDriveNeverRaisesIt) {
+  VirtualDrive drive;
+  drive.SetRaisesUnitAttention(true);
+  drive.InsertDisc(MakeAudioDisc({1000}));
+  drive.SetRaisesUnitAttention(false);  // drops the pending one too
+  drive.InsertDisc(MakeAudioDisc({500}));
+  drive.PowerOnReset();
+  EXPECT_FALSE(drive.UnitAttentionPending());
+  EXPECT_TRUE(Send(drive, ReadCdCdb(0, 1)).Good());
+}
 
 TEST(VirtualDriveThreads, ConcurrentCallersSeeWholeSectors) {
   VirtualDrive drive;
