@@ -29,9 +29,18 @@ void CloseDrive(TOpenDrive& drive) {
 }
 
 TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc) {
-  TDriveOutcome outcome = drive.ops->ReadToc(drive.state, toc);
+  TDriveOutcome outcome = SendPastUnitAttention([&] { return drive.ops->ReadToc(drive.state, toc); });
   if (outcome.Ok() && !IsUsableToc(toc)) return drive.ops->unusable_toc;
   return outcome;
+}
+
+TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed) {
+  if (!drive.ops->SetSpeed) return {};
+  return SendPastUnitAttention([&] { return drive.ops->SetSpeed(drive.state, read_speed); });
+}
+
+TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]) {
+  return SendPastUnitAttention([&] { return drive.ops->Inquiry(drive.state, data); });
 }
 
 TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,

@@ -12,7 +12,8 @@
 //    ReadCdText two: the header, then the answer) and
 //    wait for it on the calling thread. One thread uses a state at a time.
 //  - ReadSectors makes one attempt; ReadSectorsWithRetries below applies the
-//    one retry rule of read_retry.h over it.
+//    one retry rule of read_retry.h over it. Callers go through the functions
+//    below, which also send a request again after unit attention.
 //  - An Abandoned outcome means the request never completed: its data buffer
 //    may still be written, so the caller must not free it, and Close keeps
 //    what the request used.
@@ -83,9 +84,9 @@ struct TDriveOps {
 
   TDriveOutcome (*Open)(const TDriveAddress& address, TDriveState& state);
   TDriveOutcome (*ReadToc)(TDriveState state, TDiscTOC& toc);
-  // Null where no speed is set. Its outcome does not matter: a drive that
-  // refuses still plays at its own speed.
-  void (*SetSpeed)(TDriveState state, uint16_t read_speed);
+  // Null where no speed is set. Only a drive that stopped answering matters
+  // in its outcome: a drive that refuses still plays at its own speed.
+  TDriveOutcome (*SetSpeed)(TDriveState state, uint16_t read_speed);
   TDriveOutcome (*ReadSectors)(TDriveState state, const TSectorRead& read);
   // The 36 bytes of standard INQUIRY data.
   TDriveOutcome (*Inquiry)(TDriveState state, uint8_t data[36]);
@@ -115,6 +116,10 @@ void CloseDrive(TOpenDrive& drive);
 // READ TOC into toc; a reply that lists more than 99 tracks fails as the
 // table's unusable_toc, and toc is then not to be used.
 TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc);
+// SET CD SPEED where the table sets one (else Done).
+TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
+// The 36 bytes of standard INQUIRY data.
+TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]);
 
 // The read with the one retry rule; keep_going(context) is asked between
 // attempts (null: always go on).

@@ -7,6 +7,7 @@
 
 // Sense keys that playback and the error texts tell apart.
 constexpr uint8_t kSenseNotReady = 2;
+constexpr uint8_t kSenseUnitAttention = 6;
 constexpr uint8_t kSenseIllegalRequest = 5;
 
 enum class TDriveResult : uint8_t {

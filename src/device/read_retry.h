@@ -2,13 +2,45 @@
 // setup's trial read and the reader: a read is attempted at most ReadRetries
 // times (the drive's setting; below 1 counts as 1) and repeated only after a
 // failure that the drive's table says is worth another try, while the caller
-// still wants the data.
+// still wants the data. Below it, for every request: a drive's unit
+// attention is answered by sending the request again, and a drive that
+// stopped answering is not asked again.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 #include "device/drive_outcome.h"
+
+// A drive answers the first command after a disc change, an insertion or a
+// reset with UNIT ATTENTION (sense key 6); the class driver's own requests
+// report it as "media changed". It says nothing about the command, so the
+// command is sent again, at most kUnitAttentionResends times, before its
+// outcome is judged; these sends are not attempts of the retry rule.
+constexpr uint32_t kErrorMediaChanged = 1110;  // ERROR_MEDIA_CHANGED
+constexpr unsigned kUnitAttentionResends = 3;
+
+inline bool IsUnitAttention(const TDriveOutcome& outcome) {
+  return (outcome.result == TDriveResult::Sense && outcome.sense_key == kSenseUnitAttention) ||
+         (outcome.result == TDriveResult::SystemError && outcome.system_error == kErrorMediaChanged);
+}
+
+template <typename Send>
+TDriveOutcome SendPastUnitAttention(Send send) {
+  TDriveOutcome outcome = send();
+  for (unsigned resent = 0; resent < kUnitAttentionResends && IsUnitAttention(outcome); ++resent) outcome = send();
+  return outcome;
+}
+
+// A request that never completed (ASPI gave up on it) or ran out its time-out
+// (pass-through): the drive has stopped answering, and asking again would
+// only wait again.
+constexpr uint32_t kErrorTimedOut = 121;  // ERROR_SEM_TIMEOUT
+
+inline bool DriveStoppedAnswering(const TDriveOutcome& outcome) {
+  return outcome.result == TDriveResult::Abandoned ||
+         (outcome.result == TDriveResult::SystemError && outcome.system_error == kErrorTimedOut);
+}
 
 inline unsigned ReadAttempts(int read_retries) {
   return read_retries < 1 ? 1u : static_cast<unsigned>(read_retries);
@@ -21,7 +53,7 @@ enum class TRetryOn : uint8_t {
 };
 
 inline bool WorthAnotherAttempt(TRetryOn retry_on, const TDriveOutcome& outcome) {
-  if (outcome.Ok() || outcome.refused || outcome.result == TDriveResult::Abandoned) return false;
+  if (outcome.Ok() || outcome.refused || DriveStoppedAnswering(outcome)) return false;
   return retry_on == TRetryOn::AnyFailure || outcome.result == TDriveResult::Sense;
 }
 
@@ -34,7 +66,7 @@ TDriveOutcome ReadWithRetries(TRetryOn retry_on, int read_retries, Attempt attem
   unsigned attempts = ReadAttempts(read_retries);
   TDriveOutcome outcome;
   for (unsigned tried = 1; tried <= attempts; ++tried) {
-    outcome = attempt();
+    outcome = SendPastUnitAttention(attempt);
     if (!WorthAnotherAttempt(retry_on, outcome) || !keep_going()) break;
   }
   return outcome;

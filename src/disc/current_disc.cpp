@@ -9,14 +9,15 @@ void PublishToc(const TDiscTOC& toc, uint32_t serial) {
 
 void ForgetDiscSerial() { CurrentDisc.Serial = 0; }
 
-bool ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial) {
+TDriveOutcome ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial) {
   TOpenDrive drive;
-  if (!OpenDrive(ops, address, drive).Ok()) return false;
+  TDriveOutcome outcome = OpenDrive(ops, address, drive);
+  if (!outcome.Ok()) return outcome;
   // Read apart and published only when complete and usable, so that a failed
   // read never leaves the TOC half-written under the serial of the disc before.
   TDiscTOC toc{};
-  bool read_ok = ReadUsableToc(drive, toc).Ok();
+  outcome = ReadUsableToc(drive, toc);
   CloseDrive(drive);
-  if (read_ok) PublishToc(toc, serial);
-  return read_ok;
+  if (outcome.Ok()) PublishToc(toc, serial);
+  return outcome;
 }

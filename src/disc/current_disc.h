@@ -31,6 +31,6 @@ void PublishToc(const TDiscTOC& toc, uint32_t serial);
 void ForgetDiscSerial();
 
 // One TOC read on a drive opened for it alone (address.single_request), published
-// when whole and usable. False, with the current disc left as it was, when
-// the drive does not open or the read fails.
-bool ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial);
+// when whole and usable. A failure (the drive does not open, the read fails)
+// leaves the current disc as it was and says why.
+TDriveOutcome ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial);

@@ -21,6 +21,8 @@ TBlockRead ReadBlock(TBlockReader& reader, uint32_t lba, uint32_t count, std::st
   if (outcome.Ok()) return TBlockRead::Done;
   // The manager may still write into the request, the buffer and the event.
   if (outcome.result == TDriveResult::Abandoned) reader.request_abandoned = true;
+  // Later probes and plays of this disc then fail at once.
+  if (DriveStoppedAnswering(outcome) && reader.drive_key) MarkDriveHung(*reader.drive_key);
   // Stop came meanwhile: nobody is to be told about this track any more.
   if (!KeepGoing(reader)) return TBlockRead::Stopped;
   const TDriveOps& ops = *reader.drive.ops;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
+#include "device/hung_drives.h"
 
 struct TBlockReader {
   TOpenDrive drive;
@@ -20,6 +21,8 @@ struct TBlockReader {
   const void* context = nullptr;
   // Set when a request never completed: the buffer must then never be freed.
   bool request_abandoned = false;
+  // Marked hung when a request stops answering; null: nothing is marked.
+  const THungDriveKey* drive_key = nullptr;
 };
 
 // How reading one block ended.

@@ -11,9 +11,13 @@ namespace {
 
 TPlaybackState& State() { return PlaybackState; }
 
+// A drive that stopped answering counts as hung for later probes and plays,
+// and no other interface is tried: it would only wait again.
 TPreparation Fail(TPlaySetup& setup, TDriveStep step, const TDriveOutcome& outcome) {
   setup.message = setup.drive_ops->Describe(step, outcome);
-  return TPreparation::NextAttempt;
+  if (!DriveStoppedAnswering(outcome)) return TPreparation::NextAttempt;
+  MarkDriveHung(setup.drive_key);
+  return TPreparation::LeaveAttempts;
 }
 
 uint16_t AspiAddress() { return static_cast<uint16_t>(State().AspiAdapter * 256 + State().AspiTarget); }
@@ -110,11 +114,16 @@ TPreparation PrepareInterface(TPlaySetup& setup) {
     PublishToc(toc, setup.serial);
   }
   if (!CheckTrack(setup)) return TPreparation::LeaveAttempts;
-  if (ops.SetSpeed) ops.SetSpeed(drive.state, static_cast<uint16_t>(s.Speed));
+  // Whether the drive took the speed does not matter, only whether it answered.
+  outcome = SetDriveSpeed(drive, static_cast<uint16_t>(s.Speed));
+  if (DriveStoppedAnswering(outcome)) {
+    ClosePlaybackDrive();
+    return Fail(setup, TDriveStep::ReadToc, outcome);
+  }
   if (TrialReadDone(setup)) return TPreparation::Prepared;
 
   outcome = TrialRead(setup);
-  if (!TrialReadPassed(ops, outcome, s.IgnoreReadErrors)) {
+  if (!TrialReadPassed(ops, outcome, s.IgnoreReadErrors) || DriveStoppedAnswering(outcome)) {
     ClosePlaybackDrive();
     return Fail(setup, TDriveStep::TrialRead, outcome);
   }

@@ -3,13 +3,15 @@
 // may have changed, checks the track, sets the speed and proves with a trial
 // read that the drive delivers a full buffer. Runs on the host's thread with
 // no reader alive; writes the playback state's track, drive and trial fields
-// and, after a TOC read, the current disc.
+// and, after a TOC read, the current disc. A drive that stops answering is
+// marked hung and the attempts are left.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "device/drive_ops.h"
+#include "device/hung_drives.h"
 
 enum class TPreparation {
   NextAttempt,    // this interface failed; another may be tried
@@ -21,6 +23,7 @@ struct TPlaySetup {
   const TDriveOps* drive_ops = nullptr;  // null: the Interface setting names no table
   TDriveAddress address;
   uint32_t serial = 0;        // the disc's volume serial; 0 when the system reports none
+  THungDriveKey drive_key;    // the drive, its disc and its options, marked hung when it stops answering
   uint16_t buffer_mask = 0;   // the alignment the drive's read buffers need
   int result = -2;            // Play's answer when the attempts are left: -1 or -2
   std::string message;        // why the attempt failed, to be shown unless errors are ignored

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
+#include "device/hung_drives.h"
 #include "device/toc.h"
 #include "disc/current_disc.h"
 
@@ -48,6 +49,9 @@ struct TPlaybackState {
   uint8_t* SampleBuffer = nullptr;   // the allocation; freed by Stop only
   uint8_t* AlignedBuffer = nullptr;  // where reads land, inside SampleBuffer
   std::atomic<bool> Running{false};
+  // The drive of the last Play, with its disc and options: what the reader
+  // marks hung when its drive stops answering.
+  THungDriveKey PlayingDrive;
 };
 
 extern TPlaybackState PlaybackState;

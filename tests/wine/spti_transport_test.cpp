@@ -132,8 +132,9 @@ TEST_F(Transports, EachRequestBlockIsFilledAsTheDriverExpectsIt) {
     ULONG transfer_length;
     void* buffer;
   } expected[] = {
-      {"read TOC", 0x43, 10, 0, 804, &toc},
-      {"set speed", 0xBB, 12, 0, 0, nullptr},
+      // Sense data even where no data comes back: it tells unit attention.
+      {"read TOC", 0x43, 10, 14, 804, &toc},
+      {"set speed", 0xBB, 12, 14, 0, nullptr},
       {"SPTI read", 0xD8, 12, 14, 10 * kSectorBytes, buffer.data()},
       {"Win32 streaming read", 0xBE, 12, 24, 10 * kSectorBytes, buffer.data()},
   };

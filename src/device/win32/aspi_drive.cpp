@@ -49,7 +49,9 @@ TDriveOutcome Open(const TDriveAddress& address, TDriveState& state) {
 
 TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) { return AspiOutcome(AspiReadTOC(DriveOf(state).target, toc)); }
 
-void SetSpeed(TDriveState state, uint16_t read_speed) { AspiSetSpeed(DriveOf(state).target, read_speed); }
+TDriveOutcome SetSpeed(TDriveState state, uint16_t read_speed) {
+  return AspiOutcome(AspiSetSpeed(DriveOf(state).target, read_speed));
+}
 
 TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   TAspiDrive& drive = DriveOf(state);

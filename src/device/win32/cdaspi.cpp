@@ -173,10 +173,10 @@ TAspiResult AspiReadTOC(TAspiTarget device, TDiscTOC& toc) {
   return result;
 }
 
-void AspiSetSpeed(TAspiTarget device, uint16_t read_speed) {
+TAspiResult AspiSetSpeed(TAspiTarget device, uint16_t read_speed) {
   uint8_t cdb[16];
   uint8_t length = BuildSetCDSpeed(cdb, read_speed, 0);
-  SendRequest(device, cdb, length, nullptr, 0, kAspiEventPerRequest);
+  return SendRequest(device, cdb, length, nullptr, 0, kAspiEventPerRequest);
 }
 
 TDriveOutcome AspiOutcome(const TAspiResult& result) {

@@ -66,8 +66,8 @@ struct TAspiResult {
 // READ TOC (MSF) into toc; succeeded when status is SS_COMP. The answer goes
 // through a buffer of the request's own, so a late write cannot reach toc.
 TAspiResult AspiReadTOC(TAspiTarget device, TDiscTOC& toc);
-// SET CD SPEED; its outcome does not matter.
-void AspiSetSpeed(TAspiTarget device, uint16_t read_speed);
+// SET CD SPEED; its outcome matters only when the drive does not answer.
+TAspiResult AspiSetSpeed(TAspiTarget device, uint16_t read_speed);
 // The outcome of the drive tables for a request's result: Done for SS_COMP,
 // Sense for SS_ERR, Abandoned, else AspiStatus; status and sense always kept.
 TDriveOutcome AspiOutcome(const TAspiResult& result);

@@ -13,7 +13,10 @@ static_assert(sizeof(RAW_READ_INFO) == 16, "raw read layout");
 
 namespace {
 
-constexpr UCHAR kTocSenseLength = 0;
+// The TOC and speed requests ask for sense too, only to tell a drive's unit
+// attention from a failure.
+constexpr UCHAR kTocSenseLength = 14;
+constexpr UCHAR kSetSpeedSenseLength = 14;
 constexpr UCHAR kSptiReadSenseLength = 14;
 constexpr UCHAR kWin32ReadSenseLength = 24;
 
@@ -21,6 +24,18 @@ bool IsDriveName(const char* name) {
   if (!name) return false;
   char letter = AsciiUpper(name[0]);
   return letter >= 'A' && letter <= 'Z' && name[1] == ':' && name[2] == '\0';
+}
+
+uint8_t SenseKeyOf(const TSPTIRequest& request) { return request.SenseBuf[2] & 0x0F; }
+
+// A request the transport carried: false, with the last error set, when the
+// drive ended it with CHECK CONDITION. Unit attention becomes the system's
+// "media changed", anything else an I/O error, so that callers judge these
+// requests by the error code alone.
+bool Answered(const TSPTIRequest& request) {
+  if (request.Spt.ScsiStatus == 0 && request.SenseBuf[0] == 0) return true;
+  SetLastError(SenseKeyOf(request) == kSenseUnitAttention ? ERROR_MEDIA_CHANGED : ERROR_IO_DEVICE);
+  return false;
 }
 
 // Zeroes the block and sets what every request of ours carries.
@@ -59,19 +74,14 @@ bool SptiReadTOC(HANDLE device, TDiscTOC& toc) {
   TSPTIRequest request;
   PrepareRequest(request, kTocSenseLength, sizeof toc, &toc);
   request.Spt.CdbLength = BuildReadTOC(request.Spt.Cdb, true, kTocAllocationLength);
-  if (!SptiExecute(device, request)) return false;
-  if (request.Spt.ScsiStatus != 0) {
-    SetLastError(ERROR_IO_DEVICE);
-    return false;
-  }
-  return true;
+  return SptiExecute(device, request) && Answered(request);
 }
 
-void SptiSetSpeed(HANDLE device, uint16_t read_speed) {
+bool SptiSetSpeed(HANDLE device, uint16_t read_speed) {
   TSPTIRequest request;
-  PrepareRequest(request, 0, 0, nullptr);
+  PrepareRequest(request, kSetSpeedSenseLength, 0, nullptr);
   request.Spt.CdbLength = BuildSetCDSpeed(request.Spt.Cdb, read_speed, 0);
-  SptiExecute(device, request);
+  return SptiExecute(device, request) && Answered(request);
 }
 
 TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
@@ -96,7 +106,10 @@ TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_sty
   if (request.SenseBuf[0] == 0) return TSptiOutcome::Success;
   if (streaming) {
     // The buffer holds no new audio: fail like the transport would.
-    SetLastError((request.SenseBuf[2] & 0x0F) == 2 ? ERROR_NOT_READY : ERROR_IO_DEVICE);
+    uint8_t key = SenseKeyOf(request);
+    SetLastError(key == kSenseNotReady        ? ERROR_NOT_READY
+                 : key == kSenseUnitAttention ? ERROR_MEDIA_CHANGED
+                                              : ERROR_IO_DEVICE);
     return TSptiOutcome::TransportFailed;
   }
   return TSptiOutcome::DeviceError;

@@ -44,7 +44,8 @@ enum class TSptiOutcome {
 // streaming read (READ CD whatever the style, 24 bytes of sense). The
 // streaming read reports every failure as TransportFailed: sense data leaves
 // no audio in the buffer, so it fails too, with the last error
-// ERROR_NOT_READY for sense key 2 and ERROR_IO_DEVICE otherwise. Both are
+// ERROR_NOT_READY for sense key 2, ERROR_MEDIA_CHANGED for 6 (unit
+// attention) and ERROR_IO_DEVICE otherwise. Both are
 // retried after any failure.
 enum class TSptiReadKind { Spti, Win32Stream };
 
@@ -56,15 +57,16 @@ HANDLE OpenCDDevice(const char* drive_name, DWORD desired_access);
 // One pass-through request; the block is both input and output.
 bool SptiExecute(HANDLE device, TSPTIRequest& request);
 
-// READ TOC (MSF) into toc, without sense data. Fails on a transport failure,
-// and also when the drive ends the command with CHECK CONDITION (then the
-// last error is ERROR_IO_DEVICE): a TOC the drive did not deliver must not
-// pass for the new disc's.
+// READ TOC (MSF) into toc. Fails on a transport failure, and also when the
+// drive ends the command with CHECK CONDITION (then the last error is
+// ERROR_MEDIA_CHANGED for unit attention, else ERROR_IO_DEVICE): a TOC the
+// drive did not deliver must not pass for the new disc's.
 bool SptiReadTOC(HANDLE device, TDiscTOC& toc);
 
-// SET CD SPEED in kB/s (0xFFFF: the drive's highest). Its outcome does not
-// matter: a drive that refuses still plays at its own speed.
-void SptiSetSpeed(HANDLE device, uint16_t read_speed);
+// SET CD SPEED in kB/s (0xFFFF: the drive's highest), failing as SptiReadTOC
+// does. Callers care only about a drive that does not answer: one that
+// refuses still plays at its own speed.
+bool SptiSetSpeed(HANDLE device, uint16_t read_speed);
 
 // One attempt to read count sectors from lba into buffer (buffer_bytes, at
 // least count x 2352). request holds the block sent (its SenseBuf for the

@@ -5,6 +5,7 @@
 #include "device/aligned_buffer.h"
 #include "device/aspi_table.h"
 #include "device/command_blocks.h"
+#include "device/read_retry.h"
 #include "device/win32/cdwin32.h"
 
 static_assert(IOCTL_SCSI_GET_ADDRESS == 0x41018, "address request code");
@@ -29,7 +30,11 @@ void ScanAdapter(TAspiDeviceTable& table, uint8_t adapter, uint16_t mask, uint8_
   if (!buffer.Allocate(kInquiryLength, mask)) return;
   for (uint8_t target = 0; target < targets; ++target) {
     if (table.AspiDeviceCount >= kMaxAspiDevices) break;
-    TAspiResult result = AspiInquiry({adapter, target}, buffer.Data());
+    TAspiResult result;
+    SendPastUnitAttention([&] {
+      result = AspiInquiry({adapter, target}, buffer.Data());
+      return AspiOutcome(result);
+    });
     if (result.abandoned) {
       buffer.Abandon();  // leaked on purpose: the manager may still write it
       return;

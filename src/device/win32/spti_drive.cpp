@@ -16,7 +16,10 @@ TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) {
   return {};
 }
 
-void SetSpeed(TDriveState state, uint16_t read_speed) { SptiSetSpeed(DeviceOf(state), read_speed); }
+TDriveOutcome SetSpeed(TDriveState state, uint16_t read_speed) {
+  if (!SptiSetSpeed(DeviceOf(state), read_speed)) return TDriveOutcome::System(GetLastError());
+  return {};
+}
 
 TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   TSPTIRequest request;

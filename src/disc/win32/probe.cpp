@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "config/win32/drive_route.h"
+#include "device/hung_drives.h"
 #include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
@@ -24,8 +25,16 @@ bool ProbeDisc(std::string_view track_name) {
   std::string drive = DriveOfFile(track_name);
   if (!IsLetterDrive(drive)) return false;
   uint32_t serial = VolumeSerial(drive);
+  TCFG& settings = GetConfiguration();
+  const TDrive* options = settings.FindDrive(track_name);
+  // A hung drive answers as one without a disc, at once, even for a TOC that
+  // is at hand: it is not to be played.
+  THungDriveKey key{drive, serial, options ? *options : TDrive{}};
+  if (options && IsDriveHung(key)) return false;
   if (IsCurrentDisc(serial)) return true;
   TDriveRoute route;
-  if (!FindDriveRoute(GetConfiguration(), track_name, route)) return false;
-  return ReadCurrentDisc(*route.ops, route.address, serial);
+  if (!FindDriveRoute(settings, track_name, route)) return false;
+  TDriveOutcome outcome = ReadCurrentDisc(*route.ops, route.address, serial);
+  if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
+  return outcome.Ok();
 }

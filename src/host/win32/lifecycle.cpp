@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/win32/configuration_unit.h"
+#include "device/hung_drives.h"
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
@@ -63,6 +64,7 @@ void HOST_CALL Quit() {
     g_settings.reset();
   }
   g_cddb_info.reset();
+  ForgetHungDrives();  // a new start tries every drive again
   PlaybackState.TestedDrive.clear();
   PlaybackState.CurrentFileName.clear();
   // Released here rather than at unload: freeing a library from DllMain is

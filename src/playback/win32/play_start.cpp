@@ -7,6 +7,7 @@
 
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
+#include "device/hung_drives.h"
 #include "device/aspi_table.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
@@ -98,6 +99,11 @@ int HOST_CALL Play(const char* file) {
   TPlaySetup setup;
   setup.address.drive = DriveOfFile(name);
   setup.serial = VolumeSerial(setup.address.drive);
+  setup.drive_key = {setup.address.drive, setup.serial, *drive};
+  // Its failure was told when it stopped answering; asking again would only
+  // keep the host waiting once more.
+  if (IsDriveHung(setup.drive_key)) return -2;
+  s.PlayingDrive = setup.drive_key;
 
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {

@@ -41,6 +41,7 @@ struct TReaderJob {
 
   // A request that never completed keeps the buffer for the manager.
   bool request_abandoned = false;
+  THungDriveKey drive_key;  // the drive as Play found it
 
   // Signalled by Stop and a seek (WakeReader) to end the reader's waits for
   // the output early; closed with the job.

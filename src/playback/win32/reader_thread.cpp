@@ -73,6 +73,7 @@ TReaderJob* MakeJob() {
   job->track_length = static_cast<uint32_t>(s.TrackLength);
   job->buffer = s.AlignedBuffer;
   job->sample_buffer = s.SampleBuffer;
+  job->drive_key = s.PlayingDrive;
   job->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!job->wake) {
     delete job;
@@ -98,6 +99,7 @@ TBlockRead ReadBlock(TReaderJob& job, uint32_t lba, uint32_t count, std::string&
   reader.read_retries = job.read_retries;
   reader.ignore_read_errors = job.ignore_read_errors;
   reader.is_last_track = job.is_last_track;
+  reader.drive_key = &job.drive_key;
   reader.keep_going = [](const void* context) { return KeepGoing(*static_cast<const TReaderJob*>(context)); };
   reader.context = &job;
   TBlockRead read = ReadBlock(reader, lba, count, message);
