@@ -203,7 +203,7 @@ struct DriveIdentity {
 };
 
 // Whether a new drive raises unit attention after disc changes.
-constexpr bool kRaisesUnitAttentionByDefault = false;
+constexpr bool kRaisesUnitAttentionByDefault = true;
 
 // Every public member takes the drive's lock: the glue calls in from the
 // host's thread and the reader thread at once.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,6 +64,15 @@ ScsiOutcome Send(VirtualDrive& drive, const std::vector<uint8_t>& cdb) {
 uint32_t FramesAt(const TTrackEntry& entry) {
   return entry.Address[1] * 4500u + entry.Address[2] * 75u + entry.Address[3];
 }
+
+// The commands' own answers are tested on a drive that raises no unit
+// attention; unit attention has its own tests.
+class QuietDrive : public VirtualDrive {
+ public:
+  explicit QuietDrive(DriveIdentity identity = {}) : VirtualDrive(std::move(identity)) {
+    SetRaisesUnitAttention(false);
+  }
+};
 
 // Ten tracks: 1-9 audio, 10 data after the session gap.
 DiscModel EnhancedTestDisc() { return MakeEnhancedDisc({300, 300, 300, 300, 300, 300, 300, 300, 300}, 900); }
@@ -254,7 +264,7 @@ TEST(DiscModel, LayoutProblems) {
 // ---- MMC commands ----
 
 TEST(VirtualDriveCommands, ReadTocTrimmedToTheAllocationLength) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({100, 200, 300}));
   std::vector<uint8_t> data(sizeof(TDiscTOC), 0xEE);
   ScsiOutcome full = Send(drive, ReadTocCdb(true, 1, 804), data);
@@ -278,7 +288,7 @@ TEST(VirtualDriveCommands, CdTextFromTheDisc) {
   DiscModel disc = MakeAudioDisc({100});
   disc.cd_text = BuildCdTextPacks({names});
   const std::vector<uint8_t> answer = WithCdTextHeader(disc.cd_text);
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(disc);
 
   std::vector<uint8_t> header(4, 0xEE);
@@ -311,7 +321,7 @@ TEST(VirtualDriveCommands, CdTextFromTheDisc) {
 }
 
 TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({100, 200}));
   for (const std::vector<uint8_t>& cdb : {ReadCdCdb(295, 5), ReadCddaCdb(295, 5)}) {
     SCOPED_TRACE(cdb[0]);
@@ -341,7 +351,7 @@ TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
 }
 
 TEST(VirtualDriveCommands, SetSpeedAndInquiry) {
-  VirtualDrive drive(DriveIdentity{"ACME", "SPINNER 52X", "2.1"});
+  QuietDrive drive(DriveIdentity{"ACME", "SPINNER 52X", "2.1"});
   EXPECT_FALSE(drive.LastReadSpeed());
   EXPECT_TRUE(Send(drive, kSetSpeedCdb).Good());  // no disc needed
   EXPECT_EQ(drive.LastReadSpeed(), 720);
@@ -394,7 +404,7 @@ TEST(VirtualDriveCommands, ErrorsCarryRealSenseData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    VirtualDrive drive;
+    QuietDrive drive;
     if (c.disc) drive.InsertDisc(EnhancedTestDisc());
     ScsiOutcome outcome = Send(drive, c.cdb);
     EXPECT_EQ(outcome.win32_error, 0u);
@@ -410,7 +420,7 @@ TEST(VirtualDriveCommands, ErrorsCarryRealSenseData) {
 }
 
 TEST(VirtualDriveCommands, BadRequestsFailBoundedAndWriteNothing) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({100}));
   std::vector<uint8_t> guard(3 * kSectorBytes, 0xEE);
   std::vector<uint8_t> read3 = ReadCdCdb(0, 3);
@@ -449,7 +459,7 @@ TEST(VirtualDriveCommands, BadRequestsFailBoundedAndWriteNothing) {
 // ---- IOCTLs ----
 
 TEST(VirtualDriveIoctls, TocMatchesReadToc) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(EnhancedTestDisc());
   TDiscTOC from_ioctl;
   std::memset(&from_ioctl, 0xEE, sizeof from_ioctl);
@@ -465,7 +475,7 @@ TEST(VirtualDriveIoctls, TocMatchesReadToc) {
 }
 
 TEST(VirtualDriveIoctls, RawReadAndItsErrors) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(EnhancedTestDisc());
   std::vector<uint8_t> data(4 * kSectorBytes);
   ScsiOutcome good = drive.RawReadIoctl(1000ull * 2048, 4, kTrackModeCdda, data.data(), 4 * kSectorBytes);
@@ -514,7 +524,7 @@ TEST(VirtualDriveIoctls, RawReadAndItsErrors) {
 // ---- counters and log ----
 
 TEST(VirtualDriveCounts, EveryRequestIsCountedByKind) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({100}, 0));
   Send(drive, ReadTocCdb(true, 1, 804));
   Send(drive, kSetSpeedCdb);
@@ -560,7 +570,7 @@ TEST(VirtualDriveCounts, EveryRequestIsCountedByKind) {
 }
 
 TEST(VirtualDriveCounts, LogKeepsTheLatestRequests) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({10000}));
   std::vector<uint8_t> data(kSectorBytes);
   for (uint32_t lba = 0; lba < VirtualDrive::kLogLimit + 10; ++lba) Send(drive, ReadCddaCdb(lba, 1), data);
@@ -573,7 +583,7 @@ TEST(VirtualDriveCounts, LogKeepsTheLatestRequests) {
 // ---- faults ----
 
 TEST(VirtualDriveFaults, FailuresFireOnTheirRequestAndAreUsedUp) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({1000}));
   drive.AddFault(Fault::Transport(RequestKind::ReadCd, drive_error::kSemTimeout).Nth(2));
   drive.AddFault(Fault::Sense(RequestKind::ReadCdda, 3, 0x11, 0x05).Repeating());
@@ -605,7 +615,7 @@ TEST(VirtualDriveFaults, FailuresFireOnTheirRequestAndAreUsedUp) {
 }
 
 TEST(VirtualDriveFaults, MatchByLbaAndAddUpLatency) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({1000}));
   drive.AddFault(Fault::Sense(RequestKind::Any, 3, 0x11, 0).At(500));
   drive.AddFault(Fault::Delay(RequestKind::ReadCd, 5000).Repeating());
@@ -624,7 +634,7 @@ TEST(VirtualDriveFaults, MatchByLbaAndAddUpLatency) {
 }
 
 TEST(VirtualDriveFaults, IoctlsTurnSenseIntoWin32Errors) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({1000}));
   drive.AddFault(Fault::Sense(RequestKind::TocIoctl, 2, 0x04, 0x01));
   drive.AddFault(Fault::Sense(RequestKind::RawReadIoctl, 3, 0x11, 0));
@@ -639,7 +649,7 @@ TEST(VirtualDriveFaults, IoctlsTurnSenseIntoWin32Errors) {
 }
 
 TEST(VirtualDriveFaults, DiscRemovedOrChangedFromTheNthRequest) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({1000}, 0x1111));
   drive.AddFault(Fault::ChangeSerial(RequestKind::VolumeQuery, 2, 0x2222));
   uint32_t serial = 0;
@@ -666,7 +676,7 @@ TEST(VirtualDriveFaults, DiscRemovedOrChangedFromTheNthRequest) {
 }
 
 TEST(VirtualDriveFaults, TheFirstFailureDecides) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({1000}));
   drive.AddFault(Fault::Delay(RequestKind::Any, 7));
   drive.AddFault(Fault::Sense(RequestKind::ReadCd, 4, 0x44, 0));
@@ -689,8 +699,7 @@ bool IsUnitAttention(const ScsiOutcome& outcome, uint8_t asc) {
 }
 
 TEST(VirtualDriveUnitAttention, ReportedOnceByTheNextCommandAfterEachChange) {
-  VirtualDrive drive;
-  drive.SetRaisesUnitAttention(true);
+  VirtualDrive drive;  // raises it unless told otherwise
   drive.InsertDisc(MakeAudioDisc({1000}, 0x1111));
   // INQUIRY, the class driver's ioctls and volume queries pass it by.
   std::vector<uint8_t> data(8 * kSectorBytes);
@@ -743,7 +752,7 @@ TEST(VirtualDriveUnitAttention, ReportedOnceByTheNextCommandAfterEachChange) {
 }
 
 TEST(VirtualDriveUnitAttention, AQuietDriveNeverRaisesIt) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.SetRaisesUnitAttention(true);
   drive.InsertDisc(MakeAudioDisc({1000}));
   drive.SetRaisesUnitAttention(false);  // drops the pending one too
@@ -754,7 +763,7 @@ TEST(VirtualDriveUnitAttention, AQuietDriveNeverRaisesIt) {
 }
 
 TEST(VirtualDriveThreads, ConcurrentCallersSeeWholeSectors) {
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(MakeAudioDisc({20000}));
   constexpr int kReads = 400;
   auto reader = [&](uint32_t first) {
@@ -946,7 +955,7 @@ TEST_F(CueImageTest, WrittenImageServesTheSameDisc) {
   ASSERT_TRUE(LoadCueImage(Path("demo.cue"), again, error));
   EXPECT_EQ(again.volume_serial, loaded.volume_serial);
 
-  VirtualDrive drive;
+  QuietDrive drive;
   drive.InsertDisc(loaded);
   std::vector<uint8_t> data(225 * kSectorBytes);
   ASSERT_TRUE(Send(drive, ReadCddaCdb(0, 225), data).Good());

@@ -36,6 +36,8 @@ class AspiTransport : public ::testing::Test {
  protected:
   void SetUp() override {
     disc_ = MakeAudioDisc({200, 333});
+    // Requests one by one, below the resend after unit attention: a quiet drive.
+    drive_.SetRaisesUnitAttention(false);
     drive_.InsertDisc(disc_);
     BenchDriveOptions options;
     options.address.target = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host_records.h"
+#include "sector_pattern.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -30,6 +31,9 @@ SettingsList DriveSettings(uint8_t interface_value, const std::string& read_retr
           {Key("DeviceNumberOf"), "0"}};
 }
 
+// Requests of one kind the drive saw.
+size_t Sent(const VirtualDrive& drive, RequestKind kind) { return drive.Counts().Of(kind); }
+
 std::unique_ptr<PluginSession> NewSession() {
   auto session = std::make_unique<PluginSession>();
   AspiSetup aspi;
@@ -39,7 +43,9 @@ std::unique_ptr<PluginSession> NewSession() {
   return session;
 }
 
-std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return kInterfaceNames[info.param]; }
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) {
+  return kInterfaceNames[info.param];
+}
 
 class SlowFailingTrialRead : public ::testing::TestWithParam<uint8_t> {};
 
@@ -62,6 +68,153 @@ TEST_P(SlowFailingTrialRead, GivesUpAfterAFewSecondsWhateverTheRetrySetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, SlowFailingTrialRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+
+// --- Unit attention -------------------------------------------------------------
+
+::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
+  if (pcm.size() != size_t{count} * kSectorBytes)
+    return ::testing::AssertionFailure() << pcm.size() / kSectorBytes << " sectors instead of " << count;
+  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
+  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+  return ::testing::AssertionSuccess();
+}
+
+// Plays track n to its end; the PCM must hold its sectors.
+::testing::AssertionResult PlaysTrack(PluginSession& s, int n) {
+  s.host->ClearRecords();
+  int result = s.host->Play(Track(n).c_str());
+  if (result != 0) return ::testing::AssertionFailure() << "Play answered " << result;
+  bool ended = s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs);
+  s.host->Stop();
+  if (!ended) return ::testing::AssertionFailure() << "the track did not end";
+  DiscModel disc = *s.drive.Disc();
+  return HoldsSectors(s.host->Pcm(), disc.tracks[n - 1].start_lba, disc.TrackLength(n));
+}
+
+class UnitAttention : public ::testing::TestWithParam<uint8_t> {};
+
+// One read try only, so that no retry can hide a unit attention.
+TEST_P(UnitAttention, ADiscChangeOrAResetIsPlayedAndTitledWithoutAMessage) {
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(MakeAudioDisc({150, 75}, 0x1111));
+  ASSERT_TRUE(s->Start(DriveSettings(GetParam(), "1")));
+  int length = 0;
+  EXPECT_EQ(s->Title(Track(2).c_str(), &length), "CD Track 2");
+  EXPECT_EQ(length, 1000);
+  EXPECT_TRUE(PlaysTrack(*s, 1));
+
+  // Another disc: a title request names it, and its tracks play.
+  s->drive.InsertDisc(MakeAudioDisc({300, 225}, 0x2222));
+  EXPECT_EQ(s->Title(Track(2).c_str(), &length), "CD Track 2");
+  EXPECT_EQ(length, 3000);
+  EXPECT_TRUE(PlaysTrack(*s, 2));
+
+  // A reset between two tracks of one disc: no TOC or trial read is due, so
+  // the first command the drive sees is the speed (or, on Win32, a stream read).
+  s->drive.PowerOnReset();
+  EXPECT_TRUE(PlaysTrack(*s, 2));
+  EXPECT_FALSE(s->drive.UnitAttentionPending());
+  std::vector<RecordedMessageBox> boxes = s->bench.MessageBoxes();
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, UnitAttention, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+
+// A drive that keeps saying so is asked four times in all, then believed.
+TEST(UnitAttentionRepeated, IsSentAgainThreeTimesThenJudged) {
+  struct Case {
+    uint8_t interface_value;
+    RequestKind toc;
+  } cases[] = {{kAspi, RequestKind::ReadToc}, {kSpti, RequestKind::ReadToc}, {kWin32, RequestKind::TocIoctl}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kInterfaceNames[c.interface_value]);
+    std::unique_ptr<PluginSession> s = NewSession();
+    s->drive.InsertDisc(MakeAudioDisc({100}));
+    s->drive.AddFault(Fault::Sense(c.toc, 6, 0x29, 0).Repeating());
+    ASSERT_TRUE(s->Start(DriveSettings(c.interface_value, "5")));
+    EXPECT_EQ(s->host->Play(Track(1).c_str()), -2);
+    EXPECT_EQ(Sent(s->drive, c.toc), 4u) << "not counted against the 5 read tries either";
+    EXPECT_EQ(s->bench.MessageBoxes().size(), 1u);
+  }
+}
+
+// Discovery's INQUIRY is sent again too: the drive is still found.
+TEST(UnitAttentionRepeated, InquiryAfterAResetStillFindsTheAspiDrive) {
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(MakeAudioDisc({100}));
+  s->drive.AddFault(Fault::Sense(RequestKind::Inquiry, 6, 0x29, 0));
+  ASSERT_TRUE(s->Start(DriveSettings(kAspi, "1")));
+  EXPECT_TRUE(PlaysTrack(*s, 1));
+  EXPECT_TRUE(s->bench.MessageBoxes().empty());
+}
+
+// --- Drives that stop answering -------------------------------------------------
+
+// A playlist of 99 tracks on a drive whose TOC read never answers: the first
+// title costs the shipped wait, the other 98 none; Play fails at once too.
+// Then another disc goes in and the drive is asked again.
+struct HungDrive {
+  const char* name;
+  uint8_t interface_value;
+  Fault fault;
+};
+
+class HungDrives : public ::testing::TestWithParam<HungDrive> {};
+
+TEST_P(HungDrives, NinetyNineTitlesCostOneWaitAndPlayFailsAtOnce) {
+  const HungDrive& c = GetParam();
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(Make99TrackDisc(300, 0x1111));
+  s->drive.AddFault(c.fault);
+  ASSERT_TRUE(s->Start(DriveSettings(c.interface_value)));
+  for (int track = 1; track <= 99; ++track) {
+    int length = -1;
+    EXPECT_EQ(s->Title(Track(track).c_str(), &length), "CD Track " + std::to_string(track));
+    EXPECT_EQ(length, 0);
+  }
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), 1u) << "one wait, not 99";
+  EXPECT_EQ(s->host->Play(Track(1).c_str()), -2);
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), 1u);
+  EXPECT_TRUE(s->bench.MessageBoxes().empty()) << "titles fail silently, and so does Play on their hung drive";
+
+  s->drive.ClearFaults();
+  s->drive.InsertDisc(Make99TrackDisc(300, 0x2222));
+  int length = 0;
+  EXPECT_EQ(s->Title(Track(5).c_str(), &length), "CD Track 5");
+  EXPECT_EQ(length, 4000) << "a new disc is asked for again";
+  ASSERT_EQ(s->host->Play(Track(5).c_str()), 0);
+  s->host->Stop();
+}
+
+std::string HungDriveName(const ::testing::TestParamInfo<HungDrive>& info) { return info.param.name; }
+
+// The shipped limits: ASPI gives up a request after 30 s, the pass-through
+// request times out after 5 s.
+const HungDrive kHungDrives[] = {
+    {"AspiNeverCompletes", kAspi, Fault::Delay(RequestKind::ReadToc, 31000).Repeating()},
+    {"SptiSilent", kSpti, Fault::Delay(RequestKind::ReadToc, 8000).Repeating()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Titles, HungDrives, ::testing::ValuesIn(kHungDrives), HungDriveName);
+
+TEST(HungDrive, PlayShowsItsMessageOnceAndTriesTheDriveNoMore) {
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(MakeAudioDisc({100, 100}));
+  // The trial read times out: no further try for the retry setting of 5.
+  s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Repeating());
+  ASSERT_TRUE(s->Start(DriveSettings(kSpti, "5")));
+  EXPECT_EQ(s->host->Play(Track(1).c_str()), -2);
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadCd), 1u);
+  EXPECT_EQ(s->host->Play(Track(2).c_str()), -2);
+  int length = -1;
+  EXPECT_EQ(s->Title(Track(2).c_str(), &length), "CD Track 2");
+  EXPECT_EQ(length, 0) << "titles as for a drive without a disc";
+  std::vector<RecordedMessageBox> boxes = s->bench.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Win32 error: 0x79", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadCd), 1u);
+  EXPECT_EQ(s->bench.OpenHandles('D'), 0u);
+}
 
 // --- The ASPI manager's library -------------------------------------------------
 

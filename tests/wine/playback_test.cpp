@@ -825,6 +825,7 @@ TEST_F(Playback, ATocThatListsMoreThan99TracksFailsLikeAFailedTocRead) {
 TEST_F(Playback, ADiscWithoutASerialHasItsTocReadAtEveryPlay) {
   // 0 stands for "no TOC", so it can never prove that the TOC is current.
   PluginSession& s = NewSession();
+  s.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
   s.drive.InsertDisc(MakeAudioDisc({100, 50}, 0));
   ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
   ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);

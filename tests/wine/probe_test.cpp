@@ -55,6 +55,9 @@ class Probe : public ::testing::Test {
   void SetUp() override {
     GetConfiguration();  // its device discovery is not the probe's
     for (VirtualDrive* drive : {&g_d, &g_e}) {
+      // These count TOC requests exactly: quiet drives (a probe through unit
+      // attention is tested with playback's drive faults).
+      drive->SetRaisesUnitAttention(false);
       drive->ClearFaults();
       drive->ResetCounts();
     }

@@ -33,6 +33,8 @@ class Transports : public ::testing::Test {
  protected:
   void SetUp() override {
     disc_ = MakeAudioDisc({300, 1201, 75});
+    // Requests one by one, below the resend after unit attention: a quiet drive.
+    drive_.SetRaisesUnitAttention(false);
     drive_.InsertDisc(disc_);
     bench_.AddDrive('D', drive_);
     ASSERT_TRUE(bench_.Attach(GetModuleHandleA(nullptr)));

@@ -137,6 +137,7 @@ TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
   WriteNames(kSerial, "Artist", "Album", 10);
   WriteNames(kOtherSerial, "Other", "Other Album", 10);
   PluginSession& session = NewSession();
+  session.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
   session.drive.InsertDisc(TenTracks());
   ASSERT_TRUE(session.Start(Sources(true)));
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "Artist - T1");
