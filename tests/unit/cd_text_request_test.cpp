@@ -36,6 +36,7 @@ std::vector<uint8_t> SomePacks(unsigned tracks) {
 
 TEST(CdTextRequest, HeaderThenTheWholeAnswer) {
   VirtualDrive drive;
+  drive.SetRaisesUnitAttention(false);  // the steps alone; the transports resend after it
   DiscModel disc = MakeAudioDisc({100});
   disc.cd_text = SomePacks(20);
   drive.InsertDisc(disc);

@@ -33,6 +33,8 @@ TDriveOutcome IllegalRequest() {
 class CdTextRead : public ::testing::TestWithParam<WayCase> {
  protected:
   void SetUp() override {
+    // These count requests exactly: a quiet drive, unless a case says otherwise.
+    drive_.SetRaisesUnitAttention(false);
     bench_.AddDrive('D', drive_);
     ASSERT_TRUE(bench_.Attach(GetModuleHandleA(nullptr)));
   }
@@ -89,6 +91,13 @@ TEST_P(CdTextRead, PacksOfTheDiscOrNone) {
   drive_.AddFault(Fault::Transport(RequestKind::Any, drive_error::kSemTimeout));
   drive_.InsertDisc(disc);
   EXPECT_FALSE(Read(packs).Ok());
+
+  // The first request after a disc change meets unit attention and is sent again.
+  drive_.ClearFaults();
+  drive_.SetRaisesUnitAttention(true);
+  drive_.InsertDisc(disc);
+  EXPECT_TRUE(Read(packs).Ok());
+  EXPECT_EQ(packs, disc.cd_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CdTextRead,

@@ -8,6 +8,7 @@
 
 #include "device/cd_text_request.h"
 #include "device/command_blocks.h"
+#include "device/read_retry.h"
 #include "device/win32/cdwin32.h"
 
 static_assert(sizeof(CDROM_READ_TOC_EX) == 4, "READ TOC EX layout");
@@ -17,13 +18,14 @@ namespace {
 constexpr UCHAR kCdTextSenseLength = 14;
 constexpr uint8_t kNoResources = 0xE5;  // SS_NO_RESOURCES
 
-// The packs, or the outcome of the request that failed.
+// The packs, or the outcome of the request that failed. Each request is sent
+// again after unit attention, as every drive request is.
 template <typename Send>
 TDriveOutcome ReadWith(Send send, std::vector<uint8_t>& packs) {
   TDriveOutcome failed;
   bool ok = ReadCdTextAnswer(
       [&](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
-        failed = send(buffer, allocation, received);
+        failed = SendPastUnitAttention([&] { return send(buffer, allocation, received); });
         return failed.Ok();
       },
       packs);
