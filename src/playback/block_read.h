@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
-#include "device/hung_drives.h"
+#include "disc/hung_drives.h"
 
 struct TBlockReader {
   TOpenDrive drive;

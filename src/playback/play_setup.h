@@ -11,7 +11,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
-#include "device/hung_drives.h"
+#include "disc/hung_drives.h"
 
 enum class TPreparation {
   NextAttempt,    // this interface failed; another may be tried

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "device/drive_ops.h"
-#include "device/hung_drives.h"
 #include "device/toc.h"
 #include "disc/current_disc.h"
+#include "disc/hung_drives.h"
 
 constexpr uint16_t kNoTestedAddress = 0xFFFF;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/hung_drives.h"
+#include "disc/hung_drives.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "common/common.h"
 #include "config/win32/drive_route.h"
-#include "device/hung_drives.h"
 #include "disc/current_disc.h"
+#include "disc/hung_drives.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
 

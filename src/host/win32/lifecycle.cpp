@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/win32/configuration_unit.h"
-#include "device/hung_drives.h"
 #include "device/win32/cdaspi.h"
+#include "disc/hung_drives.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
 #include "metadata/win32/cddb_info.h"

@@ -1,4 +1,4 @@
-#include "device/hung_drives.h"
+#include "disc/hung_drives.h"
 
 #include <algorithm>
 #include <mutex>
