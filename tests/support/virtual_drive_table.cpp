@@ -50,10 +50,10 @@ TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) {
   return OutcomeOf(DriveOf(state).Execute(cdb, length, reinterpret_cast<uint8_t*>(&toc), sizeof toc));
 }
 
-void SetSpeed(TDriveState state, uint16_t read_speed) {
+TDriveOutcome SetSpeed(TDriveState state, uint16_t read_speed) {
   uint8_t cdb[16];
   uint8_t length = BuildSetCDSpeed(cdb, read_speed, 0);
-  DriveOf(state).Execute(cdb, length, nullptr, 0);
+  return OutcomeOf(DriveOf(state).Execute(cdb, length, nullptr, 0));
 }
 
 TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disc/current_disc.h"
+#include "disc/hung_drives.h"
 #include "disc_model.h"
 #include "playback/block_read.h"
 #include "playback/play_setup.h"
@@ -23,6 +24,8 @@ constexpr uint32_t kSerial = 0x5E1A1001;
 class DriveTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Requests are counted exactly: a quiet drive, unless a case says otherwise.
+    drive_.SetRaisesUnitAttention(false);
     drive_.ClearFaults();
     drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
     drive_.ResetCounts();
@@ -39,6 +42,7 @@ class DriveTable : public ::testing::Test {
   void TearDown() override {
     ClosePlaybackDrive();
     AttachVirtualDrive('D', nullptr);
+    ForgetHungDrives();
   }
 
   TPreparation Prepare(unsigned track, TPlaySetup& setup) {
@@ -217,15 +221,77 @@ TEST_F(DriveTable, ABlockReadRetriesThenEndsPassesOverOrStopsAsTheErrorDemands) 
 TEST_F(DriveTable, TheProbesReadTakesOnlyAWholeUsableToc) {
   TDriveAddress address{"D:"};
   address.single_request = true;
-  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial));
+  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial).Ok());
   TDiscTOC first = TocOf(*drive_.Disc());
   EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
   EXPECT_EQ(CurrentDisc.Serial, kSerial);
 
   drive_.AddFault(Fault::Sense(RequestKind::ReadToc, 2, 0x3A, 0));
-  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77));
+  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77).Ok());
   EXPECT_EQ(CurrentDisc.Serial, kSerial) << "a failed read keeps the disc before";
   EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
+}
+
+TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAskedOnce) {
+  std::vector<uint8_t> buffer(24 * kSectorBytes);
+  THungDriveKey key{"D:", kSerial, TDrive{}};
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    bool reset;  // a power-on reset raises unit attention first
+    int read_retries;
+    TBlockRead read;
+    uint32_t sends;
+    bool hung;
+  } cases[] = {
+      {"a reset before a read of one try", {}, true, 1, TBlockRead::Done, 2, false},
+      {"unit attention that never ends: four sends a try",
+       {Fault::Sense(RequestKind::ReadCd, 6, 0x29, 0).Repeating()}, false, 2, TBlockRead::Fatal, 8, false},
+      {"a time-out ends the tries and marks the drive hung",
+       {Fault::Transport(RequestKind::ReadCd, drive_error::kSemTimeout).Repeating()}, false, 5, TBlockRead::Fatal, 1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetHungDrives();
+    drive_.ClearFaults();
+    drive_.SetRaisesUnitAttention(c.reset);
+    if (c.reset) drive_.PowerOnReset();
+    for (const Fault& fault : c.faults) drive_.AddFault(fault);
+    drive_.ResetCounts();
+    TBlockReader reader;
+    ASSERT_TRUE(OpenDrive(kVirtualDriveTable, TDriveAddress{"D:"}, reader.drive).Ok());
+    reader.buffer = buffer.data();
+    reader.buffer_bytes = static_cast<uint32_t>(buffer.size());
+    reader.read_retries = c.read_retries;
+    reader.drive_key = &key;
+    std::string message;
+    EXPECT_EQ(ReadBlock(reader, 1000, 12, message), c.read);
+    EXPECT_EQ(drive_.Counts().read_cd, c.sends);
+    EXPECT_EQ(IsDriveHung(key), c.hung);
+    CloseDrive(reader.drive);
+  }
+
+  // The play setup: a TOC read through unit attention, and a drive whose TOC
+  // read times out is left hung with its message.
+  ForgetHungDrives();
+  drive_.ClearFaults();
+  drive_.SetRaisesUnitAttention(true);
+  drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
+  drive_.ResetCounts();
+  TPlaySetup setup;
+  ASSERT_EQ(Prepare(2, setup), TPreparation::Prepared) << setup.message;
+  EXPECT_EQ(drive_.Counts().read_toc, 2u);
+  ClosePlaybackDrive();
+
+  CurrentDisc = TCurrentDisc{};
+  drive_.AddFault(Fault::Transport(RequestKind::ReadToc, drive_error::kSemTimeout).Repeating());
+  TPlaySetup hanging;
+  hanging.drive_key = key;
+  EXPECT_EQ(Prepare(2, hanging), TPreparation::LeaveAttempts);
+  EXPECT_EQ(hanging.message, "Win32 error: 0x79.");
+  EXPECT_TRUE(IsDriveHung(key));
+  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
 }
 
 }  // namespace
