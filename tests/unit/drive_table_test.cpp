@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/hung_drives.h"
 #include "disc/current_disc.h"
-#include "disc/hung_drives.h"
 #include "disc_model.h"
 #include "playback/block_read.h"
 #include "playback/play_setup.h"

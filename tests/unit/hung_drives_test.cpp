@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "disc/hung_drives.h"
+#include "config/hung_drives.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/common.h"
+#include "config/hung_drives.h"
 #include "config/win32/drive_route.h"
 #include "disc/current_disc.h"
-#include "disc/hung_drives.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "config/hung_drives.h"
 #include "config/win32/configuration_unit.h"
 #include "device/win32/cdaspi.h"
-#include "disc/hung_drives.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
 #include "metadata/win32/cddb_info.h"

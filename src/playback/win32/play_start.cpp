@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "config/hung_drives.h"
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
 #include "device/aspi_table.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/current_disc.h"
-#include "disc/hung_drives.h"
 #include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
 #include "host/win32/callbacks.h"

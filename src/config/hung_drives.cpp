@@ -1,4 +1,4 @@
-#include "disc/hung_drives.h"
+#include "config/hung_drives.h"
 
 #include <algorithm>
 #include <mutex>
