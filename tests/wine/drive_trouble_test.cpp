@@ -216,6 +216,25 @@ TEST(HungDrive, PlayShowsItsMessageOnceAndTriesTheDriveNoMore) {
   EXPECT_EQ(s->bench.OpenHandles('D'), 0u);
 }
 
+// The reader's request times out: playback ends with its message, and the
+// next Play of that disc fails at once, without a second message.
+TEST(HungDrive, AStreamReadThatTimesOutLeavesTheDriveHung) {
+  std::unique_ptr<PluginSession> s = NewSession();
+  s->drive.InsertDisc(MakeAudioDisc({100, 100}));
+  // The trial read is the first READ CD; every later one hangs.
+  s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2).Repeating());
+  ASSERT_TRUE(s->Start(DriveSettings(kSpti, "5")));
+  ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
+  ASSERT_TRUE(s->host->WaitForMessage(WM_COMMAND, kWaitMs));
+  s->host->Stop();
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadCd), 2u) << "a time-out is not tried again";
+  EXPECT_EQ(s->host->Play(Track(2).c_str()), -2);
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadCd), 2u);
+  std::vector<RecordedMessageBox> boxes = s->bench.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Win32 error: 0x79", 0), 0u) << boxes[0].text;
+}
+
 // --- The ASPI manager's library -------------------------------------------------
 
 TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
