@@ -117,8 +117,10 @@ class Native(unittest.TestCase):
             self.assertRaises(socket.timeout, sock.recv, 1)
 
         self.server.control("next reset")
-        with connect(port) as sock:
-            self.assertRaises(ConnectionResetError, receive_all, sock)
+        # On a loaded machine the reset can arrive before connect has returned.
+        with self.assertRaises(ConnectionResetError):
+            with connect(port) as sock:
+                receive_all(sock)
 
         for mode in ("close-mid", "oversize", "one-byte"):
             self.server.control("next " + mode)
