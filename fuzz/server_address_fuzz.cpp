@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string command = read_command ? HttpReadCommand(match) : HttpQueryCommand(disc, 0);
   const std::string hello = HttpHelloValue(HelloUserName(user), HelloHostName(host_name),
                                            "Vantrel_plugin", "3.00");
-  const std::string request = HttpRequestText(address, command, hello);
+  const int level = (data[0] & 2) ? kHttpFallbackLevel : kHttpLevel6;
+  const std::string request = HttpRequestText(address, command, hello, level);
   // One request line, then the empty line that ends the request.
   FUZZ_REQUIRE(request.size() >= 4 && request.compare(request.size() - 4, 4, "\r\n\r\n") == 0);
   const std::string line = request.substr(0, request.size() - 4);
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(std::count(line.begin(), line.end(), ' ') == 2);
   FUZZ_REQUIRE(line.compare(0, 11, "GET http://") == 0);
   FUZZ_REQUIRE(line.compare(line.size() - 9, 9, " HTTP/1.0") == 0);
-  FUZZ_REQUIRE(line.find("/~cddb/cddb.cgi?cmd=" + command + "&hello=" + hello + "&") != std::string::npos);
+  FUZZ_REQUIRE(line.find("/~cddb/cddb.cgi?cmd=" + command + "&hello=" + hello + "&proto=" +
+                         std::to_string(level) + " ") != std::string::npos);
   return 0;
 }

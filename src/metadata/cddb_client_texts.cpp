@@ -61,14 +61,16 @@ std::string NativeHelloLine(std::string_view user, std::string_view host,
 bool GrantsLevel6(std::string_view status) { return status == "201" || status == "502"; }
 
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
-                            std::string_view hello_value) {
+                            std::string_view hello_value, int level) {
   std::string request = "GET http://";
   request += AddressInRequestLine(cddb_address);
   request += "/~cddb/cddb.cgi?cmd=";
   request += command;
   request += "&hello=";
   request += hello_value;
-  request += "&proto=6 HTTP/1.0\r\n\r\n";
+  request += "&proto=";
+  request += std::to_string(level);
+  request += " HTTP/1.0\r\n\r\n";
   return request;
 }
 

@@ -31,14 +31,21 @@ constexpr std::string_view kNativeLevelCommand = "proto 6";
 // answer leaves the server at its own, lower level.
 bool GrantsLevel6(std::string_view status);
 
+// HTTP requests ask for level 6 (names in UTF-8). A server without it answers
+// such a request with kLevelRefused; the request is then made again at level 1,
+// which every server has, and that server's names are ISO 8859-1.
+constexpr int kHttpLevel6 = 6;
+constexpr int kHttpFallbackLevel = 1;
+constexpr std::string_view kLevelRefused = "501";
+
 // One CDDB command as an HTTP/1.0 GET of the server's CGI, with the server's
 // address in the URL as configured, so that the same request serves a proxy;
 // blanks and control bytes of the address are percent-encoded, since they
 // would end the request line.
-// hello_value is HttpHelloValue's. It asks for level 6, so the answer's
-// names are UTF-8. Ends with the empty line.
+// hello_value is HttpHelloValue's; level is the protocol level asked for.
+// Ends with the empty line.
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
-                            std::string_view hello_value);
+                            std::string_view hello_value, int level);
 
 // The names in the text of a "210" read answer: the record starts at its first
 // "#" (the rest of the status line goes), and every value loses its control

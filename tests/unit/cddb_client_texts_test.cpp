@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,10 +52,16 @@ TEST(ServerAddress, DefaultPorts) {
 TEST(ClientTexts, HelloAndHttpRequest) {
   EXPECT_EQ(NativeHelloLine("user1", "pc1", "Vantrel_plugin_for_ZovorUruvid", "3.00"),
             "cddb hello user1 pc1 Vantrel_plugin_for_ZovorUruvid 3.00");
-  EXPECT_EQ(HttpRequestText("cddb.example:8880", "cddb+query+0c025803+3+150+15150+30150+600",
-                            "user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00"),
-            "GET http://cddb.example:8880/~cddb/cddb.cgi?cmd=cddb+query+0c025803+3+150+15150+30150+600"
-            "&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00&proto=6 HTTP/1.0\r\n\r\n");
+  // Level 6 first; level 1 again for a server that refuses it.
+  const std::pair<int, const char*> levels[] = {{kHttpLevel6, "&proto=6 HTTP/1.0\r\n\r\n"},
+                                                {kHttpFallbackLevel, "&proto=1 HTTP/1.0\r\n\r\n"}};
+  for (const auto& [level, end] : levels) {
+    EXPECT_EQ(HttpRequestText("cddb.example:8880", "cddb+query+0c025803+3+150+15150+30150+600",
+                              "user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00", level),
+              std::string("GET http://cddb.example:8880/~cddb/cddb.cgi?cmd=cddb+query+0c025803+3+150"
+                          "+15150+30150+600&hello=user1+pc1+Vantrel_plugin_for_ZovorUruvid+3.00") +
+                  end);
+  }
 }
 
 TEST(ClientTexts, AnswersThatGrantLevel6) {
@@ -79,7 +86,7 @@ TEST(ClientTexts, AnAddressCannotEndTheRequestLine) {
       {"cddb.example:8880", "cddb.example:8880"},
   };
   for (const Case& c : cases) {
-    std::string request = HttpRequestText(c.address, "cddb+query+x", "u+h+c+1");
+    std::string request = HttpRequestText(c.address, "cddb+query+x", "u+h+c+1", kHttpLevel6);
     EXPECT_EQ(request.substr(0, request.find("/~cddb/")), std::string("GET http://") + c.in_url);
     EXPECT_EQ(request.find("\r\n"), request.size() - 4) << "one line, then the empty line";
   }

@@ -58,12 +58,32 @@ std::optional<DiscModel> DiscOfRecord(const std::string& record, uint32_t serial
   return MakeDiscFromOffsets(offsets, length_seconds * 75, serial);
 }
 
-SettingsList Settings(const char* protocol, const char* port_name) {
-  return {{"UseCDDB", "1"},
-          {"UseLocalCDDB", "1"},
-          {"Protocol", protocol},
-          {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port(port_name))},
-          {"TitleFormat", "%1|%3|%2"}};
+// How the plug-in reaches the server: each case goes every way.
+struct Route {
+  const char* what;
+  const char* protocol;
+  const char* port_name;
+  bool proxied;
+};
+
+const Route kRoutes[] = {
+    {"native", "0", "cddbp", false},
+    {"HTTP", "1", "http", false},
+    {"HTTP through the proxy", "1", "proxy", true},
+};
+
+SettingsList Settings(const Route& route) {
+  std::string port_address = "127.0.0.1:" + std::to_string(g_server.Port(route.port_name));
+  SettingsList settings = {{"UseCDDB", "1"},
+                           {"UseLocalCDDB", "1"},
+                           {"Protocol", route.protocol},
+                           {"CDDBAddress", route.proxied ? "cddb.invalid" : port_address},
+                           {"TitleFormat", "%1|%3|%2"}};
+  if (route.proxied) {
+    settings.push_back({"UseProxy", "1"});
+    settings.push_back({"ProxyAddress", port_address});
+  }
+  return settings;
 }
 
 struct Case {
@@ -87,6 +107,9 @@ const Case kCases[] = {
     {"accented Latin from a server without level 6, ISO 8859-1",
      "records/utf8-and-continuation_1c11c714.xmcd", {}, "no-level-6", 2, L"Various",
      L"Jazz Manouche CD 1", L"Angelo Debarre Quartet: Fl\u00e8che D'or", 1252},
+    {"accented Latin from a Latin-1 record, server without level 6",
+     "records/latin1-byte_2b055c04.xmcd", {}, "no-level-6", 3, L"Tuhonvarjo", L"Syvyyden Syli",
+     L"Joutsenen Siivill\u00e4", 1252},
     // misc 1b010403
     {"Cyrillic", nullptr, {6000, 6500, 7000}, "none", 2,
      L"\u0410\u043d\u0441\u0430\u043c\u0431\u043b\u044c \u00ab\u0412\u0430\u043d\u0442\u0440"
@@ -115,11 +138,9 @@ std::optional<DiscModel> DiscOf(const Case& c, uint32_t serial) {
 TEST(CddbCharacters, NamesReachThePlayerAndTheLocalDatabaseInTheAnsiCodePage) {
   uint32_t serial = 0x7E5800A0;
   for (const Case& c : kCases) {
-    for (const char* protocol : {"0", "1"}) {
-      SCOPED_TRACE(std::string(c.what) + (protocol[0] == '0' ? ", native" : ", HTTP") +
-                   ", code page " + std::to_string(GetACP()));
-      if (protocol[0] == '1' && std::string(c.server_mode) == "no-level-6")
-        continue;  // HTTP asks for level 6 only
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + route.what + ", code page " +
+                   std::to_string(GetACP()));
       std::optional<DiscModel> disc = DiscOf(c, ++serial);
       if (!disc) {
         ASSERT_TRUE(SharedDataDir().empty()) << "no disc in " << c.shared_record;
@@ -131,7 +152,7 @@ TEST(CddbCharacters, NamesReachThePlayerAndTheLocalDatabaseInTheAnsiCodePage) {
       {
         PluginSession session;
         session.drive.InsertDisc(*disc);
-        ASSERT_TRUE(session.Start(Settings(protocol, protocol[0] == '0' ? "cddbp" : "http")));
+        ASSERT_TRUE(session.Start(Settings(route)));
         std::string track_file = "D:\\Track" + std::string(c.track < 10 ? "0" : "") +
                                  std::to_string(c.track) + ".cda";
         session.Title(track_file.c_str());

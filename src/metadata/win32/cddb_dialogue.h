@@ -17,9 +17,10 @@ void NativeLookup(TLookupJob& job);
 bool ReadResponse(TLookupJob& job);
 
 // CDDB over HTTP: the query and the read, each a GET on a connection of its
-// own.
+// own, at level 6; a request that a server without level 6 refuses is made
+// once more, on a new connection, at level 1.
 void HTTPLookup(TLookupJob& job);
-void SendHTTPRequest(TLookupJob& job, std::string_view command);
+void SendHTTPRequest(TLookupJob& job, std::string_view command, int level);
 // Reads the reply to the length its header names, or until the server
 // closes, then takes the CDDB answer out of it.
 bool ReadHTTPResponse(TLookupJob& job);

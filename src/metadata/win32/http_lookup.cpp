@@ -5,10 +5,28 @@
 #include "metadata/win32/cddb_dialogue.h"
 #include "metadata/win32/server_names.h"
 
-void SendHTTPRequest(TLookupJob& job, std::string_view command) {
+namespace {
+
+// One request and its reply at the given level. A server without level 6
+// refuses a level-6 request; it is then made once more, on a connection of
+// its own like every request, and level stays at the lower one for the
+// lookup's other request.
+bool Exchange(TLookupJob& job, std::string_view command, int& level) {
+  SendHTTPRequest(job, command, level);
+  if (!ReadHTTPResponse(job)) return false;
+  if (level != kHttpLevel6 || job.ResponseCode != kLevelRefused) return true;
+  level = kHttpFallbackLevel;
+  if (!ReplaceSocket(job) || !ConnectToServer(job)) return false;
+  SendHTTPRequest(job, command, level);
+  return ReadHTTPResponse(job);
+}
+
+}  // namespace
+
+void SendHTTPRequest(TLookupJob& job, std::string_view command, int level) {
   std::string hello = HttpHelloValue(UserNameForHello(), LocalHostNameForHello(), job.ClientName,
                                      job.ClientVersion);
-  SendText(job, HttpRequestText(job.CDDBAddress, command, hello));
+  SendText(job, HttpRequestText(job.CDDBAddress, command, hello, level));
 }
 
 bool ReadHTTPResponse(TLookupJob& job) {
@@ -34,15 +52,15 @@ bool ReadHTTPResponse(TLookupJob& job) {
 }
 
 void HTTPLookup(TLookupJob& job) {
-  SendHTTPRequest(job, HttpQueryCommand(job.Disc, job.DiscID));
-  if (!ReadHTTPResponse(job)) return;
+  int level = kHttpLevel6;
+  if (!Exchange(job, HttpQueryCommand(job.Disc, job.DiscID), level)) return;
   // Each request has a connection of its own; the second one is made before
   // the query's answer is looked at.
   if (!ReplaceSocket(job) || !ConnectToServer(job)) return;
   TQueryMatch match;
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
-  SendHTTPRequest(job, HttpReadCommand(match));
-  if (!ReadHTTPResponse(job) || job.ResponseCode != "210") return;
-  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, TSourceCharset::Utf8);  // asked at level 6
+  if (!Exchange(job, HttpReadCommand(match), level) || job.ResponseCode != "210") return;
+  job.Names = AnsiNamesFromReadAnswer(
+      job.ResponseText, level == kHttpLevel6 ? TSourceCharset::Utf8 : TSourceCharset::Latin1);
   job.Found = true;
 }
