@@ -254,6 +254,66 @@ TEST_F(CddbLookup, TheProxySettingAppliesToBothProtocols) {
   }
 }
 
+// Each request refused for its level is made once more at level 1; the read
+// then asks for level 1 at once.
+TEST_F(CddbLookup, AServerWithoutLevel6IsAskedAgainAtLevel1OverHttp) {
+  struct Request {
+    const char* start;    // port kind, connection and the URL up to the server's address
+    const char* command;  // the command's first words
+    const char* level;
+  };
+  const char* const query = "cddb+query+23009605+";
+  const char* const read = "cddb+read+misc+23009605&";
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    bool known_disc;
+    std::vector<Request> sent;
+  };
+  const Case cases[] = {
+      {"direct", HttpSettings(), true,
+       {{"http 1 GET http://", query, "6"}, {"http 2 GET http://", query, "1"},
+        {"http 3 GET http://", read, "1"}}},
+      {"through the proxy", WithProxy(HttpSettings("cddb.invalid"), ServerAddress("proxy")), true,
+       {{"proxy 1 GET http://cddb.invalid/", query, "6"},
+        {"proxy 2 GET http://cddb.invalid/", query, "1"},
+        {"proxy 3 GET http://cddb.invalid/", read, "1"}}},
+      {"no match: the read's connection is made, no read", HttpSettings(), false,
+       {{"http 1 GET http://", "cddb+query+", "6"}, {"http 2 GET http://", "cddb+query+", "1"}}},
+  };
+  uint32_t serial = 0x7E5700D0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndSession();  // the last case's lookup may still be saying goodbye to the server
+    g_server.Control("mode no-level-6");
+    g_server.Control("clear");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(c.known_disc ? DemoDisc(serial) : UnknownDisc(serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track02.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track02.cda"),
+              c.known_disc ? "Vantrel Demo Ensemble - Rising Sweep" : "CD Track 2");
+    std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), c.sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const Request& r = c.sent[i];
+      EXPECT_EQ(sent[i].rfind(r.start, 0), 0u) << sent[i];
+      EXPECT_NE(sent[i].find(std::string("/~cddb/cddb.cgi?cmd=") + r.command), std::string::npos)
+          << sent[i];
+      std::string end = std::string("&proto=") + r.level + " HTTP/1.0\\r\\n\\r\\n";
+      EXPECT_EQ(sent[i].substr(sent[i].size() - std::min(sent[i].size(), end.size())), end);
+    }
+    // A connection the client closed unused may be logged after the lookup ended.
+    for (DWORD waited = 0; Accepts() < 3 && waited < kLookupWaitMs; waited += 10) Sleep(10);
+    EXPECT_EQ(Accepts(), 3u);
+    EXPECT_TRUE(session.bench.MessageBoxes().empty());
+    EXPECT_EQ(LocalRecord(serial).size(), c.known_disc ? 8u : 0u);
+    ForgetLocalRecord(serial);
+  }
+}
+
 TEST_F(CddbLookup, FailuresTheUserIsToldAbout) {
   struct Case {
     const char* what;
