@@ -14,6 +14,8 @@ bool IsUsableToc(const TDiscTOC& toc) {
 
 unsigned TocTrackCount(const TDiscTOC& toc) { return toc.LastTrack; }
 
+unsigned TocFirstTrack(const TDiscTOC& toc) { return FirstEntryTrack(toc); }
+
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track) {
   return IsTrackIndexable(track) && track >= FirstEntryTrack(toc) && track <= toc.LastTrack;
 }
@@ -51,7 +53,13 @@ uint32_t TrackLengthSectors(const TDiscTOC& toc, uint32_t track) {
   uint32_t start = EntryFrames(*entry);
   uint32_t next = EntryFrames(*next_entry);
   // A damaged TOC must not turn into a track of four billion sectors.
-  return next >= start ? next - start : 0;
+  if (next < start) return 0;
+  // On an enhanced CD the next entry is the data session's track: the audio
+  // session's lead-out lies the session gap before it, and reading on would
+  // play the gap.
+  bool before_data_session = track + 1 == toc.LastTrack && !IsDataTrack(toc, track) && IsDataTrack(toc, track + 1);
+  if (before_data_session && next - start >= kDataSessionGapFrames) return next - start - kDataSessionGapFrames;
+  return next - start;
 }
 
 uint32_t FramesToMilliseconds(uint32_t sectors) {

@@ -11,6 +11,10 @@ constexpr uint32_t kPregapFrames = 150;      // MSF 00:02:00, where LBA 0 begins
 constexpr uint8_t kControlDataTrack = 0x04;
 constexpr uint8_t kLeadOutTrackNumber = 0xAA;
 constexpr unsigned kMaxTracks = 99;
+// An enhanced CD's data session begins this many frames after the audio
+// session's lead-out: the lead-out, the second lead-in and the data track's
+// pre-gap lie between them.
+constexpr uint32_t kDataSessionGapFrames = 11400;
 
 #pragma pack(push, 1)
 struct TTrackEntry {
@@ -44,6 +48,8 @@ static_assert(sizeof(TDiscTOC) == 804, "TOC layout");
 bool IsUsableToc(const TDiscTOC& toc);
 // The last track number: tracks are numbered up to it.
 unsigned TocTrackCount(const TDiscTOC& toc);
+// The number of the track whose entry comes first (1 for a first track of 0).
+unsigned TocFirstTrack(const TDiscTOC& toc);
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track);
 bool IsDataTrack(const TDiscTOC& toc, uint32_t track);
 // The entry of a track on the disc, or the lead-out's for LastTrack + 1;
@@ -55,6 +61,8 @@ uint32_t EntryFrames(const TTrackEntry& entry);
 // Frames of the track's entry minus the 150 frames before LBA 0.
 int32_t TrackStartLBA(const TDiscTOC& toc, uint32_t track);
 // Next entry's frames minus this entry's; 0 when the next entry lies before it.
+// An audio track followed by the disc's last track, a data track (an enhanced
+// CD), ends at its session's lead-out, kDataSessionGapFrames before that track.
 uint32_t TrackLengthSectors(const TDiscTOC& toc, uint32_t track);
 // (n div 75) x 1000 + ((n mod 75) x 1000) div 75.
 uint32_t FramesToMilliseconds(uint32_t sectors);

@@ -9,10 +9,6 @@
 
 #include "device/toc.h"
 
-// An enhanced CD's data session begins this many frames after the audio
-// session's lead-out; MusicBrainz takes the audio lead-out from it.
-constexpr uint32_t kDataSessionGapFrames = 11400;
-
 struct TMusicBrainzToc {
   unsigned FirstTrack = 0;
   unsigned LastTrack = 0;   // the last audio track

@@ -21,7 +21,8 @@ TEST(Toc, MsfToFrames) {
 }
 
 TEST(Toc, TracksOfADisc) {
-  // Three audio tracks and a data track; the lead-out ends the last one.
+  // Three audio tracks and a data track in a second session (an enhanced CD):
+  // track 3 ends at the audio lead-out, the data track at the disc's lead-out.
   TDiscTOC toc = TocFromFrames({150, 226, 15150, 30000}, 45150, {4});
   ASSERT_TRUE(IsUsableToc(toc));
   EXPECT_EQ(TocTrackCount(toc), 4u);
@@ -34,7 +35,7 @@ TEST(Toc, TracksOfADisc) {
     uint32_t length;
   } cases[] = {
       {1, true, false, 0, 76},        {2, true, false, 76, 14924},
-      {3, true, false, 15000, 14850}, {4, true, true, 29850, 15150},  // from the lead-out
+      {3, true, false, 15000, 3450},  {4, true, true, 29850, 15150},  // from the lead-out
       {0, false, false, 0, 0},        {5, false, false, 0, 0},
       {100, false, false, 0, 0},      {300, false, false, 0, 0},
   };
@@ -47,6 +48,35 @@ TEST(Toc, TracksOfADisc) {
     EXPECT_EQ(TrackLengthSectors(toc, c.track), c.length);
   }
   EXPECT_EQ(FramesToMilliseconds(TrackLengthSectors(toc, 1)), 1013u);
+}
+
+TEST(Toc, AudioTrackBeforeASecondSessionEndsAtItsLeadOut) {
+  // Which track lengths leave out the gap between an audio session and a
+  // data track after it; every other shape keeps the next entry's address.
+  struct Case {
+    const char* shape;
+    std::vector<uint32_t> starts;
+    std::vector<unsigned> data_tracks;
+    uint8_t first_track;
+    std::vector<uint32_t> lengths;  // of the tracks in TOC order
+  } cases[] = {
+      {"enhanced CD", {150, 10150, 40000}, {3}, 1, {10000, 29850 - 11400, 15000}},
+      {"enhanced CD, gap just the session's", {150, 10150, 21550}, {3}, 1, {10000, 0, 33450}},
+      {"data track too close for a session", {150, 10150, 21549}, {3}, 1, {10000, 11399, 33451}},
+      {"enhanced CD from track 2", {150, 10150, 40000}, {3}, 2, {10000, 29850 - 11400, 15000}},
+      {"data track first (mixed mode)", {150, 30000, 50000}, {1}, 1, {29850, 20000, 5000}},
+      {"data track between audio", {150, 30000, 50000}, {2}, 1, {29850, 20000, 5000}},
+      {"two data tracks at the end", {150, 30000, 50000}, {2, 3}, 1, {29850, 20000, 5000}},
+      {"audio only", {150, 30000, 50000}, {}, 1, {29850, 20000, 5000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TDiscTOC toc = TocFromFrames(c.starts, 55000, c.data_tracks);
+    toc.FirstTrack = c.first_track;
+    toc.LastTrack = static_cast<uint8_t>(c.first_track + c.starts.size() - 1);
+    for (size_t i = 0; i < c.lengths.size(); ++i)
+      EXPECT_EQ(TrackLengthSectors(toc, static_cast<uint32_t>(c.first_track + i)), c.lengths[i]) << i;
+  }
 }
 
 TEST(Toc, UsableOnlyWithinTheEntries) {

@@ -159,7 +159,8 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
        "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"
        "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:05:00\r\n",
        // The data track lies after the session gap, as on the pressed disc.
-       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    2:35  CD Track 2\r\n   3    0:02  CD Data Track\r\n"},
+       // Track 2 ends at the audio session's lead-out, not at the data track.
+       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    0:03  CD Track 2\r\n   3    0:02  CD Data Track\r\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = ListImage(c.sheet, 75 * 7);
@@ -298,6 +299,23 @@ TEST(HostTool, PlaysATrackOfADiscImage) {
   std::string wav = directory.File("image.wav");
   std::string error;
   ASSERT_TRUE(WriteCueImage(MakeAudioDisc({76, 150}), cue.substr(0, cue.rfind('\\')), "image", error)) << error;
+  ToolRun run = RunTool("--image \"" + cue + "\" --play 2 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 76, 150));
+}
+
+// The last audio track of an enhanced CD plays to the audio session's end and
+// never into the session gap before the data track.
+TEST(HostTool, PlaysTheLastAudioTrackOfAnEnhancedCdToItsSessionsEnd) {
+  TempDirectory directory;
+  std::string cue = directory.File("enhanced.cue");
+  std::string bin = directory.File("enhanced.bin");
+  std::string wav = directory.File("enhanced.wav");
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({76, 150}), cue.substr(0, cue.rfind('\\')), "enhanced", error)) << error;
+  // A data track of 75 sectors in a second session, right after the audio in the BIN.
+  std::ofstream(cue, std::ios::binary | std::ios::app) << "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:03:01\r\n";
+  std::ofstream(bin, std::ios::binary | std::ios::app) << std::string(75 * 2352, '\0');
   ToolRun run = RunTool("--image \"" + cue + "\" --play 2 --out \"" + wav + "\"");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(WavHoldsSectors(wav, 76, 150));
