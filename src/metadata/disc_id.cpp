@@ -46,15 +46,17 @@ bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   disc.AudioTrackCount = 0;
   for (unsigned i = 1; i <= kMaxDiscEntries; ++i) disc.TrackOffsets[i] = -1;
   if (!IsUsableToc(toc)) return false;
-  unsigned count = TocTrackCount(toc);
+  // CDDB counts the tracks the TOC lists, in their order, whatever number the
+  // first one has: a pressing that begins at track 2 has no track 1 to count.
+  unsigned first = TocFirstTrack(toc);
+  unsigned count = toc.LastTrack >= first ? toc.LastTrack - first + 1 : 0;
   disc.TrackCount = static_cast<uint8_t>(count);
-  for (unsigned i = 1; i <= count; ++i) disc.TrackOffsets[i] = TrackStartLBA(toc, i);
+  disc.FirstTrack = static_cast<uint8_t>(first);
+  for (unsigned i = 1; i <= count; ++i) disc.TrackOffsets[i] = TrackStartLBA(toc, first + i - 1);
   // Lead-out seconds minus first-track seconds, each truncated on its own:
   // the disc length that CDDB servers build their identifiers from.
-  // The entries start at the first track, which need not be track 1.
-  unsigned lead_out_entry = count + 1 > toc.FirstTrack && toc.FirstTrack > 0 ? count + 1 - toc.FirstTrack : count;
   uint32_t first_seconds = EntryFrames(toc.TrackData[0]) / kSectorsPerSecond;
-  uint32_t leadout_seconds = EntryFrames(toc.TrackData[lead_out_entry]) / kSectorsPerSecond;
+  uint32_t leadout_seconds = EntryFrames(toc.TrackData[count]) / kSectorsPerSecond;
   disc.DiscLength = static_cast<uint16_t>(leadout_seconds - first_seconds);
   TMusicBrainzToc musicbrainz;
   if (MusicBrainzTocOf(toc, musicbrainz)) {

@@ -43,6 +43,44 @@ TEST(DiscId, WorkedExample) {
   EXPECT_EQ(HttpQueryCommand(disc, id), "cddb+query+0c025803+3+150+15150+30150+600");
 }
 
+TEST(DiscId, CountsTheTracksTheTocLists) {
+  // The worked example's entries under other first track numbers. The id is
+  // worked by hand: the tracks start at 2, 202 and 402 seconds (lead-in
+  // included), digit sums 2 + 4 + 6 = 12; the disc runs 602 - 2 = 600
+  // seconds; three tracks: (12 << 24) + (600 << 8) + 3 = 0c025803, whatever
+  // number the first track has.
+  for (uint8_t first : {1, 2, 3}) {
+    SCOPED_TRACE(int{first});
+    TDiscTOC toc = TocFromFrames({150, 15150, 30150}, 45150);
+    toc.FirstTrack = first;
+    toc.LastTrack = static_cast<uint8_t>(first + 2);
+    TDiscDescription disc;
+    ASSERT_TRUE(DescribeDisc(toc, disc));
+    EXPECT_EQ(disc.TrackCount, 3);
+    EXPECT_EQ(disc.FirstTrack, first);
+    EXPECT_EQ(disc.TrackOffsets[1], 0);
+    EXPECT_EQ(disc.TrackOffsets[3], 30000);
+    EXPECT_EQ(disc.TrackOffsets[4], -1);
+    EXPECT_EQ(disc.DiscLength, 600);
+    uint32_t id = CalcDiscID(disc);
+    EXPECT_EQ(Hex8(id), "0c025803");
+    EXPECT_EQ(NativeQueryCommand(disc, id), "cddb query 0c025803 3 150 15150 30150 600");
+  }
+}
+
+TEST(DiscId, EnhancedCdKeepsItsPublishedId) {
+  // A published enhanced CD: nine audio tracks, the data track 10 in a second
+  // session, the lead-out at 2474 seconds (any frame of it). Its id counts the
+  // data track and the TOC's own lead-out, though playback ends track 9 at the
+  // audio session's lead-out.
+  TDiscTOC toc = TocFromFrames({150, 15094, 33264, 56071, 65515, 80900, 104437, 129474, 143140, 174593},
+                               2474 * 75 + 40, {10});
+  TDiscDescription disc;
+  ASSERT_TRUE(DescribeDisc(toc, disc));
+  EXPECT_EQ(Hex8(CalcDiscID(disc)), "8309a80a");
+  EXPECT_EQ(TrackLengthSectors(toc, 9), 174593u - 143140 - kDataSessionGapFrames);
+}
+
 TEST(DiscId, NoTracks) {
   TDiscDescription disc = DiscOf({}, 0x1234);
   uint32_t id = CalcDiscID(disc);

@@ -39,11 +39,12 @@ void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial, co
   disc.DiscSerial = serial;
   if (info.Describes(disc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
-  unsigned track_count = disc.TrackCount;
-  info.Describe(disc, [name, track_count] {
+  // CD-Text numbers its tracks as the disc does: up to the last track's number.
+  unsigned last_track = TocTrackCount(toc);
+  info.Describe(disc, [name, last_track] {
     std::vector<uint8_t> packs;
     if (!ReadDiscCdText(name, packs)) return TDiscNames();
-    return CdTextDiscNames(packs, track_count);
+    return CdTextDiscNames(packs, last_track);
   });
   info.Lookup();
 }
