@@ -33,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool described = DescribeDisc(*toc, disc);
   FUZZ_REQUIRE(described == IsUsableToc(*toc));
   FUZZ_REQUIRE(disc.DiscSerial == 0x12345678);
-  const unsigned count = described ? TocTrackCount(*toc) : 0;
+  // The tracks the TOC lists, from its first track's number on.
+  const unsigned first = TocFirstTrack(*toc);
+  const unsigned count = described && toc->LastTrack >= first ? toc->LastTrack - first + 1 : 0;
   FUZZ_REQUIRE(disc.TrackCount == count && count <= kMaxTracks);
   for (unsigned i = 1; i <= kMaxDiscEntries; ++i)
-    FUZZ_REQUIRE(disc.TrackOffsets[i] == (i <= count ? TrackStartLBA(*toc, i) : -1));
+    FUZZ_REQUIRE(disc.TrackOffsets[i] == (i <= count ? TrackStartLBA(*toc, first + i - 1) : -1));
   if (!described) FUZZ_REQUIRE(disc.DiscLength == 0);
   // The MusicBrainz view: no id, or 28 characters of its alphabet ending in
   // the padding "-", for at most the disc's tracks.
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(disc.MusicBrainzId.back() == '-');
     FUZZ_REQUIRE(disc.MusicBrainzId.find_first_not_of(
                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._") == 27);
-    FUZZ_REQUIRE(disc.AudioTrackCount >= 1 && disc.FirstTrack + disc.AudioTrackCount - 1u <= count);
+    FUZZ_REQUIRE(disc.AudioTrackCount >= 1 && disc.FirstTrack == first && disc.AudioTrackCount <= count);
   }
 
   const uint32_t id = CalcDiscID(disc);
