@@ -74,11 +74,11 @@ std::string HttpRequestText(std::string_view cddb_address, std::string_view comm
   return request;
 }
 
-TDiscNames NamesFromReadAnswer(std::string_view read_text) {
+TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track) {
   size_t record_start = read_text.find('#');
   if (record_start != std::string_view::npos) read_text.remove_prefix(record_start);
   TDiscNames names;
-  ParseReply(names, read_text);
+  ParseReply(names, read_text, first_track);
   names.Artist = DropControlCharacters(names.Artist);
   names.Album = DropControlCharacters(names.Album);
   for (std::string& title : names.TrackTitles) title = DropControlCharacters(title);

@@ -49,5 +49,6 @@ std::string HttpRequestText(std::string_view cddb_address, std::string_view comm
 
 // The names in the text of a "210" read answer: the record starts at its first
 // "#" (the rest of the status line goes), and every value loses its control
-// characters, since it will be shown and stored.
-TDiscNames NamesFromReadAnswer(std::string_view read_text);
+// characters, since it will be shown and stored. Titles are kept by track
+// number, the record's first at first_track.
+TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track = 1);

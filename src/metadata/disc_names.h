@@ -24,10 +24,10 @@ struct TDiscDescription {
   }
 };
 
-// The same disc: serial, track count, offsets and length alike.
+// The same disc: serial, tracks, offsets and length alike.
 inline bool operator==(const TDiscDescription& a, const TDiscDescription& b) {
-  if (a.TrackCount != b.TrackCount || a.DiscLength != b.DiscLength || a.DiscSerial != b.DiscSerial ||
-      a.MusicBrainzId != b.MusicBrainzId)
+  if (a.TrackCount != b.TrackCount || a.FirstTrack != b.FirstTrack || a.DiscLength != b.DiscLength ||
+      a.DiscSerial != b.DiscSerial || a.MusicBrainzId != b.MusicBrainzId)
     return false;
   for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
     if (a.TrackOffsets[i] != b.TrackOffsets[i]) return false;

@@ -19,7 +19,7 @@ int32_t TrackNumberOf(std::string_view line, size_t equals) {
   return number;
 }
 
-void ParseLine(TDiscNames& names, std::string_view line) {
+void ParseLine(TDiscNames& names, std::string_view line, unsigned first_track) {
   bool is_track = StartsWith(line, kTrackTitle);
   if (!is_track && !StartsWith(line, kDiscTitle)) return;
   size_t equals = line.find('=');
@@ -31,15 +31,17 @@ void ParseLine(TDiscNames& names, std::string_view line) {
     return;
   }
   uint32_t number = static_cast<uint32_t>(TrackNumberOf(line, equals));
-  if (number < kMaxDiscEntries) names.TrackTitles[number + 1].append(value);
+  if (number < kMaxDiscEntries && number + first_track <= kMaxDiscEntries)
+    names.TrackTitles[number + first_track].append(value);
 }
 
 }  // namespace
 
-void ParseReply(TDiscNames& names, std::string_view text) {
+void ParseReply(TDiscNames& names, std::string_view text, unsigned first_track) {
+  if (first_track == 0) first_track = 1;
   for (;;) {
     size_t line_end = text.find('\n');
-    ParseLine(names, text.substr(0, line_end));
+    ParseLine(names, text.substr(0, line_end), first_track);
     if (line_end == std::string_view::npos) break;
     text.remove_prefix(line_end + 1);
   }

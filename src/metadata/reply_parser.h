@@ -6,8 +6,10 @@
 #include "metadata/disc_names.h"
 
 // Appends the DTITLE values to Artist and the TTITLEn values to
-// TrackTitles[n + 1] (n 0..99), in line order; then splits Artist at its first
+// TrackTitles[first_track + n] (n 0..99, up to index 100), in line order: a
+// record lists the disc's tracks in order, and the titles are kept by track
+// number, which starts at 2 or later on a few pressings. Then splits Artist at its first
 // " / " into Artist and Album, and sets Valid. The names are expected to be
 // empty on entry. Values are verbatim and end at the line's CR or LF; lines
 // without "=" and all other keywords are ignored.
-void ParseReply(TDiscNames& names, std::string_view text);
+void ParseReply(TDiscNames& names, std::string_view text, unsigned first_track = 1);

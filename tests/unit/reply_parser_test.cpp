@@ -79,6 +79,35 @@ TEST(ParseReply, TrackTitleLines) {
   }
 }
 
+TEST(ParseReply, TitlesAreKeptByTrackNumber) {
+  // A record lists the disc's tracks in order: on a disc whose first track is
+  // 2, TTITLE0 is track 2's title.
+  struct Case {
+    unsigned first_track;
+    const char* record;
+    unsigned index;  // into TrackTitles
+    const char* title;
+  } cases[] = {
+      {1, "TTITLE0=First\r\n", 1, "First"},
+      {2, "TTITLE0=First\r\n", 2, "First"},
+      {2, "TTITLE8=Ninth\r\n", 10, "Ninth"},
+      {2, "TTITLE98=Last\r\n", 100, "Last"},
+      {0, "TTITLE0=First\r\n", 1, "First"},  // a first track of 0 counts as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    TDiscNames names;
+    ParseReply(names, c.record, c.first_track);
+    EXPECT_EQ(names.TrackTitles[c.index], c.title) << c.first_track;
+    for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
+      if (i != c.index) EXPECT_EQ(names.TrackTitles[i], "") << i;
+  }
+  // Past index 100 nothing is kept.
+  TDiscNames names;
+  ParseReply(names, "TTITLE99=Beyond\r\n", 2);
+  for (const std::string& title : names.TrackTitles) EXPECT_EQ(title, "");
+}
+
 TEST(ParseReply, IgnoredLines) {
   const char* ignored[] = {
       "TTITLE100=Too far\r\n",

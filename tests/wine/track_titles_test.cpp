@@ -103,6 +103,20 @@ TEST_F(TrackTitles, ADataTrackHasItsLengthAndTheTemplateOnceNamed) {
   }
 }
 
+// A pressing that begins at track 2: its record counts the tracks on the disc,
+// and key 0 is track 2's title.
+TEST_F(TrackTitles, ADiscFromTrackTwoTakesItsRecordsKeysInTrackOrder) {
+  WriteLocalRecord(kSerial, {{"Artist", "Artist"}, {"NumTracks", "3"}, {"0", "Two"}, {"1", "Three"}, {"2", "Four"}});
+  PluginSession& session = NewSession();
+  DiscModel disc = MakeAudioDisc({1500, 1500, 1500}, kSerial);
+  disc.first_track = 2;
+  session.drive.InsertDisc(disc);
+  ASSERT_TRUE(session.Start(Sources(true)));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "File not found");
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Artist - Two");
+  EXPECT_EQ(session.Title("D:\\Track04.cda"), "Artist - Four");
+}
+
 TEST_F(TrackTitles, TemplatesOverTheNames) {
   struct Case {
     const char* format;

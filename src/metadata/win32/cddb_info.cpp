@@ -59,7 +59,7 @@ void DeliverLookupResult(TLookupJob& job) {
   TDiscNames stored;
   if (job.Found) stored = job.Names;
   auto store_and_notify = [&job, &stored](bool store_locally) {
-    if (job.Found && store_locally) WriteLocalRecord(job.Disc.DiscSerial, job.Disc.TrackCount, stored);
+    if (job.Found && store_locally) WriteLocalRecord(job.Disc, stored);
     if (job.OnLookupDone) job.OnLookupDone(job.Sender);
   };
   job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
@@ -150,7 +150,7 @@ void TCDDBInfo::LookupWith(const std::vector<TNetworkSource>& network_sources) {
   disc_id_ = CalcDiscID(disc_);
   if (use_local_cddb_) {
     TDiscNames names;
-    if (ReadLocalRecord(disc_.DiscSerial, disc_.TrackCount, names)) names_ = std::move(names);
+    if (ReadLocalRecord(disc_, names)) names_ = std::move(names);
   }
   if (!names_.Valid && use_cd_text_ && read_names_on_disc_) names_on_disc_ = read_names_on_disc_();
   read_names_on_disc_ = nullptr;
@@ -210,7 +210,7 @@ void TCDDBInfo::AdoptNames(const TDiscNames& names) {
 
 void TCDDBInfo::SaveToLocalDB() const {
   if (!use_local_cddb_ || !names_.Valid) return;
-  WriteLocalRecord(disc_.DiscSerial, disc_.TrackCount, names_);
+  WriteLocalRecord(disc_, names_);
 }
 
 TDiscNames TCDDBInfo::NamesForTrack(unsigned track) const {
@@ -226,7 +226,9 @@ TDiscNames TCDDBInfo::NamesForTrack(unsigned track) const {
 }
 
 bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed) {
-  if (!use_local_cddb_ || track < 1 || track > disc.TrackCount || track > kMaxDiscEntries) return false;
+  // Tracks are numbered from the disc's first track, which may be 2 or later.
+  const unsigned last_track = disc.FirstTrack + disc.TrackCount - 1u;
+  if (!use_local_cddb_ || track < disc.FirstTrack || track > last_track || track > kMaxDiscEntries) return false;
   const bool described_now = Describes(disc);
   TDiscNames names;
   if (described_now) {
@@ -235,13 +237,13 @@ bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned trac
     names = names_;
   } else {
     // Another disc was described meanwhile: what is known for this one is its record.
-    ReadLocalRecord(disc.DiscSerial, disc.TrackCount, names);
+    ReadLocalRecord(disc, names);
   }
   if (typed.HasTitle) names.TrackTitles[track] = typed.Title;
   if (typed.HasArtist) names.Artist = typed.Artist;
   if (typed.HasAlbum) names.Album = typed.Album;
   names.Valid = true;
-  WriteLocalRecord(disc.DiscSerial, disc.TrackCount, names);
+  WriteLocalRecord(disc, names);
   if (described_now) names_ = std::move(names);
   return true;
 }

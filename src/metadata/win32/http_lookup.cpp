@@ -61,6 +61,6 @@ void HTTPLookup(TLookupJob& job) {
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   if (!Exchange(job, HttpReadCommand(match), level) || job.ResponseCode != "210") return;
   job.Names = AnsiNamesFromReadAnswer(
-      job.ResponseText, level == kHttpLevel6 ? TSourceCharset::Utf8 : TSourceCharset::Latin1);
+      job.ResponseText, level == kHttpLevel6 ? TSourceCharset::Utf8 : TSourceCharset::Latin1, job.Disc.FirstTrack);
   job.Found = true;
 }

@@ -31,13 +31,15 @@ std::string LocalDBSection(uint32_t serial) {
   return text;
 }
 
-bool ReadLocalRecord(uint32_t serial, unsigned track_count, TDiscNames& names) {
-  std::string section = LocalDBSection(serial);
-  return NamesFromLocalRecord(track_count, [&](const std::string& key) { return ReadValue(section, key); }, names);
+bool ReadLocalRecord(const TDiscDescription& disc, TDiscNames& names) {
+  std::string section = LocalDBSection(disc.DiscSerial);
+  return NamesFromLocalRecord(
+      disc.TrackCount, [&](const std::string& key) { return ReadValue(section, key); }, names, disc.FirstTrack);
 }
 
-void WriteLocalRecord(uint32_t serial, unsigned track_count, const TDiscNames& names) {
-  std::string section = LocalDBSection(serial);
-  WriteLocalRecordValues(track_count, names,
-                         [&](const std::string& key, const std::string& value) { WriteValue(section, key, value); });
+void WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names) {
+  std::string section = LocalDBSection(disc.DiscSerial);
+  WriteLocalRecordValues(
+      disc.TrackCount, names,
+      [&](const std::string& key, const std::string& value) { WriteValue(section, key, value); }, disc.FirstTrack);
 }

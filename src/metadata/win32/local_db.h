@@ -8,8 +8,9 @@
 #include "metadata/disc_names.h"
 
 std::string LocalDBSection(uint32_t serial);
-// Fills names (Valid set) from the disc's section when its NumTracks is
-// exactly track_count in decimal; otherwise false and names untouched.
-bool ReadLocalRecord(uint32_t serial, unsigned track_count, TDiscNames& names);
+// The record of disc is its serial's section. Fills names (Valid set) from it
+// when its NumTracks is exactly the disc's track count in decimal; otherwise
+// false and names untouched.
+bool ReadLocalRecord(const TDiscDescription& disc, TDiscNames& names);
 // Writes Artist, Title, NumTracks and the keys 0..n-1, in that order.
-void WriteLocalRecord(uint32_t serial, unsigned track_count, const TDiscNames& names);
+void WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names);

@@ -64,7 +64,7 @@ void NativeLookup(TLookupJob& job) {
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   SendLine(job, NativeReadCommand(match));
   if (!ReadResponse(job) || job.ResponseCode != "210") return;
-  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, charset);
+  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, charset, job.Disc.FirstTrack);
   job.Found = true;
   // The record is complete: whatever the server does with the quit, the
   // names are stored and the host told now.

@@ -12,8 +12,8 @@ void ToAnsi(std::string& value, TSourceCharset charset) {
 
 }  // namespace
 
-TDiscNames AnsiNamesFromReadAnswer(std::string_view read_text, TSourceCharset charset) {
-  TDiscNames names = NamesFromReadAnswer(read_text);
+TDiscNames AnsiNamesFromReadAnswer(std::string_view read_text, TSourceCharset charset, unsigned first_track) {
+  TDiscNames names = NamesFromReadAnswer(read_text, first_track);
   ToAnsi(names.Artist, charset);
   ToAnsi(names.Album, charset);
   for (std::string& title : names.TrackTitles) ToAnsi(title, charset);

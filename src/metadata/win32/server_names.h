@@ -11,4 +11,4 @@
 // NamesFromReadAnswer's names in the ANSI code page. No value grows: one the
 // code page writes longer than the server did is cut, between characters, at
 // the server's length.
-TDiscNames AnsiNamesFromReadAnswer(std::string_view read_text, TSourceCharset charset);
+TDiscNames AnsiNamesFromReadAnswer(std::string_view read_text, TSourceCharset charset, unsigned first_track);
