@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/win32/configuration_unit.h"
-#include "disc/win32/probe.h"
+#include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_state.h"
 #include "win32/device_bench.h"

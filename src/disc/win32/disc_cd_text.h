@@ -1,11 +1,13 @@
-// The CD-Text of the disc in a track name's drive, read through the drive's
-// table: one open, the CD-Text request, close. Host's thread. False,
-// silently, when the drive has no settings, does not open, or gives no
-// CD-Text (a disc without it, a drive that refuses, a failed request).
+// The CD-Text of the disc in a drive, read through the drive's table (handed
+// in by the caller, who has the drive's settings): one open, the CD-Text
+// request, close. Host's thread. False, silently, when the drive does not
+// open or gives no CD-Text (a disc without it, a drive that refuses, a
+// failed request).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
-bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs);
+#include "device/drive_ops.h"
+
+bool ReadDiscCdText(const TDriveOps& ops, const TDriveAddress& address, std::vector<uint8_t>& packs);

@@ -1,15 +1,31 @@
 // The disc probe: makes the current disc (disc/current_disc.h) that of a
 // track name's drive, reading its TOC through the drive's table only when the
 // disc may have changed (its volume serial differs from the current one).
-// Host's thread; silent.
+// The drive's settings live above this part: the caller hands in the table
+// and address, and keeps the record of hung drives. Host's thread; silent.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "device/drive_ops.h"
 #include "disc/win32/volume_serial.h"
 
-// True when the current disc is now the one in the name's drive. False,
-// silently, when the drive has no settings, does not open or the TOC read
-// fails; the current disc is then left as it was. A disc whose serial is
-// unknown (failed query, or 0) is read every time and leaves the serial 0.
-bool ProbeDisc(std::string_view track_name);
+// The drive a track name names ("D:") and the volume serial of its disc.
+struct TProbeTarget {
+  std::string drive;
+  uint32_t serial = 0;
+};
+
+// False when the name names no drive letter. The serial is 0 when the query
+// fails or the disc has none.
+bool FindProbeTarget(std::string_view track_name, TProbeTarget& target);
+
+// True when the current disc is now the target's. False, silently, when a
+// read was needed and `ops` is null (the drive has no table), the drive does
+// not open or the TOC read fails; the current disc is then left as it was,
+// and `outcome` says why (Done when no read was needed). A disc whose serial
+// is 0 is read every time and leaves the serial 0.
+bool ProbeDisc(const TProbeTarget& target, const TDriveOps* ops, const TDriveAddress& address,
+               TDriveOutcome& outcome);

@@ -1,0 +1,32 @@
+#include "host/win32/disc_requests.h"
+
+#include "config/hung_drives.h"
+#include "config/win32/drive_route.h"
+#include "device/read_retry.h"
+#include "disc/win32/disc_cd_text.h"
+#include "disc/win32/probe.h"
+#include "host/win32/lifecycle.h"
+
+bool ProbeDisc(std::string_view track_name) {
+  TProbeTarget target;
+  if (!FindProbeTarget(track_name, target)) return false;
+  TCFG& settings = GetConfiguration();
+  const TDrive* options = settings.FindDrive(track_name);
+  // A hung drive answers as one without a disc, at once, even for a TOC that
+  // is at hand: it is not to be played.
+  THungDriveKey key{target.drive, target.serial, options ? *options : TDrive{}};
+  if (options && IsDriveHung(key)) return false;
+  TDriveRoute route;
+  bool routed = FindDriveRoute(settings, track_name, route);
+  TDriveOutcome outcome;
+  bool current = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
+  if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
+  return current;
+}
+
+bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs) {
+  packs.clear();
+  TDriveRoute route;
+  if (!FindDriveRoute(GetConfiguration(), track_name, route)) return false;
+  return ReadDiscCdText(*route.ops, route.address, packs);
+}

@@ -1,0 +1,15 @@
+// The disc part's requests for a track name, with what the drive's settings
+// say (its table and address, and the record of hung drives) taken from the
+// settings part. Host's thread; silent, as the requests they make.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The disc probe (disc/win32/probe.h) for the name's drive. False also for a
+// drive marked hung; a probe whose drive stops answering marks it.
+bool ProbeDisc(std::string_view track_name);
+// The CD-Text of the disc in the name's drive (disc/win32/disc_cd_text.h);
+// false also when the drive has no settings or its Interface names no table.
+bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs);
