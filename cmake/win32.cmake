@@ -9,7 +9,7 @@ set(DLL_MAIN_SOURCE ${CMAKE_SOURCE_DIR}/src/host/win32/dll_main.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${DLL_MAIN_SOURCE})
 # SHA-1 from the system's crypto API stands where the native build has nettle:
 # in the portable library, whose disc id needs it.
-set(SHA1_SOURCE ${CMAKE_SOURCE_DIR}/src/metadata/win32/sha1_digest.cpp)
+set(SHA1_SOURCE ${CMAKE_SOURCE_DIR}/src/disc/win32/sha1_digest.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${SHA1_SOURCE})
 target_sources(vantrel_portable PRIVATE ${SHA1_SOURCE})
 target_link_libraries(vantrel_portable PUBLIC advapi32)

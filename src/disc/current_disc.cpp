@@ -5,9 +5,14 @@ TCurrentDisc CurrentDisc;
 void PublishToc(const TDiscTOC& toc, uint32_t serial) {
   CurrentDisc.Toc = toc;
   CurrentDisc.Serial = serial;
+  DescribeDisc(toc, CurrentDisc.Description);
+  CurrentDisc.Description.DiscSerial = serial;
 }
 
-void ForgetDiscSerial() { CurrentDisc.Serial = 0; }
+void ForgetDiscSerial() {
+  CurrentDisc.Serial = 0;
+  CurrentDisc.Description.DiscSerial = 0;
+}
 
 TDriveOutcome ReadCurrentDisc(const TDriveOps& ops, const TDriveAddress& address, uint32_t serial) {
   TOpenDrive drive;

@@ -1,7 +1,7 @@
-// The disc in the drive, as the module last saw it: the one table of contents
-// and the volume serial of the disc it belongs to, held here once. The disc
-// probe and the play setup replace them together; track titles, the Info Box
-// (which describe the disc from them) and playback read them.
+// The disc in the drive, as the module last saw it: the one table of contents,
+// the volume serial of the disc it belongs to and the description of both,
+// held here once. The disc probe and the play setup replace them together;
+// track titles, the Info Box and playback read them.
 //
 // Host's thread only, with one exception: a reader thread takes what it needs
 // of the TOC once, when it starts (the probe may replace the disc while a
@@ -12,12 +12,16 @@
 
 #include "device/drive_ops.h"
 #include "device/toc.h"
+#include "disc/disc_description.h"
 
 struct TCurrentDisc {
   TDiscTOC Toc{};
   // The volume serial of the disc Toc belongs to: 0 when no TOC has been
   // read, or when a re-read is forced.
   uint32_t Serial = 0;
+  // Toc and Serial described (DescribeDisc, DiscSerial = Serial), once per
+  // published TOC rather than on every title request.
+  TDiscDescription Description;
 };
 
 extern TCurrentDisc CurrentDisc;

@@ -4,7 +4,6 @@
 
 #include "common/common.h"
 #include "metadata/cddb_framing.h"
-#include "metadata/musicbrainz_disc_id.h"
 
 namespace {
 
@@ -36,35 +35,6 @@ uint32_t DigitSum(uint32_t value) {
   uint32_t sum = 0;
   for (; value != 0; value /= 10) sum += value % 10;
   return sum;
-}
-
-bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
-  disc.TrackCount = 0;
-  disc.DiscLength = 0;
-  disc.MusicBrainzId.clear();
-  disc.FirstTrack = 1;
-  disc.AudioTrackCount = 0;
-  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) disc.TrackOffsets[i] = -1;
-  if (!IsUsableToc(toc)) return false;
-  // CDDB counts the tracks the TOC lists, in their order, whatever number the
-  // first one has: a pressing that begins at track 2 has no track 1 to count.
-  unsigned first = TocFirstTrack(toc);
-  unsigned count = toc.LastTrack >= first ? toc.LastTrack - first + 1 : 0;
-  disc.TrackCount = static_cast<uint8_t>(count);
-  disc.FirstTrack = static_cast<uint8_t>(first);
-  for (unsigned i = 1; i <= count; ++i) disc.TrackOffsets[i] = TrackStartLBA(toc, first + i - 1);
-  // Lead-out seconds minus first-track seconds, each truncated on its own:
-  // the disc length that CDDB servers build their identifiers from.
-  uint32_t first_seconds = EntryFrames(toc.TrackData[0]) / kSectorsPerSecond;
-  uint32_t leadout_seconds = EntryFrames(toc.TrackData[count]) / kSectorsPerSecond;
-  disc.DiscLength = static_cast<uint16_t>(leadout_seconds - first_seconds);
-  TMusicBrainzToc musicbrainz;
-  if (MusicBrainzTocOf(toc, musicbrainz)) {
-    disc.MusicBrainzId = MusicBrainzDiscId(musicbrainz);
-    disc.FirstTrack = static_cast<uint8_t>(musicbrainz.FirstTrack);
-    disc.AudioTrackCount = static_cast<uint8_t>(musicbrainz.LastTrack - musicbrainz.FirstTrack + 1);
-  }
-  return true;
 }
 
 uint32_t CalcDiscID(const TDiscDescription& disc) {

@@ -7,15 +7,11 @@
 #include <string_view>
 
 #include "device/toc.h"
+#include "disc/disc_description.h"
 #include "metadata/disc_names.h"
 
 // Sum of the decimal digits; 0 for 0.
 uint32_t DigitSum(uint32_t value);
-
-// Fills TrackCount, TrackOffsets (frames from LBA 0, -1 past the last track),
-// DiscLength and the MusicBrainz view from a TOC; DiscSerial is left alone.
-// False, with no tracks described, when the TOC is not usable.
-bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc);
 
 // (digit sum of the start seconds mod 255) << 24 | DiscLength << 8 | TrackCount.
 uint32_t CalcDiscID(const TDiscDescription& disc);

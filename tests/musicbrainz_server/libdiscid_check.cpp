@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/musicbrainz_disc_id.h"
+#include "disc/musicbrainz_disc_id.h"
 
 namespace {
 

@@ -232,6 +232,38 @@ TEST_F(DriveTable, TheProbesReadTakesOnlyAWholeUsableToc) {
   EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
 }
 
+// Track titles and the Info Box take the description from the current disc,
+// so it must follow every TOC that is taken, by the probe or the play setup.
+TEST_F(DriveTable, TheCurrentDiscsDescriptionFollowsItsTocAndSerial) {
+  auto described = [](const TDiscTOC& toc, uint32_t serial) {
+    TDiscDescription disc;
+    EXPECT_TRUE(DescribeDisc(toc, disc));
+    disc.DiscSerial = serial;
+    return disc;
+  };
+  TDriveAddress address{"D:"};
+  address.single_request = true;
+  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial).Ok());
+  TDiscDescription first = described(TocOf(*drive_.Disc()), kSerial);
+  EXPECT_EQ(CurrentDisc.Description.TrackCount, 3u);
+  EXPECT_FALSE(CurrentDisc.Description.MusicBrainzId.empty());
+  EXPECT_TRUE(CurrentDisc.Description == first);
+
+  drive_.AddFault(Fault::Sense(RequestKind::ReadToc, 2, 0x3A, 0));
+  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77).Ok());
+  EXPECT_TRUE(CurrentDisc.Description == first) << "a failed read keeps the disc before";
+
+  ForgetDiscSerial();
+  first.DiscSerial = 0;
+  EXPECT_TRUE(CurrentDisc.Description == first) << "a forced re-read is a disc without serial";
+
+  drive_.InsertDisc(MakeAudioDisc({4500, 600}, kSerial + 1));
+  TPlaySetup setup;
+  ASSERT_EQ(Prepare(1, setup), TPreparation::Prepared) << setup.message;
+  EXPECT_EQ(CurrentDisc.Description.TrackCount, 2u);
+  EXPECT_TRUE(CurrentDisc.Description == described(TocOf(*drive_.Disc()), kSerial + 1));
+}
+
 TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAskedOnce) {
   std::vector<uint8_t> buffer(24 * kSectorBytes);
   THungDriveKey key{"D:", kSerial, TDrive{}};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/musicbrainz_disc_id.h"
+#include "disc/musicbrainz_disc_id.h"
 #include "metadata/musicbrainz_reply.h"
 #include "metadata/musicbrainz_request.h"
 #include "shared_data.h"

@@ -16,7 +16,6 @@
 #include "host/win32/callbacks.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
-#include "metadata/disc_id.h"
 #include "metadata/win32/cd_text_names.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
@@ -29,13 +28,13 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A disc not described yet is described and looked up. Serial and TOC are
 // compared alike: discs without a volume serial differ only in their TOC.
-void DescribeAndLookUp(TCDDBInfo& info, const TDiscTOC& toc, uint32_t serial, const std::string& name) {
-  TDiscDescription disc;
-  if (!DescribeDisc(toc, disc)) {
+void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const std::string& name) {
+  const TDiscTOC& toc = current.Toc;
+  if (!IsUsableToc(toc)) {
     info.Clear();
     return;
   }
-  disc.DiscSerial = serial;
+  const TDiscDescription& disc = current.Description;
   if (info.Describes(disc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
   // CD-Text numbers its tracks as the disc does: up to the last track's number.
@@ -62,7 +61,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return title;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, toc, CurrentDisc.Serial, name);
+  if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,

@@ -5,7 +5,6 @@
 #include "disc/locator.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
-#include "metadata/disc_id.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/cddb_info.h"
 #include "resources/resource.h"
@@ -34,9 +33,8 @@ InfoBoxNames InfoShownNames;
 
 bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB(); }
 
-void TakeShownNames(const TDiscTOC& toc, uint32_t toc_serial) {
-  DescribeDisc(toc, InfoShownDisc);
-  InfoShownDisc.DiscSerial = toc_serial;
+void TakeShownNames(const TDiscDescription& disc) {
+  InfoShownDisc = disc;
   // Names the object keeps for another disc are not this track's.
   InfoShownDescribed = InfoTarget && InfoHasTrack && InfoTarget->Describes(InfoShownDisc);
   InfoShownValid = InfoShownDescribed && InfoTarget->Names().Valid;
@@ -113,7 +111,7 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
 }
 
 void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
-                 uint32_t toc_serial) {
+                 const TDiscDescription& disc) {
   // One box at a time: its track and names are module-wide.
   if (InfoBoxOpen) return;
   InfoTrackName = track_name;
@@ -123,7 +121,7 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
   InfoText = InfoBoxText(toc, InfoTrack);
   // The box shows the names as they are when it opens, a finished lookup's included.
   if (info) info->AdoptLookupResult();
-  TakeShownNames(toc, toc_serial);
+  TakeShownNames(disc);
   InfoBoxOpen = true;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
@@ -133,7 +131,7 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
     GetConfiguration();  // the disc-information object gets its settings, which enable OK
     ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), CurrentDisc.Toc,
-                CurrentDisc.Serial);
+                CurrentDisc.Description);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }

@@ -10,16 +10,17 @@
 #include <string>
 
 #include "device/toc.h"
+#include "disc/disc_description.h"
 
 class TCDDBInfo;
 
 // Runs the box modally, owned by `parent`, for the track `track_name` names;
 // returns when it has closed. The box describes the track from `toc` as it is
-// now (the disc of volume serial `toc_serial`) and never reads the disc; it
-// shows and stores names for that disc only. `info` may be null: the box then
+// now (the disc `disc` describes, the current disc's description) and never
+// reads the disc; it shows and stores names for that disc only. `info` may be null: the box then
 // only shows. Does nothing while an Info Box is already open.
 void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
-                 uint32_t toc_serial);
+                 const TDiscDescription& disc);
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The text of one of the box's edit controls, at most 2047 characters.
 std::string GetItemText(HWND dialog, int id);

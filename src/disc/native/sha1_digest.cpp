@@ -1,4 +1,4 @@
-#include "metadata/sha1_digest.h"
+#include "disc/sha1_digest.h"
 
 #include <nettle/sha1.h>
 

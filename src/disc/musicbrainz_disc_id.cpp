@@ -1,8 +1,8 @@
-#include "metadata/musicbrainz_disc_id.h"
+#include "disc/musicbrainz_disc_id.h"
 
 #include <cstdio>
 
-#include "metadata/sha1_digest.h"
+#include "disc/sha1_digest.h"
 
 namespace {
 
