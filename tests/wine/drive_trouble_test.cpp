@@ -150,13 +150,16 @@ TEST(UnitAttentionRepeated, InquiryAfterAResetStillFindsTheAspiDrive) {
 
 // --- Drives that stop answering -------------------------------------------------
 
-// A playlist of 99 tracks on a drive whose TOC read never answers: the first
-// title costs the shipped wait, the other 98 none; Play fails at once too.
-// Then another disc goes in and the drive is asked again.
+// A playlist of 99 tracks on a drive that stops answering a request of the
+// first title (its TOC read, or the CD-Text read of a new disc): that title
+// costs the shipped wait, the other 98 none; Play fails at once too. Then
+// another disc goes in and the drive is asked again.
 struct HungDrive {
   const char* name;
   uint8_t interface_value;
   Fault fault;
+  RequestKind hung_request;
+  int first_length;  // the first title's length in ms: known when the TOC came
 };
 
 class HungDrives : public ::testing::TestWithParam<HungDrive> {};
@@ -167,14 +170,18 @@ TEST_P(HungDrives, NinetyNineTitlesCostOneWaitAndPlayFailsAtOnce) {
   s->drive.InsertDisc(Make99TrackDisc(300, 0x1111));
   s->drive.AddFault(c.fault);
   ASSERT_TRUE(s->Start(DriveSettings(c.interface_value)));
+  uint32_t tocs = 0;
   for (int track = 1; track <= 99; ++track) {
     int length = -1;
     EXPECT_EQ(s->Title(Track(track).c_str(), &length), "CD Track " + std::to_string(track));
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(length, track == 1 ? c.first_length : 0) << "track " << track;
+    if (track == 1) tocs = Sent(s->drive, RequestKind::ReadToc);
   }
-  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), 1u) << "one wait, not 99";
+  EXPECT_EQ(Sent(s->drive, c.hung_request), 1u) << "one wait, not 99";
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), tocs);
   EXPECT_EQ(s->host->Play(Track(1).c_str()), -2);
-  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), 1u);
+  EXPECT_EQ(Sent(s->drive, RequestKind::ReadToc), tocs);
+  EXPECT_EQ(Sent(s->drive, c.hung_request), 1u);
   EXPECT_TRUE(s->bench.MessageBoxes().empty()) << "titles fail silently, and so does Play on their hung drive";
 
   s->drive.ClearFaults();
@@ -191,8 +198,10 @@ std::string HungDriveName(const ::testing::TestParamInfo<HungDrive>& info) { ret
 // The shipped limits: ASPI gives up a request after 30 s, the pass-through
 // request times out after 5 s.
 const HungDrive kHungDrives[] = {
-    {"AspiNeverCompletes", kAspi, Fault::Delay(RequestKind::ReadToc, 31000).Repeating()},
-    {"SptiSilent", kSpti, Fault::Delay(RequestKind::ReadToc, 8000).Repeating()},
+    {"AspiNeverCompletes", kAspi, Fault::Delay(RequestKind::ReadToc, 31000).Repeating(), RequestKind::ReadToc, 0},
+    {"SptiSilent", kSpti, Fault::Delay(RequestKind::ReadToc, 8000).Repeating(), RequestKind::ReadToc, 0},
+    {"SptiSilentOnCdText", kSpti, Fault::Delay(RequestKind::ReadCdText, 8000).Repeating(), RequestKind::ReadCdText,
+     4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Titles, HungDrives, ::testing::ValuesIn(kHungDrives), HungDriveName);

@@ -1,10 +1,12 @@
 #include "disc/win32/disc_cd_text.h"
 
-bool ReadDiscCdText(const TDriveOps& ops, const TDriveAddress& address, std::vector<uint8_t>& packs) {
+bool ReadDiscCdText(const TDriveOps& ops, const TDriveAddress& address, std::vector<uint8_t>& packs,
+                    TDriveOutcome& outcome) {
   packs.clear();
   TOpenDrive drive;
-  if (!OpenDrive(ops, address, drive).Ok()) return false;
-  bool read_ok = drive.ops->ReadCdText(drive.state, packs).Ok();
+  outcome = OpenDrive(ops, address, drive);
+  if (!outcome.Ok()) return false;
+  outcome = drive.ops->ReadCdText(drive.state, packs);
   CloseDrive(drive);
-  return read_ok;
+  return outcome.Ok();
 }

@@ -26,7 +26,16 @@ bool ProbeDisc(std::string_view track_name) {
 
 bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs) {
   packs.clear();
+  TCFG& settings = GetConfiguration();
   TDriveRoute route;
-  if (!FindDriveRoute(GetConfiguration(), track_name, route)) return false;
-  return ReadDiscCdText(*route.ops, route.address, packs);
+  if (!FindDriveRoute(settings, track_name, route)) return false;
+  TDriveOutcome outcome;
+  bool read = ReadDiscCdText(*route.ops, route.address, packs, outcome);
+  // Like any request: a drive that stopped answering here would keep the
+  // next title or Play waiting again.
+  TProbeTarget target;
+  const TDrive* options = settings.FindDrive(track_name);
+  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track_name, target))
+    MarkDriveHung({target.drive, target.serial, *options});
+  return read;
 }

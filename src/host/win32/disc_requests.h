@@ -12,4 +12,5 @@
 bool ProbeDisc(std::string_view track_name);
 // The CD-Text of the disc in the name's drive (disc/win32/disc_cd_text.h);
 // false also when the drive has no settings or its Interface names no table.
+// A drive that stops answering the request is marked hung, as by the probe.
 bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs);
