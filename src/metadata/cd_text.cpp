@@ -131,8 +131,9 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
     BlockState& state = states[pack.Block()];
     state.double_byte_flag = state.double_byte_flag || pack.DoubleByteFlag();
     if (pack.type == kSizeInfoType) {
-      // Part 0 starts with the block's character code; part 2 ends with the
-      // language of every block, so any block's copy names them all.
+      // The first size pack (track byte 0) starts with the block's character
+      // code; the third (track byte 2) ends with the language of every block,
+      // so any block's copy names them all.
       if (pack.track == 0) {
         state.block.CharacterCode = pack.payload[0];
         state.have_code = true;
