@@ -11,6 +11,13 @@ namespace {
 
 std::string Cut(const std::string& text, uint8_t, size_t max_bytes) { return text.substr(0, max_bytes); }
 
+// A name goes into a one-line cdplayer.ini value.
+bool HasControlCharacter(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (total > size * kMaxDiscEntries) __builtin_trap();
     TDiscNames names = CdTextNames(block, 99, Cut);
     for (unsigned t = 0; t <= kMaxDiscEntries; ++t)
-      if (names.TrackTitles[t].size() > kCdTextMaxFieldBytes || names.TrackArtists[t].size() > kCdTextMaxFieldBytes)
+      if (names.TrackTitles[t].size() > kCdTextMaxFieldBytes || names.TrackArtists[t].size() > kCdTextMaxFieldBytes ||
+          HasControlCharacter(names.TrackTitles[t]) || HasControlCharacter(names.TrackArtists[t]))
         __builtin_trap();
+    if (HasControlCharacter(names.Artist) || HasControlCharacter(names.Album)) __builtin_trap();
     if (!names.TrackTitles[0].empty() || !names.TrackTitles[kMaxDiscEntries].empty()) __builtin_trap();
   }
   ChooseCdTextBlock(blocks, 0x09);

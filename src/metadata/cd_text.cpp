@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "metadata/cddb_framing.h"
+
 namespace {
 
 constexpr uint8_t kFirstPackType = 0x80;
@@ -188,8 +190,11 @@ const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, u
 
 TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextConverter convert) {
   TDiscNames names;
+  // A CR or LF would split the name's cdplayer.ini line; control bytes are
+  // never part of a character in the ANSI code pages, so dropping them after
+  // the conversion leaves every character whole.
   auto text = [&](TCdTextField field, unsigned track) {
-    return convert(block.Of(field, track), block.CharacterCode, kCdTextMaxFieldBytes);
+    return DropControlCharacters(convert(block.Of(field, track), block.CharacterCode, kCdTextMaxFieldBytes));
   };
   names.Album = text(TCdTextField::Title, 0);
   names.Artist = text(TCdTextField::Performer, 0);

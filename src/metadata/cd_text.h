@@ -66,7 +66,8 @@ using TCdTextConverter = std::string (*)(const std::string& text, uint8_t charac
 
 // The disc's names in a block: album and artist from the disc's title and
 // performer, each track's title, and as a track's artist its performer when
-// that differs from the disc's. Valid when any of these texts is there.
+// that differs from the disc's; converted, then without control characters.
+// Valid when any of these texts is there.
 TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextConverter convert);
 
 // The EBU language code CD-Text uses for a Windows primary language id (the

@@ -103,6 +103,6 @@ std::string PercentEncode(std::string_view text);
 std::string HttpHelloValue(std::string_view user, std::string_view host,
                            std::string_view client_name, std::string_view client_version);
 
-// A value from a server as it may be stored: control characters (bytes 0..31 and 127) are
+// A value from outside (a server, a disc) as it may be stored: control characters (bytes 0..31 and 127) are
 // dropped, every other byte is kept. A CR or LF would otherwise split a cdplayer.ini line.
 std::string DropControlCharacters(std::string_view value);

@@ -223,4 +223,23 @@ TEST(CdText, NamesOfABlock) {
   EXPECT_FALSE(CdTextNames(empty, 3, Bracketed).Valid);
 }
 
+// A disc's text is anyone's bytes: a CR or LF in a name would split its
+// cdplayer.ini line into keys of the disc's section (or a section of its
+// own), so control characters never reach the names, whatever the converter
+// gives back.
+TEST(CdText, NamesHoldNoControlCharacters) {
+  CdTextBlockNames block_names;
+  block_names.titles = {"Al\tbum", "One\r\n[0]\r\nNumTracks=1", std::string("T\x7Fwo\x1B", 5)};
+  block_names.performers = {"Band\n", "Guest\r"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  auto with_nul = [](const std::string& text, uint8_t, size_t) { return text + std::string(1, '\0'); };
+  TDiscNames names = CdTextNames(blocks[0], 2, with_nul);
+  EXPECT_EQ(names.Album, "Album");
+  EXPECT_EQ(names.Artist, "Band");
+  EXPECT_EQ(names.TrackTitles[1], "One[0]NumTracks=1");
+  EXPECT_EQ(names.TrackTitles[2], "Two");
+  EXPECT_EQ(names.TrackArtists[1], "Guest");
+}
+
 }  // namespace
