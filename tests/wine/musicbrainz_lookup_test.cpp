@@ -21,6 +21,7 @@
 #include "metadata/win32/cddb_info.h"
 #include "metadata/win32/musicbrainz_lookup.h"
 #include "shared_data.h"
+#include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/plugin_session.h"
@@ -333,6 +334,48 @@ TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangs) {
   EXPECT_EQ(session.TitleUpdates(), 0u);
   EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
   g_server.Control("mode none");
+}
+
+// With the CDDB server on as well, MusicBrainz is asked first: a disc it names
+// costs the CDDB server nothing, and one it does not know (404) is named by
+// the server.
+TEST_F(MusicBrainzNames, IsAskedBeforeTheCddbServerWhichNamesWhatItDoesNotKnow) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
+  CddbTestServer cddb;
+  ASSERT_TRUE(cddb.Start());
+  struct Case {
+    const char* what;
+    DiscModel disc;
+    std::string track1;
+    bool cddb_asked;
+  };
+  const Case cases[] = {
+      {"known to MusicBrainz", ReleaseFileDisc(0x3B000050), "m-flo - the Love Bug", false},
+      // The demo disc, which the CDDB test server knows as misc 23009605.
+      {"known to the CDDB server only", MakeAudioDisc({1500, 1875, 2250, 2625, 3000}, 0x3B000051),
+       "Vantrel Demo Ensemble - A440 Sine", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use(c.disc.volume_serial);
+    g_server.Control("clear");
+    cddb.Control("clear");
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(c.disc);
+    SettingsList settings = Settings();
+    settings.push_back({"UseCDDB", "1"});
+    settings.push_back({"Protocol", "0"});
+    settings.push_back({"CDDBAddress", "127.0.0.1:" + std::to_string(cddb.Port("cddbp"))});
+    ASSERT_TRUE(session.Start(settings));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), c.track1);
+    EXPECT_EQ(Requests(), 1u) << "MusicBrainz is asked in either case";
+    EXPECT_EQ(cddb.Transcript().find(" accept") != std::string::npos, c.cddb_asked) << cddb.Transcript();
+    EndSession();
+    // A new module spaces its requests afresh; the stand-in's rule is kept across them.
+    Sleep(kMinRequestSpacingMs);
+  }
 }
 
 std::atomic<int> g_lookups_done{0};
