@@ -113,7 +113,8 @@ bool ChoiceIn(const Json& release, std::string_view disc_id, TChoice& choice) {
 bool NamesFromMusicBrainzAnswer(std::string_view json, std::string_view disc_id, unsigned first_track,
                                 unsigned track_count, TDiscNames& names) {
   if (first_track < 1) first_track = 1;
-  // No exceptions for a malformed text; a deep nesting is refused by depth.
+  // No exceptions for a malformed text. The parser keeps its own stack, so
+  // deep nesting costs memory, bounded by the answer's 1 MiB, not the thread's stack.
   Json answer = Json::parse(json.begin(), json.end(), nullptr, false);
   if (answer.is_discarded() || !answer.is_object()) return false;
   const Json* releases = ArrayMember(answer, "releases");

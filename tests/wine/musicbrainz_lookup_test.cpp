@@ -89,23 +89,28 @@ TEST_F(MusicBrainzLookup, NamesFromTheServiceAndNothingForAnUnknownDisc) {
   EXPECT_EQ(Requests(), 2u);
 }
 
+// The first three break any answer, so they need no answer of the shared
+// data; the last two need a disc the service knows.
 TEST_F(MusicBrainzLookup, FaultModes) {
-  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   struct Case {
     const char* mode;
+    const char* disc_id;
     TMusicBrainzOutcome outcome;
     unsigned requests;
   };
   const Case cases[] = {
-      {"500", TMusicBrainzOutcome::Failed, 1},       {"malformed", TMusicBrainzOutcome::Failed, 1},
-      {"oversize", TMusicBrainzOutcome::Failed, 1},  {"close-mid", TMusicBrainzOutcome::Failed, 1},
-      {"redirect", TMusicBrainzOutcome::Named, 2},
+      {"500", kUnknownId, TMusicBrainzOutcome::Failed, 1},
+      {"malformed", kUnknownId, TMusicBrainzOutcome::Failed, 1},
+      {"oversize", kUnknownId, TMusicBrainzOutcome::Failed, 1},
+      {"close-mid", kMedium2Id, TMusicBrainzOutcome::Failed, 1},
+      {"redirect", kMedium2Id, TMusicBrainzOutcome::Named, 2},
   };
   for (const Case& c : cases) {
+    if (c.disc_id == kMedium2Id && SharedDataDir().empty()) continue;
     g_server.Control("clear");
     g_server.Control(std::string("next ") + c.mode);
     TDiscNames names;
-    EXPECT_EQ(Lookup(Query(kMedium2Id), names), c.outcome) << c.mode;
+    EXPECT_EQ(Lookup(Query(c.disc_id), names), c.outcome) << c.mode;
     EXPECT_EQ(names.Valid, c.outcome == TMusicBrainzOutcome::Named) << c.mode;
     EXPECT_EQ(Requests(), c.requests) << c.mode;
   }
@@ -318,9 +323,9 @@ TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
   EXPECT_EQ(Requests(), 2u);
 }
 
+// The service hangs whatever the disc, so any disc will do.
 TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangs) {
-  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
-  DiscModel disc = VectorDisc(kMedium2Id, 0x3B000030);
+  DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000030);
   Use(disc.volume_serial);
   g_server.Control("mode hang");
   PluginSession& session = NewSession();
@@ -382,7 +387,6 @@ std::atomic<int> g_lookups_done{0};
 void CountLookupDone(TCDDBInfo*) { ++g_lookups_done; }
 
 TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
-  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   g_server.Control("mode hang");
   TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
   TLookupServers servers;
@@ -391,10 +395,10 @@ TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
   info.SetUseMusicBrainz(true);
   info.SetOnLookupDone(CountLookupDone);
   TDiscTOC toc;
-  BuildTocResponse(VectorDisc(kMedium2Id, 0x3B000040), true, 1, toc);
+  BuildTocResponse(MakeAudioDisc({4000, 4100, 4200}, 0x3B000040), true, 1, toc);
   TDiscDescription disc;
   ASSERT_TRUE(DescribeDisc(toc, disc));
-  EXPECT_EQ(disc.MusicBrainzId, kMedium2Id);
+  ASSERT_FALSE(disc.MusicBrainzId.empty());
   g_lookups_done = 0;
   info.Describe(disc);
   info.Lookup();
