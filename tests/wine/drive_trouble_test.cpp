@@ -264,7 +264,9 @@ TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
   ASSERT_TRUE(s->Start(DriveSettings(kAspi)));
   ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
-  Sleep(300);
+  // The drive counts the READ CD as it takes it, before its delay.
+  for (DWORD waited = 0; s->drive.Counts().Of(RequestKind::ReadCd) < 2 && waited < kWaitMs; waited += 10) Sleep(10);
+  ASSERT_GE(s->drive.Counts().Of(RequestKind::ReadCd), 2u) << "the reader is in its long request";
   s->host->Stop();
   s->Quit();
   EXPECT_EQ(s->bench.AspiReleases(), 0u) << "a stopped reader still waits for its request";

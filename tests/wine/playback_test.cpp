@@ -99,6 +99,12 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = kWaitM
   return true;
 }
 
+// The drive counts a request as it takes it, before its delay: once it has
+// taken the n-th READ CD, the one a test made long, the reader is inside it.
+bool WaitForReadCd(PluginSession& s, uint32_t n) {
+  return WaitUntil([&] { return s.drive.Counts().Of(RequestKind::ReadCd) >= n; });
+}
+
 // Keeps what the output receives after its last Flush.
 class AfterFlushSink : public PcmSink {
  public:
@@ -514,7 +520,7 @@ TEST_F(Playback, StopDuringAFiveSecondRequestLeavesTheDeviceToTheReaderUntilTheR
   s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
   ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
-  Sleep(300);
+  ASSERT_TRUE(WaitForReadCd(s, 2)) << "the reader is in its long request";
   s.host->Stop();
   EXPECT_EQ(s.bench.OpenHandles('D'), 1u) << "the reader's request still uses the device";
 
@@ -538,10 +544,11 @@ TEST_P(PlaybackThrough, AReaderThatStopGaveUpOnNeverCallsTheHostAgain) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
   // The Win32 interface's trial read is the class driver's; the others' is a READ CD.
-  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 3000).Nth(GetParam() == kWin32 ? 1 : 2));
+  const uint32_t first_block = GetParam() == kWin32 ? 1 : 2;
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 3000).Nth(first_block));
   ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
-  Sleep(300);
+  ASSERT_TRUE(WaitForReadCd(s, first_block)) << "the reader is in its long request";
   s.host->Stop();
   s.host->ClearRecords();
   size_t posts = s.bench.Posts().size();
@@ -561,7 +568,7 @@ TEST_F(Playback, AReaderInALongRequestKeepsTheModuleLoadedUntilItEnds) {
   s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
   ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
-  Sleep(300);
+  ASSERT_TRUE(WaitForReadCd(s, 2)) << "the reader is in its long request";
   s.host->Stop();
   s.Unload();
   EXPECT_FALSE(PluginSession::ModuleGone());
