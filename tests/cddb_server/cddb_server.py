@@ -73,12 +73,15 @@ use "lifeline" and hold one.
 import argparse
 import os
 import re
-import signal
 import socket
 import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
+                              stop_on_signals, wait_for_end)
 
 CATEGORIES = ("blues", "classical", "country", "data", "folk", "jazz",
               "misc", "newage", "reggae", "rock", "soundtrack")
@@ -496,61 +499,24 @@ def serve_http(conn, as_proxy):
             raise ServerClosed()
 
 
-# ---------------------------------------------------------------- control port
-
-def serve_control(server, sock):
-    pending = b""
-    lifeline = False
-    while not server.stopping.is_set():
-        try:
-            data = sock.recv(4096)
-        except OSError:
-            data = b""
-        if not data:
-            if lifeline:
-                if not server.quiet:
-                    print("cddb_server: lifeline closed, ending", file=sys.stderr)
-                server.stopping.set()
-            return
-        server.touch()
-        pending += data
-        while b"\n" in pending:
-            line, _, pending = pending.partition(b"\n")
-            words = line.decode("latin-1").split()
-            if words == ["lifeline"]:
-                lifeline = True
-                answer = "ok"
-            else:
-                answer = server.control(words)
-            try:
-                sock.sendall(answer.encode() + b"\n")
-            except OSError:
-                return
-
-
 # ---------------------------------------------------------------- server
 
-class Server:
+class Server(StandIn):
+    FAULT_MODES = FAULT_MODES
+    UNKNOWN_MODE = "error unknown mode (refused is a start option)"
+    LIFELINE_NOTE = "cddb_server: lifeline closed, ending"
+
     def __init__(self, options):
+        super().__init__(options, open(options.transcript, "w", encoding="latin-1")
+                         if options.transcript else None)
         directories = ([] if options.no_own_records else [OWN_RECORDS]) + options.records
         self.records = load_records(directories)
         self.greeting = options.greeting
         self.proxy_auth = options.proxy_auth
         self.byte_delay = options.byte_delay_ms / 1000.0
-        self.quiet = options.quiet
-        self.run_mode = options.fault
-        self.queued_modes = []
         self.transcript_path = options.transcript
-        self.transcript = open(options.transcript, "w", encoding="latin-1") \
-            if options.transcript else None
-        self.lock = threading.Lock()
         self.connections = 0
         self.accepted = {"cddbp": 0, "http": 0, "proxy": 0}
-        self.last_activity = time.monotonic()
-        self.stopping = threading.Event()
-
-    def touch(self):
-        self.last_activity = time.monotonic()
 
     def log(self, line):
         with self.lock:
@@ -558,35 +524,15 @@ class Server:
                 self.transcript.write(line + "\n")
                 self.transcript.flush()
 
-    def control(self, words):
-        if not words:
-            return "error empty command"
-        verb, args = words[0].lower(), words[1:]
-        with self.lock:
-            if verb == "ping":
-                return "ok"
-            if verb in ("mode", "next"):
-                if len(args) != 1 or args[0] not in FAULT_MODES or args[0] == "refused":
-                    return "error unknown mode (refused is a start option)"
-                if verb == "mode":
-                    self.run_mode = args[0]
-                else:
-                    self.queued_modes.append(args[0])
-                return "ok"
-            if verb == "clear":
-                self.connections = 0
-                self.accepted = dict.fromkeys(self.accepted, 0)
-                self.queued_modes = []
-                if self.transcript:
-                    self.transcript.seek(0)
-                    self.transcript.truncate()
-                return "ok"
-            if verb == "stats":
-                return "ok " + " ".join("%s=%d" % kv for kv in self.accepted.items())
-            if verb == "stop":
-                self.stopping.set()
-                return "ok"
-        return "error unknown command"
+    def settable_mode(self, mode):
+        return mode in FAULT_MODES and mode != "refused"
+
+    def clear_counts(self):
+        self.connections = 0
+        self.accepted = dict.fromkeys(self.accepted, 0)
+
+    def stats(self):
+        return " ".join("%s=%d" % kv for kv in self.accepted.items())
 
     def accept_loop(self, listener, kind):
         while not self.stopping.is_set():
@@ -596,7 +542,7 @@ class Server:
                 return
             self.touch()
             if kind == "control":
-                target, args = serve_control, (self, sock)
+                target, args = self.serve_control, (sock,)
             else:
                 with self.lock:
                     self.connections += 1
@@ -636,23 +582,6 @@ class Server:
             conn.log("close")
 
 
-def make_listener(listen):
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", 0))
-    if listen:
-        sock.listen(16)
-    return sock
-
-
-def write_port_file(path, ports):
-    temporary = path + ".tmp"
-    with open(temporary, "w") as f:
-        for name, port in ports.items():
-            f.write("%s=%d\n" % (name, port))
-    os.replace(temporary, path)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--records", action="append", default=[], metavar="DIR")
@@ -681,8 +610,7 @@ def main():
             threading.Thread(target=server.accept_loop, args=(listeners[kind], kind),
                              daemon=True).start()
 
-    signal.signal(signal.SIGTERM, lambda *_: server.stopping.set())
-    signal.signal(signal.SIGINT, lambda *_: server.stopping.set())
+    stop_on_signals(server)
     if options.end_with == "stdin":
         def wait_for_stdin_eof():
             try:
@@ -694,32 +622,17 @@ def main():
             server.stopping.set()
         threading.Thread(target=wait_for_stdin_eof, daemon=True).start()
 
-    if options.port_file:
-        write_port_file(options.port_file, ports)
-    if not options.quiet:
-        print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
+    announce_ports(ports, options.port_file, options.quiet)
 
     watch_parent = options.end_with == "parent" and options.parent_pid is None
     parent = os.getppid()
-    reason = "stopped"
-    while not server.stopping.wait(0.2):
-        if options.idle_timeout and time.monotonic() - server.last_activity > options.idle_timeout:
-            reason = "idle time-out"
-            break
-        if watch_parent and os.getppid() != parent or \
-                options.end_with == "parent" and options.parent_pid is not None and \
-                not process_exists(options.parent_pid):
-            reason = "parent gone"
-            break
+    reason = wait_for_end(server, options.idle_timeout, lambda: (
+        watch_parent and os.getppid() != parent or
+        options.end_with == "parent" and options.parent_pid is not None and
+        not process_exists(options.parent_pid)))
     if reason != "stopped":
         print("cddb_server: %s, ending" % reason, file=sys.stderr)
-    for sock in listeners.values():
-        sock.close()
-    if options.port_file:
-        try:
-            os.remove(options.port_file)
-        except OSError:
-            pass
+    close_all(listeners, options.port_file)
 
 
 def process_exists(pid):

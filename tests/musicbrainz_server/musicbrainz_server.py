@@ -54,12 +54,15 @@ import base64
 import json
 import os
 import re
-import signal
 import socket
 import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
+                              stop_on_signals, wait_for_end)
 
 FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect")
 MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
@@ -139,55 +142,25 @@ def response_head(status, length, extra=""):
             % (status, REASONS[status], length, extra)).encode()
 
 
-class Server:
+class Server(StandIn):
+    FAULT_MODES = FAULT_MODES
+
     def __init__(self, options):
+        super().__init__(options, open(options.transcript, "w", encoding="utf-8",
+                                       errors="replace") if options.transcript else None)
         self.answers = Answers(options.responses)
-        self.quiet = options.quiet
-        self.run_mode = options.fault
-        self.queued_modes = []
-        self.transcript = open(options.transcript, "w", encoding="utf-8", errors="replace") \
-            if options.transcript else None
-        self.lock = threading.Lock()
         self.requests = 0
         self.too_soon = 0
         self.bad_agent = 0
         self.last_request = {}
-        self.last_activity = time.monotonic()
-        self.stopping = threading.Event()
 
-    def touch(self):
-        self.last_activity = time.monotonic()
+    def clear_counts(self):
+        self.requests = self.too_soon = self.bad_agent = 0
+        self.last_request = {}
 
-    def control(self, words):
-        if not words:
-            return "error empty command"
-        verb, args = words[0].lower(), words[1:]
-        with self.lock:
-            if verb == "ping":
-                return "ok"
-            if verb in ("mode", "next"):
-                if len(args) != 1 or args[0] not in FAULT_MODES:
-                    return "error unknown mode"
-                if verb == "mode":
-                    self.run_mode = args[0]
-                else:
-                    self.queued_modes.append(args[0])
-                return "ok"
-            if verb == "clear":
-                self.requests = self.too_soon = self.bad_agent = 0
-                self.queued_modes = []
-                self.last_request = {}
-                if self.transcript:
-                    self.transcript.seek(0)
-                    self.transcript.truncate()
-                return "ok"
-            if verb == "stats":
-                return "ok requests=%d too-soon=%d bad-agent=%d" % (
-                    self.requests, self.too_soon, self.bad_agent)
-            if verb == "stop":
-                self.stopping.set()
-                return "ok"
-        return "error unknown command"
+    def stats(self):
+        return "requests=%d too-soon=%d bad-agent=%d" % (
+            self.requests, self.too_soon, self.bad_agent)
 
     def admit(self, peer, agent):
         """Counts the request; returns (number, fault mode, why it gets 503 or None)."""
@@ -275,7 +248,7 @@ class Server:
             except OSError:
                 return
             self.touch()
-            target = self.serve_control if kind == "control" else self.serve_http
+            target = self.serve_control_socket if kind == "control" else self.serve_http
             threading.Thread(target=target, args=(sock, peer[0]), daemon=True).start()
 
     def serve_http(self, sock, peer):
@@ -286,32 +259,9 @@ class Server:
         finally:
             sock.close()
 
-    def serve_control(self, sock, _peer):
-        pending = b""
-        lifeline = False
+    def serve_control_socket(self, sock, _peer):
         try:
-            while not self.stopping.is_set():
-                try:
-                    data = sock.recv(4096)
-                except OSError:
-                    data = b""
-                if not data:
-                    if lifeline:
-                        self.stopping.set()
-                    return
-                self.touch()
-                pending += data
-                while b"\n" in pending:
-                    line, _, pending = pending.partition(b"\n")
-                    words = line.decode("latin-1").split()
-                    if words == ["lifeline"]:
-                        lifeline = True
-                        answer = "ok"
-                    else:
-                        answer = self.control(words)
-                    sock.sendall(answer.encode() + b"\n")
-        except OSError:
-            pass
+            self.serve_control(sock)
         finally:
             sock.close()
 
@@ -330,36 +280,17 @@ def main():
     server = Server(options)
     listeners = {}
     for kind in ("http", "control"):
-        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        sock.bind(("127.0.0.1", 0))
-        sock.listen(16)
-        listeners[kind] = sock
-        threading.Thread(target=server.accept_loop, args=(sock, kind), daemon=True).start()
+        listeners[kind] = make_listener()
+        threading.Thread(target=server.accept_loop, args=(listeners[kind], kind),
+                         daemon=True).start()
     ports = {kind: sock.getsockname()[1] for kind, sock in listeners.items()}
-    signal.signal(signal.SIGTERM, lambda *_: server.stopping.set())
-    signal.signal(signal.SIGINT, lambda *_: server.stopping.set())
-    if options.port_file:
-        temporary = options.port_file + ".tmp"
-        with open(temporary, "w") as f:
-            f.write("".join("%s=%d\n" % kv for kv in ports.items()))
-        os.replace(temporary, options.port_file)
-    if not options.quiet:
-        print(" ".join("%s=%d" % kv for kv in ports.items()), flush=True)
+    stop_on_signals(server)
+    announce_ports(ports, options.port_file, options.quiet)
 
     parent = os.getppid()
-    while not server.stopping.wait(0.2):
-        if options.idle_timeout and time.monotonic() - server.last_activity > options.idle_timeout:
-            break
-        if options.end_with == "parent" and os.getppid() != parent:
-            break
-    for sock in listeners.values():
-        sock.close()
-    if options.port_file:
-        try:
-            os.remove(options.port_file)
-        except OSError:
-            pass
+    wait_for_end(server, options.idle_timeout,
+                 lambda: options.end_with == "parent" and os.getppid() != parent)
+    close_all(listeners, options.port_file)
 
 
 if __name__ == "__main__":
