@@ -17,6 +17,18 @@ def connect(port):
     return sock
 
 
+def clear_when_idle(server):
+    """Empties the transcript once every connection in it has ended: the server logs a
+    client's close when it notices it, which on a loaded machine can come after the clear."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        text = server.transcript()
+        if text.count(" accept\n") <= text.count(" eof\n") + text.count(" close\n"):
+            break
+        time.sleep(0.01)
+    return server.control("clear")
+
+
 def receive_until(sock, ending, limit=4 * 1024 * 1024):
     data = b""
     while not data.endswith(ending) and len(data) < limit:
@@ -41,7 +53,7 @@ class Native(unittest.TestCase):
         cls.server.stop()
 
     def setUp(self):
-        self.assertEqual(self.server.control("clear"), "ok")
+        self.assertEqual(clear_when_idle(self.server), "ok")
 
     def dialogue(self, sock):
         self.assertTrue(receive_until(sock, b"\r\n").startswith(b"201 "))
@@ -184,7 +196,7 @@ class Http(unittest.TestCase):
             return receive_all(sock)
 
     def test_plain_request_without_host_header(self):
-        self.server.control("clear")
+        clear_when_idle(self.server)
         head = b"GET " + DEMO_READ_CGI + b" HTTP/1.0\r\n\r\n"
         reply = self.request(self.server.ports["http"], head)
         self.assertTrue(reply.startswith(b"HTTP/1.0 200 OK\r\n"))
