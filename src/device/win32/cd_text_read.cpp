@@ -38,15 +38,8 @@ TDriveOutcome SptiReadCdText(HANDLE device, std::vector<uint8_t>& packs) {
   return ReadWith(
       [device](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
         TSPTIRequest request;
-        ZeroMemory(&request, sizeof request);
+        PrepareRequest(request, kCdTextSenseLength, allocation, buffer);
         SCSI_PASS_THROUGH_DIRECT& spt = request.Spt;
-        spt.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
-        spt.SenseInfoLength = kCdTextSenseLength;
-        spt.DataIn = SCSI_IOCTL_DATA_IN;
-        spt.DataTransferLength = allocation;
-        spt.TimeOutValue = kSptiTimeoutSeconds;
-        spt.DataBuffer = buffer;
-        spt.SenseInfoOffset = offsetof(TSPTIRequest, SenseBuf);
         spt.CdbLength = BuildReadCdText(spt.Cdb, allocation);
         if (!SptiExecute(device, request)) return TDriveOutcome::System(GetLastError());
         TDriveOutcome outcome;

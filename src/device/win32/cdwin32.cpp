@@ -38,7 +38,8 @@ bool Answered(const TSPTIRequest& request) {
   return false;
 }
 
-// Zeroes the block and sets what every request of ours carries.
+}  // namespace
+
 void PrepareRequest(TSPTIRequest& request, UCHAR sense_length, ULONG transfer_length, void* buffer) {
   ZeroMemory(&request, sizeof request);
   SCSI_PASS_THROUGH_DIRECT& spt = request.Spt;
@@ -50,8 +51,6 @@ void PrepareRequest(TSPTIRequest& request, UCHAR sense_length, ULONG transfer_le
   spt.DataBuffer = buffer;
   spt.SenseInfoOffset = offsetof(TSPTIRequest, SenseBuf);
 }
-
-}  // namespace
 
 HANDLE OpenCDDevice(const char* drive_name, DWORD desired_access) {
   if (!IsDriveName(drive_name)) {

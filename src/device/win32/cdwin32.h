@@ -54,6 +54,10 @@ enum class TSptiReadKind { Spti, Win32Stream };
 // call (ERROR_INVALID_NAME).
 HANDLE OpenCDDevice(const char* drive_name, DWORD desired_access);
 
+// Zeroes the block and sets what every request of ours carries: data in,
+// the sense area after the block, the 5-second time-out.
+void PrepareRequest(TSPTIRequest& request, UCHAR sense_length, ULONG transfer_length, void* buffer);
+
 // One pass-through request; the block is both input and output.
 bool SptiExecute(HANDLE device, TSPTIRequest& request);
 
