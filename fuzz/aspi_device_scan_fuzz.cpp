@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/aspi_table.h"
+#include "device/aspi_device_scan.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "device/aspi_table.h"
+#include "device/aspi_device_scan.h"
 
 #include <cstring>
 

@@ -7,4 +7,4 @@
 
 constexpr uint8_t kInterfaceAspi = 0;
 constexpr uint8_t kInterfaceSpti = 1;
-constexpr uint8_t kInterfaceWin32 = 2;
+constexpr uint8_t kInterfaceCdrom = 2;  // the CD-ROM class driver's requests, named "Win32" to the user

@@ -18,7 +18,7 @@ uint8_t NextInterface(uint8_t active_interface) {
     case kInterfaceAspi:
       return kInterfaceSpti;
     case kInterfaceSpti:
-      return kInterfaceWin32;
+      return kInterfaceCdrom;
     default:
       return kInterfaceAspi;
   }
@@ -50,7 +50,7 @@ uint32_t DspOutputBytes(int frames) {
   return static_cast<uint32_t>(frames) * 4;
 }
 
-TReadVerdict Win32StreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors) {
+TReadVerdict CdromStreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors) {
   // Drives refuse the last sectors of a disc with "invalid parameter" when the
   // request reaches the lead-out; the shrinking reads make that harmless.
   if (is_last_track && error == kErrorInvalidParameter) return TReadVerdict::PassOver;
@@ -80,7 +80,7 @@ TReadVerdict StreamReadVerdict(const TDriveOps& ops, const TDriveOutcome& outcom
       // A failed call leaves nothing to play, whatever errors are ignored,
       // unless the table's errors are judged by their code.
       if (!ops.stream_errors_by_code) return TReadVerdict::FatalWithMessage;
-      return Win32StreamFailure(outcome.system_error, is_last_track, ignore_read_errors);
+      return CdromStreamFailure(outcome.system_error, is_last_track, ignore_read_errors);
     case TDriveResult::Sense:
     case TDriveResult::AspiStatus:
       break;

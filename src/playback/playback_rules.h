@@ -47,7 +47,7 @@ enum class TReadVerdict {
 };
 
 // A streaming read on the Win32 interface failed with this system error.
-TReadVerdict Win32StreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors);
+TReadVerdict CdromStreamFailure(uint32_t error, bool is_last_track, bool ignore_read_errors);
 // A read ended with sense data (SPTI), or an ASPI read ended with any status
 // but success; sense_key is the low four bits of sense byte 2.
 TReadVerdict SenseFailure(uint8_t sense_key, bool ignore_read_errors);
@@ -59,7 +59,7 @@ bool TrialReadSenseIgnored(uint8_t sense_key, bool ignore_read_errors);
 
 // What a streaming read that failed after its retries means, by what the
 // drive's table says about its failures: system errors judged by their code
-// (Win32StreamFailure) or always fatal; sense data and ASPI statuses by the
+// (CdromStreamFailure) or always fatal; sense data and ASPI statuses by the
 // sense key (SenseFailure); a request that never completed is fatal.
 TReadVerdict StreamReadVerdict(const TDriveOps& ops, const TDriveOutcome& outcome, bool is_last_track,
                                bool ignore_read_errors);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/aligned_buffer.h"
-#include "device/aspi_table.h"
+#include "device/aspi_device_scan.h"
 
 namespace {
 

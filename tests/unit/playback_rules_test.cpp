@@ -68,7 +68,7 @@ TEST(PlaybackRules, OutputRoomAndDspBytesStayWithinTheSectorBuffer) {
   EXPECT_EQ(DspOutputBytes(-5), 0u);
 }
 
-TEST(PlaybackRules, Win32StreamFailures) {
+TEST(PlaybackRules, CdromStreamFailures) {
   using V = TReadVerdict;
   struct Case {
     uint32_t error;
@@ -85,7 +85,7 @@ TEST(PlaybackRules, Win32StreamFailures) {
       {21, true, false, V::FatalSilent},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Win32StreamFailure(c.error, c.last_track, c.ignore), c.verdict)
+    EXPECT_EQ(CdromStreamFailure(c.error, c.last_track, c.ignore), c.verdict)
         << c.error << " last " << c.last_track << " ignore " << c.ignore;
 }
 

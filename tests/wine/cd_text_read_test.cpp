@@ -102,7 +102,7 @@ TEST_P(CdTextRead, PacksOfTheDiscOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, CdTextRead,
                          ::testing::Values(WayCase{"SPTI", &kSptiDrive, RequestKind::ReadCdText, IllegalRequest()},
-                                           WayCase{"Win32", &kWin32Drive, RequestKind::CdTextIoctl,
+                                           WayCase{"Win32", &kCdromDrive, RequestKind::CdTextIoctl,
                                                    TDriveOutcome::System(ERROR_INVALID_FUNCTION)},
                                            WayCase{"ASPI", &kAspiDrive, RequestKind::ReadCdText, IllegalRequest()}),
                          [](const auto& info) { return info.param.name; });

@@ -53,7 +53,7 @@ void MakeChanges(TConfigurationValues& v) {
   v.TitleFormat = "%3: %1 - %2";
   for (unsigned i = 0; i < v.DriveCount; ++i) {
     TDrive& d = v.Drives[i];
-    d.Interface = kInterfaceWin32;
+    d.Interface = kInterfaceCdrom;
     d.BufferSize = 8 << i;
     d.DeviceNumber = static_cast<uint8_t>(1 - i);
     d.CommandStyle = 1;

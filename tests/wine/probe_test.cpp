@@ -99,13 +99,13 @@ TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough,
-                         ::testing::Values(kInterfaceAspi, kInterfaceSpti, kInterfaceWin32),
+                         ::testing::Values(kInterfaceAspi, kInterfaceSpti, kInterfaceCdrom),
                          InterfaceName);
 
 TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
   g_bench->ClearRecords();
   ASSERT_TRUE(ProbeDisc(Track('D', 1)));  // SPTI
-  DriveSettings('E').Interface = kInterfaceWin32;
+  DriveSettings('E').Interface = kInterfaceCdrom;
   ASSERT_TRUE(ProbeDisc(Track('E', 1)));
   std::vector<RecordedOpen> opens = g_bench->Opens();
   ASSERT_EQ(opens.size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
        }},
       {"Win32 ioctl failure",
        [] {
-         DriveSettings('D').Interface = kInterfaceWin32;
+         DriveSettings('D').Interface = kInterfaceCdrom;
          g_d.AddFault(Fault::Transport(RequestKind::TocIoctl, drive_error::kNotReady));
        }},
       {"unknown interface", [] { DriveSettings('D').Interface = 3; }},

@@ -130,7 +130,7 @@ TEST_F(ReadOptionsDialog, InterfaceChoiceEnablesTheDeviceListWhichKeepsItsSelect
     ChooseComboItem(dialog, IDC_SPEED, 6);
     Click(dialog, IDC_IGNORE_READ_ERRORS);
   });
-  EXPECT_EQ(drive_.Interface, kInterfaceWin32);
+  EXPECT_EQ(drive_.Interface, kInterfaceCdrom);
   EXPECT_EQ(drive_.DeviceNumber, 0);
   EXPECT_EQ(drive_.BufferSize, 128u);
   EXPECT_EQ(drive_.CommandStyle, 0);

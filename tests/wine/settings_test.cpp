@@ -255,7 +255,7 @@ TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {
     v.CDDBAddress = "cddb.example:8880";
     v.ProxyAddress = "127.0.0.1:3128";
     v.TitleFormat = "%7 [%1] %%";
-    v.Drives[0] = {"D:\\", kInterfaceWin32, 128, 1, 1, 65535, 100, true};
+    v.Drives[0] = {"D:\\", kInterfaceCdrom, 128, 1, 1, 65535, 100, true};
     v.Drives[1].BufferSize = 2;
     v.Drives[1].Speed = 180;
     saved = v;

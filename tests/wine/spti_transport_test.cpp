@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/command_blocks.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
 #include "virtual_drive.h"
@@ -101,7 +101,7 @@ TEST_F(Transports, Win32InterfaceReadsTheTocAndEverySectorByIoctlAndStreaming) {
   std::vector<uint8_t> buffer(27 * kSectorBytes);
   ReadWholeDisc(disc_, [&](uint32_t lba, uint32_t count, uint8_t* out) {
     TSPTIRequest request;
-    if (SptiReadSectors(device.get(), TSptiReadKind::Win32Stream, kCommandStyleReadCDDA, lba, count,
+    if (SptiReadSectors(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, lba, count,
                         buffer.data(), static_cast<uint32_t>(buffer.size()), 1, request) != TSptiOutcome::Success)
       return false;
     std::memcpy(out, buffer.data(), count * kSectorBytes);
@@ -123,7 +123,7 @@ TEST_F(Transports, EachRequestBlockIsFilledAsTheDriverExpectsIt) {
   ASSERT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Spti, kCommandStyleReadCDDA, 100, 4, buffer.data(),
                             static_cast<uint32_t>(buffer.size()), 1, request),
             TSptiOutcome::Success);
-  ASSERT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Win32Stream, kCommandStyleReadCDDA, 100, 4,
+  ASSERT_EQ(SptiReadSectors(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, 100, 4,
                             buffer.data(), static_cast<uint32_t>(buffer.size()), 1, request),
             TSptiOutcome::Success);
   std::vector<RecordedIoctl> sent = bench_.Ioctls('D', IOCTL_SCSI_PASS_THROUGH_DIRECT);
@@ -187,11 +187,11 @@ TEST_F(Transports, ReadsAreRetriedByTheOutcomeRules) {
       {"one failure, then good", Fault::Sense(RequestKind::ReadCd, 2, 0x04, 0x01), TSptiReadKind::Spti, 5, 2,
        TSptiOutcome::Success, 0},
       {"streaming: transport failure", Fault::Transport(RequestKind::ReadCd, ERROR_CRC).Repeating(),
-       TSptiReadKind::Win32Stream, 3, 3, TSptiOutcome::TransportFailed, ERROR_CRC},
+       TSptiReadKind::CdromStream, 3, 3, TSptiOutcome::TransportFailed, ERROR_CRC},
       {"streaming: sense data fails too", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x00).Repeating(),
-       TSptiReadKind::Win32Stream, 3, 3, TSptiOutcome::TransportFailed, ERROR_IO_DEVICE},
+       TSptiReadKind::CdromStream, 3, 3, TSptiOutcome::TransportFailed, ERROR_IO_DEVICE},
       {"streaming: not ready", Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0x00).Repeating(),
-       TSptiReadKind::Win32Stream, 2, 2, TSptiOutcome::TransportFailed, ERROR_NOT_READY},
+       TSptiReadKind::CdromStream, 2, 2, TSptiOutcome::TransportFailed, ERROR_NOT_READY},
   };
   DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(8 * kSectorBytes);

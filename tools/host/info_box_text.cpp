@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 #include "metadata/info_text.h"
 #include "track_list.h"
 

@@ -9,7 +9,7 @@
 #include "device/cd_text_request.h"
 #include "device/command_blocks.h"
 #include "device/read_retry.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 
 static_assert(sizeof(CDROM_READ_TOC_EX) == 4, "READ TOC EX layout");
 

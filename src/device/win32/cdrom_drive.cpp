@@ -1,4 +1,4 @@
-// The Win32 table: the CD-ROM class driver's own TOC and raw-read requests
+// The table of the "Win32" interface: the CD-ROM class driver's own TOC and raw-read requests
 // where the system has them; streaming reads go through the pass-through as
 // READ CD whatever the style, and fail only by their system error.
 #include "device/device_messages.h"
@@ -28,7 +28,7 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   }
   TSPTIRequest request;
   bool refused = false;
-  TSptiOutcome outcome = SptiReadOnce(DeviceOf(state), TSptiReadKind::Win32Stream, read.command_style, read.lba,
+  TSptiOutcome outcome = SptiReadOnce(DeviceOf(state), TSptiReadKind::CdromStream, read.command_style, read.lba,
                                       read.count, read.buffer, read.buffer_bytes, request, &refused);
   TDriveOutcome judged = PassThroughOutcome(outcome, request);
   judged.refused = refused;
@@ -55,7 +55,7 @@ TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
 
 }  // namespace
 
-const TDriveOps kWin32Drive = {
+const TDriveOps kCdromDrive = {
     "Win32",
     TRetryOn::AnyFailure,
     /*by_adapter=*/false,

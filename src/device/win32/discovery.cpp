@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "device/aligned_buffer.h"
-#include "device/aspi_table.h"
+#include "device/aspi_device_scan.h"
 #include "device/command_blocks.h"
 #include "device/read_retry.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 
 static_assert(IOCTL_SCSI_GET_ADDRESS == 0x41018, "address request code");
 

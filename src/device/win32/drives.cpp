@@ -8,8 +8,8 @@ const TDriveOps* DriveOfInterface(uint8_t interface_number) {
       return &kAspiDrive;
     case kInterfaceSpti:
       return &kSptiDrive;
-    case kInterfaceWin32:
-      return &kWin32Drive;
+    case kInterfaceCdrom:
+      return &kCdromDrive;
     default:
       return nullptr;
   }

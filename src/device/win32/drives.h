@@ -8,7 +8,7 @@
 
 extern const TDriveOps kAspiDrive;   // the ASPI manager, by adapter and target
 extern const TDriveOps kSptiDrive;   // SCSI pass-through on the drive letter's device
-extern const TDriveOps kWin32Drive;  // the CD-ROM class driver's TOC and raw read
+extern const TDriveOps kCdromDrive;  // the CD-ROM class driver's TOC and raw read
 
 // The table of a drive's Interface setting; null for a value that names none
 // (a hand-edited settings file).

@@ -1,4 +1,4 @@
-// What the SPTI and Win32 tables share: both open the drive letter's device
+// What the SPTI and CD-ROM tables share: both open the drive letter's device
 // and keep its handle as their state.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "device/drive_ops.h"
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 
 inline HANDLE DeviceOf(TDriveState state) { return reinterpret_cast<HANDLE>(state); }
 

@@ -1,4 +1,4 @@
-#include "device/win32/cdwin32.h"
+#include "device/win32/spti_requests.h"
 
 #include <ntddcdrm.h>
 
@@ -85,7 +85,7 @@ bool SptiSetSpeed(HANDLE device, uint16_t read_speed) {
 
 TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
                           void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused) {
-  bool streaming = kind == TSptiReadKind::Win32Stream;
+  bool streaming = kind == TSptiReadKind::CdromStream;
   uint8_t style = streaming ? kCommandStyleReadCD : command_style;
   UCHAR sense_length = streaming ? kWin32ReadSenseLength : kSptiReadSenseLength;
   if (refused) *refused = true;

@@ -47,7 +47,7 @@ enum class TSptiOutcome {
 // ERROR_NOT_READY for sense key 2, ERROR_MEDIA_CHANGED for 6 (unit
 // attention) and ERROR_IO_DEVICE otherwise. Both are
 // retried after any failure.
-enum class TSptiReadKind { Spti, Win32Stream };
+enum class TSptiReadKind { Spti, CdromStream };
 
 // \\.\ and the drive name ("D:"), opened shared for reading and writing.
 // A drive name that is not one letter and a colon is refused without a system

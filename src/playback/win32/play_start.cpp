@@ -8,7 +8,7 @@
 #include "config/hung_drives.h"
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
-#include "device/aspi_table.h"
+#include "device/aspi_device_scan.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/current_disc.h"
