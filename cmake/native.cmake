@@ -69,6 +69,9 @@ add_subdirectory(tests/cddb_server)
 # The MusicBrainz disc id against libdiscid, and the MusicBrainz stand-in.
 add_subdirectory(tests/musicbrainz_server)
 
-# Lower parts never include higher ones (docs/architecture.md).
+# Each part includes only what the table in docs/architecture.md lets it; the
+# self-test breaks every rule of that table once and expects the check to see it.
 add_test(NAME layout.include_direction COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-direction
-                                               ${CMAKE_SOURCE_DIR}/src)
+                                               ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/docs/architecture.md)
+add_test(NAME layout.include_direction_self_test
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-direction --self-test)
