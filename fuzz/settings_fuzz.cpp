@@ -1,10 +1,12 @@
 // Any text a hand-edited settings file can hold: loading never fails, and
-// whatever was loaded is saved so that it loads back to the same values.
+// whatever was loaded is saved so that it loads back to the same values, and
+// every drive keeps options that reach it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "config/read_options.h"
 #include "config/settings_values.h"
 
 namespace {
@@ -39,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AddSystemDrive(loaded, "D:\\", aspi_devices);
   AddSystemDrive(loaded, "e:\\", aspi_devices);
   LoadValues(loaded, aspi_devices, from_input);
-  for (unsigned i = 0; i < loaded.DriveCount; ++i)
-    if (aspi_devices && loaded.Drives[i].DeviceNumber >= aspi_devices) __builtin_trap();
+  for (unsigned i = 0; i < loaded.DriveCount; ++i) {
+    const TDrive& drive = loaded.Drives[i];
+    if (aspi_devices && drive.DeviceNumber >= aspi_devices) __builtin_trap();
+    // Every drive stays reachable: an interface and a read command the dialog offers.
+    if (drive.Interface >= InterfaceNames.size() || drive.CommandStyle >= CommandStyleNames.size())
+      __builtin_trap();
+  }
 
   std::map<std::string, std::string> file;
   SaveValues(loaded, loaded, [&](const std::string& key, const char* value) {

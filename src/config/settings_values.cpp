@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "config/read_options.h"
+#include "device/command_blocks.h"
 #include "disc/locator.h"
 
 namespace {
@@ -12,6 +13,11 @@ namespace {
 // the value modulo 2^32, so a signed text such as -1 reads as its unsigned twin.
 uint8_t Low8(int64_t value) { return static_cast<uint8_t>(value); }
 uint32_t Low32(int64_t value) { return static_cast<uint32_t>(value); }
+
+// What a drive key gives when its text is not a number, or (for the two whose
+// value picks a drive table or a read command) a number the dialog does not offer.
+constexpr uint8_t kDefaultInterface = kInterfaceSpti;
+constexpr uint8_t kDefaultCommandStyle = kCommandStyleReadCD;
 
 struct DriveField {
   const char* prefix;
@@ -22,13 +28,13 @@ struct DriveField {
 
 // The seven per-drive keys, in the order they are read, deleted and written.
 const DriveField kDriveFields[] = {
-    {"InterfaceOf", 1, [](const TDrive& d) -> uint32_t { return d.Interface; },
+    {"InterfaceOf", kDefaultInterface, [](const TDrive& d) -> uint32_t { return d.Interface; },
      [](TDrive& d, int64_t v) { d.Interface = Low8(v); }},
     {"DeviceNumberOf", 0, [](const TDrive& d) -> uint32_t { return d.DeviceNumber; },
      [](TDrive& d, int64_t v) { d.DeviceNumber = Low8(v); }},
     {"BufferSizeOf", 24, [](const TDrive& d) -> uint32_t { return d.BufferSize; },
      [](TDrive& d, int64_t v) { d.BufferSize = Low32(v); }},
-    {"CommandStyleOf", 0, [](const TDrive& d) -> uint32_t { return d.CommandStyle; },
+    {"CommandStyleOf", kDefaultCommandStyle, [](const TDrive& d) -> uint32_t { return d.CommandStyle; },
      [](TDrive& d, int64_t v) { d.CommandStyle = Low8(v); }},
     {"SpeedOf", 720, [](const TDrive& d) -> uint32_t { return d.Speed; },
      [](TDrive& d, int64_t v) { d.Speed = Low32(v); }},
@@ -119,6 +125,10 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
     // Only a device that exists may be addressed; with no device at all this
     // gives 0, which users check against the device count before indexing.
     if (drive.DeviceNumber >= aspi_device_count) drive.DeviceNumber = 0;
+    // An interface or command style without a table or command behind it
+    // would leave the drive unusable: no audio disc, and Play failing.
+    if (drive.Interface >= InterfaceNames.size()) drive.Interface = kDefaultInterface;
+    if (drive.CommandStyle >= CommandStyleNames.size()) drive.CommandStyle = kDefaultCommandStyle;
     drive.BufferSize = OfferedBufferSize(drive.BufferSize);
     drive.ReadRetries = OfferedReadRetries(drive.ReadRetries);
   }

@@ -63,7 +63,8 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
 // Fills values from the profile: the global keys, then each listed
-// drive's seven keys; a DeviceNumber without a device becomes 0, a BufferSize
+// drive's seven keys; a DeviceNumber without a device becomes 0, an Interface
+// or CommandStyle the dialog does not offer the key's default, a BufferSize
 // the dialog does not offer the largest offer not above it (1 for 0), and
 // ReadRetries is kept within the dialog's 1..100.
 void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read);

@@ -149,7 +149,9 @@ TEST(SettingsValues, DriveKeyConversions) {
       {"InterfaceOfE:\\", "abc", [](auto& d) { return d.Interface == 1; }},
       {"InterfaceOfE:\\", "2", [](auto& d) { return d.Interface == 2; }},
       {"InterfaceOfE:\\", "258", [](auto& d) { return d.Interface == 2; }},
-      {"InterfaceOfE:\\", "9", [](auto& d) { return d.Interface == 9; }},
+      // Numbers the dialog does not offer take the key's default.
+      {"InterfaceOfE:\\", "3", [](auto& d) { return d.Interface == 1; }},
+      {"InterfaceOfE:\\", "255", [](auto& d) { return d.Interface == 1; }},
       {"BufferSizeOfE:\\", "x", [](auto& d) { return d.BufferSize == 24; }},
       {"BufferSizeOfE:\\", "64", [](auto& d) { return d.BufferSize == 64; }},
       // Sizes the dialog does not offer: the largest offer not above them.
@@ -160,6 +162,8 @@ TEST(SettingsValues, DriveKeyConversions) {
       {"BufferSizeOfE:\\", "4294967296", [](auto& d) { return d.BufferSize == 24; }},
       {"CommandStyleOfE:\\", "1", [](auto& d) { return d.CommandStyle == 1; }},
       {"CommandStyleOfE:\\", "?", [](auto& d) { return d.CommandStyle == 0; }},
+      {"CommandStyleOfE:\\", "2", [](auto& d) { return d.CommandStyle == 0; }},
+      {"CommandStyleOfE:\\", "257", [](auto& d) { return d.CommandStyle == 1; }},
       {"SpeedOfE:\\", "65535", [](auto& d) { return d.Speed == 65535; }},
       {"SpeedOfE:\\", "fast", [](auto& d) { return d.Speed == 720; }},
       // Retries load into the dialog's 1..100.

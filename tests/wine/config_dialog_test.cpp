@@ -138,14 +138,14 @@ TEST_F(ConfigDialog, DriveOptionsChangedThenCancelStayButTheSliderMoveIsDropped)
   EXPECT_EQ(Setting("Priority"), "1");
 }
 
-TEST_F(ConfigDialog, DriveLinesOutsideTheTablesShowAQuestionMark) {
+TEST_F(ConfigDialog, DriveLinesForHandEditedValuesOutsideTheTables) {
   struct Case {
     const char* interface_value;
     bool aspi_present;
     const char* line;
   } cases[] = {
       {"0", false, "D:\\ [ASPI] ?"},  // "ASPI" without any ASPI device
-      {"7", true, "D:\\ [?]"},
+      {"7", true, "D:\\ [SPTI]"},  // an interface the dialog does not offer loads as SPTI
   };
   for (const Case& c : cases) {
     HWND config = Open({{"InterfaceOfD:\\", c.interface_value}}, c.aspi_present);

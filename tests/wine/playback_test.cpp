@@ -858,25 +858,17 @@ TEST_F(Playback, HandEditedValuesThatTheDialogCannotSet) {
     EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 30));
   }
   {
-    // No such interface: nothing is played from a TOC that was never read.
+    // An interface and a read command the dialog does not offer load as the
+    // keys' defaults, SPTI and READ CD: the drive keeps playing.
     PluginSession& s = NewSession();
     s.drive.InsertDisc(MakeAudioDisc({30}));
-    ASSERT_TRUE(s.Start(DriveSettings(7)));
-    EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
-    EXPECT_TRUE(s.bench.MessageBoxes().empty());
-    EXPECT_EQ(s.drive.Counts().read_toc + s.drive.Counts().Reads(), 0u);
-  }
-  {
-    // With errors ignored the next attempt goes to ASPI, which takes over.
-    PluginSession& s = NewSession();
-    s.drive.InsertDisc(MakeAudioDisc({30}));
-    ASSERT_TRUE(s.Start(DriveSettings(7, 24, true)));
+    ASSERT_TRUE(s.Start(DriveSettings(7, 24, false, 2, 2)));
     ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
     ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
     s.host->Stop();
     EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 30));
-    s.Quit();
-    EXPECT_EQ(SavedSetting("InterfaceOf"), "0");
+    EXPECT_GT(s.drive.Counts().read_cd, 0u);
+    EXPECT_EQ(s.drive.Counts().read_cdda, 0u);
   }
 }
 
