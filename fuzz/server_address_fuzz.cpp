@@ -30,7 +30,7 @@ void CheckSplit(std::string_view address, uint16_t default_port) {
   if (colon == std::string_view::npos) {
     FUZZ_REQUIRE(split && host == address && port == default_port);
   } else if (split) {
-    FUZZ_REQUIRE(host == address.substr(0, colon));
+    FUZZ_REQUIRE(host == address.substr(0, colon) && port != 0);
   } else {
     FUZZ_REQUIRE(host == "untouched" && port == 1);
   }

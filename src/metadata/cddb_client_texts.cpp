@@ -38,10 +38,10 @@ bool SplitServerAddress(std::string_view address, uint16_t default_port, std::st
     port = default_port;
     return true;
   }
-  int32_t value = 0;
-  if (!ParseInt32(address.substr(colon + 1), value)) return false;
+  int64_t value = 0;
+  if (!ParseDecimalInRange(address.substr(colon + 1), 1, 65535, value)) return false;
   host = std::string(address.substr(0, colon));
-  port = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+  port = static_cast<uint16_t>(value);
   return true;
 }
 

@@ -13,9 +13,10 @@
 // the configuration error can be reported after it.
 uint16_t DefaultServerPort(uint8_t protocol);
 
-// Splits "host[:port]" at its first ":". The port text must read as a 32-bit
-// integer, of which the low 16 bits are the port; without ":" the default
-// applies. False (host and port unchanged) when the port does not read.
+// Splits "host[:port]" at its first ":". The port text must read as a decimal
+// number from 1 to 65535; without ":" the default applies. False (host and
+// port unchanged) when the port does not read or is outside that range, so
+// that no other port than the one written is ever connected.
 bool SplitServerAddress(std::string_view address, uint16_t default_port, std::string& host,
                         uint16_t& port);
 

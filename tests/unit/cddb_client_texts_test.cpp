@@ -19,9 +19,14 @@ TEST(ServerAddress, HostAndPort) {
       {"cddb.example", 8880, true, "cddb.example", 8880},
       {"cddb.example:8000", 80, true, "cddb.example", 8000},
       {"10.0.0.1:80", 8880, true, "10.0.0.1", 80},
-      {"h:70000", 80, true, "h", 70000 & 0xFFFF},  // the low 16 bits
-      {"h:-1", 80, true, "h", 65535},
       {"h:+21", 80, true, "h", 21},
+      {"h:1", 80, true, "h", 1},
+      {"h:65535", 80, true, "h", 65535},
+      // A port outside 1..65535 is refused, not cut to its low 16 bits.
+      {"h:99999", 80, false, "", 0},
+      {"h:65536", 80, false, "", 0},
+      {"h:0", 80, false, "", 0},
+      {"h:-1", 80, false, "", 0},
       {":8880", 80, true, "", 8880},
       {"somehost:abc", 80, false, "", 0},
       {"somehost:", 80, false, "", 0},

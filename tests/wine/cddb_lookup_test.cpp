@@ -327,6 +327,8 @@ TEST_F(CddbLookup, FailuresTheUserIsToldAbout) {
   const Case cases[] = {
       {"port not a number", NativeSettings("127.0.0.1:abc"), "none",
        "Illegal value in port field of host address.", 0},
+      {"port out of range", NativeSettings("127.0.0.1:99999"), "none",
+       "Illegal value in port field of host address.", 0},
       {"host unknown", NativeSettings("no-such-host.invalid"), "none", "Unable to resolve host name.", 0},
       {"connection refused", NativeSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
       {"HTTP, connection refused", HttpSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
