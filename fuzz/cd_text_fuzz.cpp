@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Texts come from the packs' payload bytes, so together they can never
     // be more than the input (a TAB copies a text, hence the factor).
     if (total > size * kMaxDiscEntries) __builtin_trap();
-    TDiscNames names = CdTextNames(block, 99, Cut);
+    TDiscNames names = CdTextNames(block, 1, 99, Cut);
     for (unsigned t = 0; t <= kMaxDiscEntries; ++t)
       if (names.TrackTitles[t].size() > kCdTextMaxFieldBytes || names.TrackArtists[t].size() > kCdTextMaxFieldBytes ||
           HasControlCharacter(names.TrackTitles[t]) || HasControlCharacter(names.TrackArtists[t]))

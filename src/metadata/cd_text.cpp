@@ -35,9 +35,15 @@ TCdTextField FieldOfType(uint8_t type) {
 // previous one (a pack between them failed its CRC) breaks the stream, and it
 // is picked up again from the track number and character position of the next
 // pack, so a lost pack costs only the strings it touched.
+// Strings are numbered by track as the packs number them: the first from its
+// pack's track byte, the one after the disc's own entry as the disc's first
+// track (which may be 2 or later), each further one as the next track. The
+// first track is the block's size information; without it, the strings after
+// the disc's entry wait for the next pack's track byte to number them.
 class FieldStream {
  public:
-  FieldStream(TCdTextBlock& block, TCdTextField field) : block_(block), field_(field) {}
+  FieldStream(TCdTextBlock& block, TCdTextField field, unsigned first_track)
+      : block_(block), field_(field), first_track_(first_track) {}
 
   void Feed(const Pack& pack, bool double_byte) {
     unit_ = double_byte ? 2 : 1;
@@ -46,9 +52,16 @@ class FieldStream {
     have_previous_ = true;
     if (!follows) {
       // Whatever was being gathered lost its end (or its start): drop it.
+      PlaceWaiting(first_track_ != 0 ? first_track_ : 1);
       current_.clear();
+      have_last_ = false;
       track_ = pack.track;
       skipping_ = pack.CharacterPosition() != 0;
+    } else if (waiting_for_number_) {
+      // The pack's track byte is the track of the string it starts in.
+      unsigned waiting = static_cast<unsigned>(waiting_.size());
+      PlaceWaiting(pack.track > waiting ? pack.track - waiting : 1);
+      track_ = pack.track;
     }
     for (size_t i = 0; i + unit_ <= kCdTextPayloadBytes; i += unit_) {
       const uint8_t* unit = pack.payload + i;
@@ -60,6 +73,9 @@ class FieldStream {
     }
   }
 
+  // After the last pack: strings still waiting for a number start at the first track.
+  void Finish() { PlaceWaiting(first_track_ != 0 ? first_track_ : 1); }
+
  private:
   bool IsTerminator(const uint8_t* unit) const { return unit[0] == 0 && (unit_ == 1 || unit[1] == 0); }
   bool IsTab() const {
@@ -67,32 +83,57 @@ class FieldStream {
            (unit_ == 1 || static_cast<uint8_t>(current_[1]) == kTab);
   }
 
+  void Store(unsigned track, const std::string& text) {
+    if (track < kMaxDiscEntries) block_.Text[static_cast<unsigned>(field_)][track] = text;
+  }
+
+  void PlaceWaiting(unsigned first) {
+    for (const std::string& text : waiting_) Store(first++, text);
+    waiting_.clear();
+    waiting_for_number_ = false;
+  }
+
   void EndString() {
-    std::string* texts = block_.Text[static_cast<unsigned>(field_)];
-    if (!skipping_ && track_ < kMaxDiscEntries) {
-      // A TAB repeats the track before; the disc's own entry has none before it.
-      if (!IsTab()) texts[track_] = current_;
-      else if (track_ > 0) texts[track_] = texts[track_ - 1];
+    // A TAB repeats the string before, which the disc's own entry does not have.
+    bool keep = !skipping_ && (!IsTab() || have_last_);
+    if (keep) {
+      if (!IsTab()) last_ = current_;
+      if (waiting_for_number_) waiting_.push_back(last_);
+      else Store(track_, last_);
     }
+    have_last_ = keep;
     skipping_ = false;
     current_.clear();
-    if (track_ < kMaxDiscEntries) ++track_;
+    if (waiting_for_number_) return;
+    if (track_ != 0) {
+      if (track_ < kMaxDiscEntries) ++track_;
+    } else if (first_track_ != 0) {
+      track_ = first_track_;
+    } else {
+      waiting_for_number_ = true;
+    }
   }
 
   TCdTextBlock& block_;
   TCdTextField field_;
+  unsigned first_track_;  // 0 when not known
   size_t unit_ = 1;
   bool have_previous_ = false;
   uint8_t previous_sequence_ = 0;
   unsigned track_ = 0;
   bool skipping_ = false;  // inside a string whose start was lost
   std::string current_;
+  bool have_last_ = false;  // the string before this one was kept, in last_
+  std::string last_;
+  bool waiting_for_number_ = false;
+  std::vector<std::string> waiting_;  // strings after the disc's entry, in order
 };
 
 struct BlockState {
   bool seen = false;
   bool double_byte_flag = false;
   bool have_code = false;
+  unsigned first_track = 0;  // of the size information; 0 without
   TCdTextBlock block;
 };
 
@@ -134,11 +175,13 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
     state.double_byte_flag = state.double_byte_flag || pack.DoubleByteFlag();
     if (pack.type == kSizeInfoType) {
       // The first size pack (track byte 0) starts with the block's character
-      // code; the third (track byte 2) ends with the language of every block,
-      // so any block's copy names them all.
+      // code and the disc's first track number; the third (track byte 2)
+      // ends with the language of every block, so any block's copy names
+      // them all.
       if (pack.track == 0) {
         state.block.CharacterCode = pack.payload[0];
         state.have_code = true;
+        if (pack.payload[1] >= 1 && pack.payload[1] < kMaxDiscEntries) state.first_track = pack.payload[1];
       } else if (pack.track == 2) {
         for (unsigned b = 0; b < kCdTextMaxBlocks; ++b) languages[b] = pack.payload[4 + b];
         state.block.HasSizeInfo = true;
@@ -155,11 +198,19 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
     state.block.HasSizeInfo = state.block.HasSizeInfo && state.have_code;
   }
 
+  // The first track is the disc's: a block that lost its size information
+  // takes another block's.
+  unsigned disc_first_track = 0;
+  for (const BlockState& state : states)
+    if (disc_first_track == 0) disc_first_track = state.first_track;
+
   constexpr unsigned kFields = static_cast<unsigned>(TCdTextField::Count);
   std::vector<FieldStream> streams;
   streams.reserve(kCdTextMaxBlocks * kFields);
   for (unsigned b = 0; b < kCdTextMaxBlocks; ++b)
-    for (unsigned f = 0; f < kFields; ++f) streams.emplace_back(states[b].block, static_cast<TCdTextField>(f));
+    for (unsigned f = 0; f < kFields; ++f)
+      streams.emplace_back(states[b].block, static_cast<TCdTextField>(f),
+                           states[b].first_track != 0 ? states[b].first_track : disc_first_track);
   for (const Pack& pack : good) {
     TCdTextField field = FieldOfType(pack.type);
     if (field == TCdTextField::Count) continue;
@@ -169,6 +220,7 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size) {
     bool double_byte = state.block.DoubleByte() && field != TCdTextField::Code;
     streams[pack.Block() * kFields + static_cast<unsigned>(field)].Feed(pack, double_byte);
   }
+  for (FieldStream& stream : streams) stream.Finish();
 
   std::vector<TCdTextBlock> blocks;
   for (unsigned b = 0; b < kCdTextMaxBlocks; ++b) {
@@ -188,7 +240,8 @@ const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, u
   return &blocks.front();
 }
 
-TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextConverter convert) {
+TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned last_track,
+                       TCdTextConverter convert) {
   TDiscNames names;
   // A CR or LF would split the name's cdplayer.ini line; control bytes are
   // never part of a character in the ANSI code pages, so dropping them after
@@ -199,9 +252,9 @@ TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextC
   names.Album = text(TCdTextField::Title, 0);
   names.Artist = text(TCdTextField::Performer, 0);
   bool any = !block.Of(TCdTextField::Title, 0).empty() || !block.Of(TCdTextField::Performer, 0).empty();
-  unsigned last = track_count < kMaxDiscEntries ? track_count : kMaxDiscEntries - 1;
+  unsigned last = last_track < kMaxDiscEntries ? last_track : kMaxDiscEntries - 1;
   const std::string& disc_performer = block.Of(TCdTextField::Performer, 0);
-  for (unsigned t = 1; t <= last; ++t) {
+  for (unsigned t = first_track > 0 ? first_track : 1; t <= last; ++t) {
     names.TrackTitles[t] = text(TCdTextField::Title, t);
     const std::string& performer = block.Of(TCdTextField::Performer, t);
     if (performer != disc_performer) names.TrackArtists[t] = text(TCdTextField::Performer, t);

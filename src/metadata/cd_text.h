@@ -29,8 +29,9 @@ constexpr uint8_t kCdTextMsJis = 0x80;
 enum class TCdTextField : unsigned { Title, Performer, Songwriter, Composer, Arranger, Message, Code, Count };
 
 // One language block. Entry 0 of each field is the disc (album; for Code the
-// UPC/EAN), entries 1..99 the tracks (for Code the ISRC). Texts are the
-// disc's bytes in the block's character code, without terminator.
+// UPC/EAN), entry n track n as the packs number it (for Code the ISRC): a disc
+// from track 2 has no entry 1. Texts are the disc's bytes in the block's
+// character code, without terminator.
 struct TCdTextBlock {
   uint8_t Number = 0;          // 0..7
   uint8_t CharacterCode = 0;   // kCdTextLatin1, kCdTextAscii, kCdTextMsJis or another value
@@ -64,11 +65,13 @@ const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, u
 // Turns a block's bytes into the host's text of at most max_bytes bytes.
 using TCdTextConverter = std::string (*)(const std::string& text, uint8_t character_code, size_t max_bytes);
 
-// The disc's names in a block: album and artist from the disc's title and
-// performer, each track's title, and as a track's artist its performer when
-// that differs from the disc's; converted, then without control characters.
-// Valid when any of these texts is there.
-TDiscNames CdTextNames(const TCdTextBlock& block, unsigned track_count, TCdTextConverter convert);
+// The disc's names in a block for the tracks first_track..last_track of its
+// TOC: album and artist from the disc's title and performer, each track's
+// title, and as a track's artist its performer when that differs from the
+// disc's; converted, then without control characters. Valid when any of these
+// texts is there.
+TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned last_track,
+                       TCdTextConverter convert);
 
 // The EBU language code CD-Text uses for a Windows primary language id (the
 // low 10 bits of a LANGID); 0 for a language without one here.

@@ -17,15 +17,15 @@ struct BlockPacks {
   uint8_t type_counts[16] = {};
 };
 
-void AddTextPacks(const std::vector<std::string>& texts, uint8_t type, unsigned block, bool double_byte,
-                  BlockPacks& out) {
+void AddTextPacks(const std::vector<std::string>& texts, unsigned first_track, uint8_t type, unsigned block,
+                  bool double_byte, BlockPacks& out) {
   if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) return;
   unsigned unit = double_byte ? 2 : 1;
   // The stream of every text with its terminator, and for each byte the text
   // it belongs to and the characters of that text before it.
   std::vector<uint8_t> stream;
   std::vector<unsigned> owner, position;
-  for (unsigned t = 0; t < texts.size(); ++t) {
+  for (unsigned t = 0; t < texts.size(); t = t == 0 ? std::max(first_track, 1u) : t + 1) {
     std::string text = texts[t] + std::string(unit, '\0');
     for (size_t i = 0; i < text.size(); ++i) {
       stream.push_back(static_cast<uint8_t>(text[i]));
@@ -54,7 +54,7 @@ void AppendWithCrc(Pack pack, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& blocks) {
+std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& blocks, unsigned first_track) {
   size_t last_track = 0;
   for (const CdTextBlockNames& names : blocks)
     last_track = std::max({last_track, names.titles.size(), names.performers.size()});
@@ -64,8 +64,8 @@ std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& block
   uint8_t last_sequence[8] = {}, languages[8] = {};
   for (unsigned b = 0; b < blocks.size() && b < 8; ++b) {
     bool double_byte = blocks[b].character_code == kCdTextMsJis;
-    AddTextPacks(blocks[b].titles, kTitleType, b, double_byte, built[b]);
-    AddTextPacks(blocks[b].performers, kPerformerType, b, double_byte, built[b]);
+    AddTextPacks(blocks[b].titles, first_track, kTitleType, b, double_byte, built[b]);
+    AddTextPacks(blocks[b].performers, first_track, kPerformerType, b, double_byte, built[b]);
     built[b].type_counts[kSizeInfoType - 0x80] = 3;
     last_sequence[b] = static_cast<uint8_t>(built[b].packs.size() + 3 - 1);
     languages[b] = blocks[b].language;
@@ -75,7 +75,7 @@ std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& block
   for (unsigned b = 0; b < blocks.size() && b < 8; ++b) {
     uint8_t info[36] = {};
     info[0] = blocks[b].character_code;
-    info[1] = 1;
+    info[1] = static_cast<uint8_t>(first_track);
     info[2] = static_cast<uint8_t>(last_track);
     std::copy(built[b].type_counts, built[b].type_counts + 16, info + 4);
     std::copy(last_sequence, last_sequence + 8, info + 20);

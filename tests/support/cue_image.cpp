@@ -128,18 +128,22 @@ bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::s
   return true;
 }
 
-// CD-Text from the sheet's TITLE and PERFORMER lines; empty when it has none.
+// CD-Text from the sheet's TITLE and PERFORMER lines, by track number as a
+// disc's packs have them; empty when it has none.
 std::vector<uint8_t> CdTextOfSheet(const CueSheet& sheet) {
   CdTextBlockNames names;
-  names.titles.push_back(sheet.title);
-  names.performers.push_back(sheet.performer);
+  unsigned last_track = sheet.tracks.back().number;
+  names.titles.resize(last_track + 1);
+  names.performers.resize(last_track + 1);
+  names.titles[0] = sheet.title;
+  names.performers[0] = sheet.performer;
   bool any = !sheet.title.empty() || !sheet.performer.empty();
   for (const CueTrack& track : sheet.tracks) {
-    names.titles.push_back(track.title);
-    names.performers.push_back(track.performer);
+    names.titles[track.number] = track.title;
+    names.performers[track.number] = track.performer;
     any = any || !track.title.empty() || !track.performer.empty();
   }
-  return any ? BuildCdTextPacks({names}) : std::vector<uint8_t>();
+  return any ? BuildCdTextPacks({names}, sheet.tracks.front().number) : std::vector<uint8_t>();
 }
 
 }  // namespace

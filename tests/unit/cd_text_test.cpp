@@ -33,7 +33,8 @@ std::string Recorded(const nlohmann::json& entry, const char* key) {
   return entry.contains(key) ? entry[key].get<std::string>() : std::string();
 }
 
-void ExpectRecordedNames(const TCdTextBlock& block, const nlohmann::json& recorded) {
+// shift: how many numbers later than recorded the block's tracks are.
+void ExpectRecordedNames(const TCdTextBlock& block, const nlohmann::json& recorded, unsigned shift = 0) {
   static const struct {
     TCdTextField field;
     const char* album_key;
@@ -44,18 +45,16 @@ void ExpectRecordedNames(const TCdTextBlock& block, const nlohmann::json& record
       {TCdTextField::Arranger, "arranger", "arranger"},     {TCdTextField::Message, "message", "message"},
       {TCdTextField::Code, "upc_ean", "isrc"},
   };
-  EXPECT_EQ(block.Number, recorded["block"].get<unsigned>());
-  EXPECT_EQ(block.Language, recorded["language_code"].get<unsigned>());
-  EXPECT_EQ(block.CharacterCode, recorded["character_code"].get<unsigned>());
   const nlohmann::json& tracks = recorded["tracks"];
   for (const auto& f : kFields) {
     SCOPED_TRACE(f.album_key);
     EXPECT_EQ(Utf8OfLatin1(block.Of(f.field, 0)), Recorded(recorded["album"], f.album_key));
     for (const nlohmann::json& track : tracks) {
-      unsigned t = track["number"].get<unsigned>();
+      unsigned t = track["number"].get<unsigned>() + shift;
       EXPECT_EQ(Utf8OfLatin1(block.Of(f.field, t)), Recorded(track, f.track_key)) << "track " << t;
     }
-    EXPECT_EQ(block.Of(f.field, static_cast<unsigned>(tracks.size()) + 1), "");
+    if (shift > 0) EXPECT_EQ(block.Of(f.field, shift), "") << "before the first track";
+    EXPECT_EQ(block.Of(f.field, static_cast<unsigned>(tracks.size()) + shift + 1), "");
   }
 }
 
@@ -76,8 +75,85 @@ TEST(CdText, RealDumpsDecodeToTheirRecordedNames) {
     for (size_t b = 0; b < blocks.size(); ++b) {
       SCOPED_TRACE("block " + std::to_string(b));
       EXPECT_TRUE(blocks[b].HasSizeInfo);
+      EXPECT_EQ(blocks[b].Number, recorded[b]["block"].get<unsigned>());
+      EXPECT_EQ(blocks[b].Language, recorded[b]["language_code"].get<unsigned>());
+      EXPECT_EQ(blocks[b].CharacterCode, recorded[b]["character_code"].get<unsigned>());
       ExpectRecordedNames(blocks[b], recorded[b]);
     }
+  }
+}
+
+std::string Bracketed(const std::string& text, uint8_t code, size_t max_bytes) {
+  return "[" + std::to_string(code) + "]" + text.substr(0, max_bytes);
+}
+
+void SetCrc(uint8_t* pack) {
+  uint16_t crc = CdTextPackCrc(pack);
+  pack[16] = static_cast<uint8_t>(crc >> 8);
+  pack[17] = static_cast<uint8_t>(crc);
+}
+
+// The packs of a disc whose tracks are numbered one later: its track bytes
+// and the size information's first and last track moved on, the disc's
+// entries (track byte 0) left as they are.
+std::vector<uint8_t> FromTrackTwo(std::vector<uint8_t> packs) {
+  for (size_t at = 0; at + kCdTextPackBytes <= packs.size(); at += kCdTextPackBytes) {
+    uint8_t* pack = packs.data() + at;
+    if (pack[0] == 0x8F && pack[1] == 0) {
+      ++pack[5];
+      ++pack[6];
+    } else if (pack[0] != 0x8F && pack[1] != 0) {
+      ++pack[1];
+    }
+    SetCrc(pack);
+  }
+  return packs;
+}
+
+// A disc whose lost size information leaves only the packs' track bytes.
+std::vector<uint8_t> WithoutSizeInfo(const std::vector<uint8_t>& packs) {
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at + kCdTextPackBytes <= packs.size(); at += kCdTextPackBytes)
+    if (packs[at] != 0x8F) out.insert(out.end(), packs.begin() + at, packs.begin() + at + kCdTextPackBytes);
+  return out;
+}
+
+// A disc from track 2: the strings after the disc's own belong to tracks 2,
+// 3, ... as the size information and the packs' track bytes say, and no text
+// is track 1's. A real dump moved on by one track, and short titles that end
+// inside the pack holding the album's.
+TEST(CdText, TracksAreNumberedAsThePacksNumberThem) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "no shared data";
+  std::string packs, json;
+  ASSERT_TRUE(ReadSharedFile("cdtext/libburn-doc-nightcats-cue.cdt", packs));
+  ASSERT_TRUE(ReadSharedFile("cdtext/libburn-doc-nightcats-cue.json", json));
+  nlohmann::json recorded = nlohmann::json::parse(json)["decoded"]["blocks"][0];
+  for (bool size_info : {true, false}) {
+    SCOPED_TRACE(size_info ? "real dump from track 2" : "real dump from track 2, no size information");
+    std::vector<uint8_t> moved = FromTrackTwo(Bytes(packs));
+    std::vector<TCdTextBlock> blocks = Decode(size_info ? moved : WithoutSizeInfo(moved));
+    ASSERT_EQ(blocks.size(), 1u);
+    ExpectRecordedNames(blocks[0], recorded, 1);
+  }
+
+  CdTextBlockNames names;
+  // "Album\0Two\0Th" and "Band\0Solo\0Ba" fill the first packs: only the
+  // size information or the next pack's track byte can number "Two" and "Solo".
+  names.titles = {"Album", "", "Two", "Three", "Four"};
+  names.performers = {"Band", "", "Solo", "Band", "Band"};
+  const std::vector<uint8_t> built = BuildCdTextPacks({names}, 2);
+  for (bool size_info : {true, false}) {
+    SCOPED_TRACE(size_info ? "short titles from track 2" : "short titles from track 2, no size information");
+    std::vector<TCdTextBlock> blocks = Decode(size_info ? built : WithoutSizeInfo(built));
+    ASSERT_EQ(blocks.size(), 1u);
+    for (unsigned t = 0; t < names.titles.size(); ++t) {
+      EXPECT_EQ(blocks[0].Of(TCdTextField::Title, t), names.titles[t]) << "track " << t;
+      EXPECT_EQ(blocks[0].Of(TCdTextField::Performer, t), names.performers[t]) << "track " << t;
+    }
+    TDiscNames disc_names = CdTextNames(blocks[0], 2, 4, Bracketed);
+    EXPECT_EQ(disc_names.TrackTitles[2], "[0]Two");
+    EXPECT_EQ(disc_names.TrackArtists[2], "[0]Solo");
+    EXPECT_EQ(disc_names.TrackTitles[4], "[0]Four");
   }
 }
 
@@ -198,10 +274,6 @@ TEST(CdText, TextsStopAtTheirLimit) {
   EXPECT_EQ(blocks[0].Of(TCdTextField::Title, 1), "b");
 }
 
-std::string Bracketed(const std::string& text, uint8_t code, size_t max_bytes) {
-  return "[" + std::to_string(code) + "]" + text.substr(0, max_bytes);
-}
-
 // A compilation: tracks whose performer is not the disc's get their own artist.
 TEST(CdText, NamesOfABlock) {
   CdTextBlockNames block_names;
@@ -209,7 +281,7 @@ TEST(CdText, NamesOfABlock) {
   block_names.performers = {"Various", "Various", "Solo", ""};
   std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
   ASSERT_EQ(blocks.size(), 1u);
-  TDiscNames names = CdTextNames(blocks[0], 3, Bracketed);
+  TDiscNames names = CdTextNames(blocks[0], 1, 3, Bracketed);
   EXPECT_TRUE(names.Valid);
   EXPECT_EQ(names.Album, "[0]Album");
   EXPECT_EQ(names.Artist, "[0]Various");
@@ -220,7 +292,7 @@ TEST(CdText, NamesOfABlock) {
   EXPECT_EQ(names.TrackTitles[4], "");
 
   TCdTextBlock empty;
-  EXPECT_FALSE(CdTextNames(empty, 3, Bracketed).Valid);
+  EXPECT_FALSE(CdTextNames(empty, 1, 3, Bracketed).Valid);
 }
 
 // A disc's text is anyone's bytes: a CR or LF in a name would split its
@@ -234,7 +306,7 @@ TEST(CdText, NamesHoldNoControlCharacters) {
   std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
   ASSERT_EQ(blocks.size(), 1u);
   auto with_nul = [](const std::string& text, uint8_t, size_t) { return text + std::string(1, '\0'); };
-  TDiscNames names = CdTextNames(blocks[0], 2, with_nul);
+  TDiscNames names = CdTextNames(blocks[0], 1, 2, with_nul);
   EXPECT_EQ(names.Album, "Album");
   EXPECT_EQ(names.Artist, "Band");
   EXPECT_EQ(names.TrackTitles[1], "One[0]NumTracks=1");

@@ -30,7 +30,7 @@ TEST(CdTextNames, TheUsersBlockInTheCodePage) {
   japanese.language = 0x69;
   japanese.titles = {"\x93\x8C\x8B\x9E", "\x83\x41"};  // Tokyo, katakana A
   japanese.performers = {"\x83\x6F\x83\x93\x83\x68", "\x83\x6F\x83\x93\x83\x68"};
-  TDiscNames names = CdTextDiscNames(BuildCdTextPacks({english, japanese}), 1);
+  TDiscNames names = CdTextDiscNames(BuildCdTextPacks({english, japanese}), 1, 1);
   ASSERT_TRUE(names.Valid);
   EXPECT_EQ(names.Album, ByCodePage("Caf\xE9 Songs", "Cafe Songs", "\x93\x8C\x8B\x9E")) << GetACP();
   EXPECT_EQ(names.TrackTitles[1], ByCodePage("\xC9t\xE9", "Ete", "\x83\x41")) << GetACP();
@@ -39,8 +39,8 @@ TEST(CdTextNames, TheUsersBlockInTheCodePage) {
 }
 
 TEST(CdTextNames, NoneWithoutTexts) {
-  EXPECT_FALSE(CdTextDiscNames({}, 3).Valid);
-  EXPECT_FALSE(CdTextDiscNames(std::vector<uint8_t>(36, 0x41), 3).Valid);
+  EXPECT_FALSE(CdTextDiscNames({}, 1, 3).Valid);
+  EXPECT_FALSE(CdTextDiscNames(std::vector<uint8_t>(36, 0x41), 1, 3).Valid);
 }
 
 }  // namespace

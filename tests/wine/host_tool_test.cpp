@@ -150,11 +150,15 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
     const char* sheet;
     const char* listing;
   } cases[] = {
-      {"first track 2", "TRACK 02 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 03 AUDIO\r\nINDEX 01 00:02:00\r\n",
-       "drive D:\r\n   2    0:02  CD Track 2\r\n   3    0:05  CD Track 3\r\n"},
+      // Named by CD-Text from the sheet's lines, numbered as the disc numbers its tracks.
+      {"first track 2",
+       "PERFORMER P\r\nTRACK 02 AUDIO\r\nTITLE Two\r\nINDEX 01 00:00:00\r\nTRACK 03 AUDIO\r\nTITLE Three\r\n"
+       "INDEX 01 00:02:00\r\nTRACK 04 AUDIO\r\nTITLE Four\r\nINDEX 01 00:04:00\r\n",
+       "drive D:\r\n   2    0:02  P - Two\r\n   3    0:02  P - Three\r\n   4    0:03  P - Four\r\n"},
       {"audio before track 1",
-       "TRACK 01 AUDIO\r\nINDEX 00 00:00:00\r\nINDEX 01 00:01:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:03:00\r\n",
-       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    0:04  CD Track 2\r\n"},
+       "PERFORMER P\r\nTRACK 01 AUDIO\r\nTITLE One\r\nINDEX 00 00:00:00\r\nINDEX 01 00:01:00\r\n"
+       "TRACK 02 AUDIO\r\nTITLE Two\r\nINDEX 01 00:03:00\r\n",
+       "drive D:\r\n   1    0:02  P - One\r\n   2    0:04  P - Two\r\n"},
       {"enhanced CD",
        "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"
        "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:05:00\r\n",

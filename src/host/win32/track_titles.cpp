@@ -37,12 +37,12 @@ void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const std::
   const TDiscDescription& disc = current.Description;
   if (info.Describes(disc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
-  // CD-Text numbers its tracks as the disc does: up to the last track's number.
-  unsigned last_track = TocTrackCount(toc);
-  info.Describe(disc, [name, last_track] {
+  // CD-Text numbers its tracks as the disc does, from the first track's number.
+  unsigned first_track = TocFirstTrack(toc), last_track = TocTrackCount(toc);
+  info.Describe(disc, [name, first_track, last_track] {
     std::vector<uint8_t> packs;
     if (!ReadDiscCdText(name, packs)) return TDiscNames();
-    return CdTextDiscNames(packs, last_track);
+    return CdTextDiscNames(packs, first_track, last_track);
   });
   info.Lookup();
 }

@@ -16,10 +16,10 @@ std::string AnsiOfBlockText(const std::string& text, uint8_t character_code, siz
 
 }  // namespace
 
-TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned track_count) {
+TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned first_track, unsigned last_track) {
   std::vector<TCdTextBlock> blocks = DecodeCdText(packs.data(), packs.size());
   uint8_t language = CdTextLanguageOfPrimaryLanguage(PRIMARYLANGID(GetUserDefaultLangID()));
   const TCdTextBlock* block = ChooseCdTextBlock(blocks, language);
   if (!block) return TDiscNames();
-  return CdTextNames(*block, track_count, AnsiOfBlockText);
+  return CdTextNames(*block, first_track, last_track, AnsiOfBlockText);
 }

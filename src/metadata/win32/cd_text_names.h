@@ -8,5 +8,6 @@
 
 #include "metadata/disc_names.h"
 
-// Valid when the packs name anything (titles or performers) for the disc.
-TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned track_count);
+// Names of the tracks first_track..last_track, numbered as the TOC numbers
+// them. Valid when the packs name anything (titles or performers) for the disc.
+TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned first_track, unsigned last_track);
