@@ -28,7 +28,7 @@ endforeach()
 # sanitizer build above.
 set(FUZZ_INSTRUMENT -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_library(vantrel_portable_fuzz STATIC ${PORTABLE_SOURCES})
-target_include_directories(vantrel_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(vantrel_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
 add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES})
 target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_portable_fuzz PUBLIC vantrel_portable_fuzz)

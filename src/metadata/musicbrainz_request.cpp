@@ -1,6 +1,7 @@
 #include "metadata/musicbrainz_request.h"
 
 #include "common/common.h"
+#include "common/version.h"
 
 namespace {
 

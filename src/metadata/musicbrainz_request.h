@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* kProjectUrl = "http://vantrel.example.org/";  // as the About box gives it
 constexpr uint32_t kMinRequestSpacingMs = 1000;
 
 struct TServiceAddress {
@@ -33,7 +32,7 @@ std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_v
 bool RedirectTarget(const TServiceAddress& from, std::string_view location, TServiceAddress& to,
                     std::string& path);
 
-// "Vantrel/<version> ( <project URL> )".
+// "Vantrel/<version> ( <project URL> )", the service's way to reach the project.
 std::string MusicBrainzUserAgent(std::string_view version);
 
 // Spaces requests at least kMinRequestSpacingMs apart on a wrapping

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "disc/musicbrainz_disc_id.h"
 #include "metadata/musicbrainz_reply.h"
 #include "metadata/musicbrainz_request.h"

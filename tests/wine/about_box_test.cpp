@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "common/version.h"
 #include "resources/resource.h"
 #include "win32/dialog_driver.h"
 #include "win32/plugin_loader.h"
@@ -44,12 +45,13 @@ TEST_F(AboutBox, ShowsNameHostVersionAndCreditsAndOkClosesIt) {
 
   // The title line ends in the trade mark sign of the ANSI code page, one byte.
   EXPECT_EQ(ControlText(box, IDC_ABOUT_TITLE), "Vantrel for ZovorUruvid\x99");
-  EXPECT_EQ(ControlText(box, IDC_ABOUT_VERSION), "Version 3.00");
+  EXPECT_EQ(ControlText(box, IDC_ABOUT_VERSION), std::string("Version ") + kVersionText);
   std::vector<std::string> lines;
   EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&lines));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Vantrel for ZovorUruvid\x99");
-  EXPECT_EQ(lines[2], "Version 3.00");
+  EXPECT_EQ(lines[2], std::string("Version ") + kVersionText);
+  EXPECT_EQ(lines[3], std::string("Web: ") + kProjectUrl) << "the address the User-Agent gives";
   for (const std::string& line : lines) EXPECT_FALSE(line.empty());
 
   const std::string picture = SaveScreenshot(box, "about_box");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/version.h"
 #include "disc_model.h"
 #include "metadata/cddb_framing.h"
 #include "metadata/win32/cddb_connection.h"
@@ -170,7 +171,7 @@ TEST_F(CddbLookup, NativeDialogueNamesTheDiscStoresItAndAsksForNewTitles) {
 
   std::vector<std::string> expected = {
       "cddbp 1 cddb hello " + UserOfHello() + " " + HostOfHello() +
-          " Vantrel_plugin_for_ZovorUruvid 3.00\\r\\n",
+          " Vantrel_plugin_for_ZovorUruvid " + std::string(kVersionText) + "\\r\\n",
       "cddbp 1 proto 6\\r\\n",
       std::string("cddbp 1 ") + kDemoQuery + "\\r\\n",
       "cddbp 1 cddb read misc 23009605\\r\\n",
@@ -210,7 +211,7 @@ TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
 
   std::string url = "GET http://" + ServerAddress("http") + "/~cddb/cddb.cgi?cmd=";
   std::string hello = "&hello=" + PercentEncode(UserOfHello()) + "+" + PercentEncode(HostOfHello()) +
-                      "+Vantrel_plugin_for_ZovorUruvid+3.00&proto=6 HTTP/1.0\\r\\n\\r\\n";
+                      "+Vantrel_plugin_for_ZovorUruvid+" + kVersionText + "&proto=6 HTTP/1.0\\r\\n\\r\\n";
   std::vector<std::string> expected = {
       "http 1 " + url + "cddb+query+23009605+5+150+1650+3525+5775+8400+150" + hello,
       "http 2 " + url + "cddb+read+misc+23009605" + hello,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/version.h"
 #include "config/win32/configuration_unit.h"
 #include "device/win32/cdaspi.h"
 #include "host/win32/callbacks.h"
@@ -116,7 +117,7 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   TCDDBInfo* info = GetCDDBInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->ClientName(), "Vantrel_plugin_for_ZovorUruvid");
-  EXPECT_EQ(info->ClientVersion(), "3.00");
+  EXPECT_EQ(info->ClientVersion(), kVersionText);
   EXPECT_EQ(info->OnLookupDone(), &NotifyTitleUpdate);
   EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
   EXPECT_EQ(PlaybackState.TestedAddress, kNoTestedAddress);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/version.h"
 #include "win32/plugin_loader.h"
 
 namespace {
@@ -20,7 +21,7 @@ class ModuleRecord : public ::testing::Test {
 TEST_F(ModuleRecord, FieldsAsTheHostExpectsThem) {
   In_Module* m = plugin_.record;
   EXPECT_EQ(m->version, 0x100);
-  EXPECT_STREQ(m->description, "Vantrel 3.00 (x86)");
+  EXPECT_STREQ(m->description, "Vantrel " VANTREL_VERSION " (x86)");
   EXPECT_EQ(m->hMainWindow, nullptr);
   EXPECT_EQ(m->hDllInstance, nullptr);
   EXPECT_EQ(m->is_seekable, -1);

@@ -1,5 +1,6 @@
 #include "config/win32/about_unit.h"
 
+#include "common/version.h"
 #include "common/win32/module_instance.h"
 #include "config/about_text.h"
 #include "host/win32/callbacks.h"
@@ -12,7 +13,6 @@ std::string AboutTitleLine;
 std::string AboutVersionLine;
 
 constexpr const char* kHostName = "ZovorUruvid";
-constexpr const char* kVersionText = "3.00";
 
 }  // namespace
 

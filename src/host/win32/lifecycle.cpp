@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/version.h"
 #include "config/hung_drives.h"
 #include "config/win32/configuration_unit.h"
 #include "device/win32/cdaspi.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr char kClientName[] = "Vantrel plugin for ZovorUruvid";
-constexpr char kClientVersion[] = "3.00";
 
 std::unique_ptr<TCFG> g_settings;
 std::unique_ptr<TCDDBInfo> g_cddb_info;
@@ -50,7 +50,7 @@ void NotifyTitleUpdate(TCDDBInfo*) {
 void HOST_CALL Init() {
   // A second Init keeps the object the settings already point to.
   if (!g_cddb_info) {
-    g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kClientVersion);
+    g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
     // A host may have asked for titles, and so made the settings, before Init.
     if (g_settings) g_settings->SetCDDBInfo(g_cddb_info.get());

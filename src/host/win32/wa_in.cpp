@@ -1,4 +1,5 @@
 // The input-module record and the callbacks that belong to the module frame.
+#include "common/version.h"
 #include "disc/locator.h"
 #include "host/win32/callbacks.h"
 
@@ -7,7 +8,7 @@ namespace {
 In_Module MakeRecord() {
   In_Module m{};
   m.version = 0x100;
-  m.description = "Vantrel 3.00 (x86)";
+  m.description = "Vantrel " VANTREL_VERSION " (x86)";
   m.FileExtensions = "CDA\0Compact Disc Digital Audio (*.CDA)\0";  // the literal's own NUL ends the list
   m.is_seekable = -1;
   m.UsesOutputPlug = -1;
