@@ -46,6 +46,31 @@ target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)
 
+# The release archive that ./run package writes: the guide takes the version
+# and address of project() and the line ends Notepad shows. The test command
+# makes one of its own in the build tree and checks what it holds.
+set(RELEASE_GUIDE ${CMAKE_BINARY_DIR}/release/guide.txt)
+configure_file(${CMAKE_SOURCE_DIR}/docs/guide.txt.in ${RELEASE_GUIDE} @ONLY NEWLINE_STYLE CRLF)
+set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where ./run package writes the release archive")
+function(release_archive_command out out_dir stage_dir)
+  set(${out} ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:in_Vantrel> -DHOST=$<TARGET_FILE:vantrel-host>
+      -DGUIDE=${RELEASE_GUIDE} -DVERSION=${PROJECT_VERSION} -DSTAGE_DIR=${stage_dir}
+      -DOUT_DIR=${out_dir} -P ${CMAKE_SOURCE_DIR}/cmake/release_archive.cmake PARENT_SCOPE)
+endfunction()
+release_archive_command(make_release_archive ${RELEASE_DIR} ${CMAKE_BINARY_DIR}/release/stage)
+add_custom_target(release_archive COMMAND ${make_release_archive} VERBATIM)
+add_dependencies(release_archive in_Vantrel vantrel-host)
+
+set(TEST_RELEASE_DIR ${CMAKE_BINARY_DIR}/release-test)
+release_archive_command(make_test_archive ${TEST_RELEASE_DIR} ${TEST_RELEASE_DIR}/stage)
+add_test(NAME package.make_archive COMMAND ${make_test_archive})
+add_test(NAME package.archive_contents
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/package/check_release_archive.py
+                 ${TEST_RELEASE_DIR}/vantrel-${PROJECT_VERSION}.zip $<TARGET_FILE:in_Vantrel>
+                 $<TARGET_FILE:vantrel-host> ${PROJECT_VERSION} ${PROJECT_HOMEPAGE_URL})
+set_tests_properties(package.make_archive PROPERTIES FIXTURES_SETUP release_archive)
+set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED release_archive)
+
 # Programs whose results depend on the ANSI code page run once under each of these. Wine
 # takes a process's code page from its locale, and needs no locale installed for it.
 set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test)

@@ -1,0 +1,78 @@
+// The user's guide against the code it describes: the settings file's keys
+// with their defaults, and what goes over the network.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/version.h"
+#include "config/settings_values.h"
+#include "host/settings_location.h"
+#include "metadata/cddb_client_texts.h"
+#include "metadata/musicbrainz_request.h"
+
+namespace {
+
+// The guide as the release archive has it: the template with project()'s values.
+std::string Guide() {
+  std::ifstream file(std::string(SOURCE_DIR) + "/docs/guide.txt.in");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string guide = text.str();
+  for (auto [placeholder, value] : {std::pair<std::string, std::string>{"@PROJECT_VERSION@", kVersionText},
+                                    {"@PROJECT_HOMEPAGE_URL@", kProjectUrl}})
+    for (size_t at; (at = guide.find(placeholder)) != std::string::npos;)
+      guide.replace(at, placeholder.size(), value);
+  return guide;
+}
+
+std::vector<std::string> TrimmedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(' ');
+    lines.push_back(start == std::string::npos ? "" : line.substr(start));
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& line : lines)
+    if (line == wanted) return true;
+  return false;
+}
+
+TEST(Guide, ListsEveryKeyOfTheSettingsFileWithItsDefault) {
+  const std::string guide = Guide();
+  ASSERT_FALSE(guide.empty());
+  const std::vector<std::string> lines = TrimmedLines(guide);
+  // What a first save writes on a machine with drive D: and no ASPI device,
+  // after loading a file without the section.
+  TConfigurationValues values;
+  AddSystemDrive(values, "D:\\", 0);
+  LoadValues(values, 0, [](const std::string&, const char* default_text) { return std::string(default_text); });
+  std::vector<std::string> written;
+  SaveValues(TConfigurationValues{}, values, [&written](const std::string& key, const char* value) {
+    if (value) written.push_back(key + "=" + value);
+  });
+  ASSERT_FALSE(written.empty());
+  for (const std::string& line : written) EXPECT_TRUE(HasLine(lines, line)) << line;
+  EXPECT_NE(guide.find(kSettingsFileName), std::string::npos);
+  EXPECT_NE(guide.find(std::string("[") + kSettingsSection + "]"), std::string::npos);
+}
+
+TEST(Guide, ShowsWhatTheNetworkSourcesSend) {
+  const std::string guide = Guide();
+  const std::vector<std::string> lines = TrimmedLines(guide);
+  EXPECT_TRUE(HasLine(lines, "User-Agent: " + MusicBrainzUserAgent(kVersionText)));
+  EXPECT_TRUE(HasLine(lines, NativeHelloLine("<user>", "<computer>", "Vantrel_plugin_for_ZovorUruvid", kVersionText)));
+  EXPECT_TRUE(HasLine(lines, std::string(kNativeLevelCommand)));
+  for (uint8_t protocol : {0, 1}) {
+    const std::string port = std::to_string(DefaultServerPort(protocol));
+    EXPECT_NE(guide.find("port " + port), std::string::npos) << port;
+  }
+}
+
+}  // namespace
