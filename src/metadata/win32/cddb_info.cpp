@@ -239,10 +239,7 @@ bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned trac
     // Another disc was described meanwhile: what is known for this one is its record.
     ReadLocalRecord(disc, names);
   }
-  if (typed.HasTitle) names.TrackTitles[track] = typed.Title;
-  if (typed.HasArtist) names.Artist = typed.Artist;
-  if (typed.HasAlbum) names.Album = typed.Album;
-  names.Valid = true;
+  ApplyUserNames(typed, track, names);
   WriteLocalRecord(disc, names);
   if (described_now) names_ = std::move(names);
   return true;

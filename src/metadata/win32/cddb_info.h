@@ -53,17 +53,6 @@ struct TLookupServers {
   std::string MusicBrainzAddress;  // "http(s)://host[:port][/path]"
 };
 
-// Names the user typed for one track; an unset one was left as shown, so the
-// name known for the disc stays (it may have arrived after it was shown).
-struct TUserNames {
-  bool HasTitle = false;
-  std::string Title;
-  bool HasArtist = false;
-  std::string Artist;
-  bool HasAlbum = false;
-  std::string Album;
-};
-
 class TCDDBInfo {
  public:
   // Create: blanks in both texts become "_", as the CDDB hello needs them.

@@ -71,12 +71,9 @@ void StoreNames(HWND dialog) {
   // disc, and the next title request would drop the names anyway.
   if (!InfoShownDescribed && !InfoTarget->Describes(InfoShownDisc)) return;
   TUserNames edits;
-  edits.HasTitle = typed.title != InfoShownNames.title;
-  edits.Title = std::move(typed.title);
-  edits.HasArtist = typed.artist != InfoShownNames.artist;
-  edits.Artist = std::move(typed.artist);
-  edits.HasAlbum = typed.album != InfoShownNames.album;
-  edits.Album = std::move(typed.album);
+  if (typed.title != InfoShownNames.title) edits.Title = std::move(typed.title);
+  if (typed.artist != InfoShownNames.artist) edits.Artist = std::move(typed.artist);
+  if (typed.album != InfoShownNames.album) edits.Album = std::move(typed.album);
   InfoTarget->ReplaceNamesFromUser(InfoShownDisc, InfoTrack, edits);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/common.h"
+#include "common/win32/ansi_text.h"
 #include "metadata/local_record.h"
 
 namespace {
@@ -31,15 +32,25 @@ std::string LocalDBSection(uint32_t serial) {
   return text;
 }
 
+// The names are the ANSI code page's text as they go into cdplayer.ini.
+TAnsiCodec AnsiCodec() {
+  TAnsiCodec codec;
+  codec.CodePage = GetACP();
+  codec.Encode = [](std::string_view text) { return CutAnsiText(text, kMaxLocalValueBytes); };
+  codec.Decode = [](std::string_view text, uint32_t) { return std::string(text); };
+  return codec;
+}
+
 bool ReadLocalRecord(const TDiscDescription& disc, TDiscNames& names) {
   std::string section = LocalDBSection(disc.DiscSerial);
-  return NamesFromLocalRecord(
-      disc.TrackCount, [&](const std::string& key) { return ReadValue(section, key); }, names, disc.FirstTrack);
+  TExactReadOutcome outcome;
+  return NamesFromLocalRecords(
+      disc.TrackCount, [&](const std::string& key) { return ReadValue(section, key); }, {}, AnsiCodec(), names,
+      outcome, disc.FirstTrack);
 }
 
 void WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names) {
   std::string section = LocalDBSection(disc.DiscSerial);
-  WriteLocalRecordValues(
-      disc.TrackCount, names,
-      [&](const std::string& key, const std::string& value) { WriteValue(section, key, value); }, disc.FirstTrack);
+  for (const auto& [key, value] : LocalRecordsOfNames(disc.TrackCount, names, AnsiCodec(), disc.FirstTrack).Ini)
+    WriteValue(section, key, value);
 }
