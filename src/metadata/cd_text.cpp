@@ -251,16 +251,18 @@ TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned
   };
   names.Album = text(TCdTextField::Title, 0);
   names.Artist = text(TCdTextField::Performer, 0);
-  bool any = !block.Of(TCdTextField::Title, 0).empty() || !block.Of(TCdTextField::Performer, 0).empty();
+  bool any_title = false;
   unsigned last = last_track < kMaxDiscEntries ? last_track : kMaxDiscEntries - 1;
   const std::string& disc_performer = block.Of(TCdTextField::Performer, 0);
   for (unsigned t = first_track > 0 ? first_track : 1; t <= last; ++t) {
     names.TrackTitles[t] = text(TCdTextField::Title, t);
     const std::string& performer = block.Of(TCdTextField::Performer, t);
     if (performer != disc_performer) names.TrackArtists[t] = text(TCdTextField::Performer, t);
-    any = any || !block.Of(TCdTextField::Title, t).empty() || !performer.empty();
+    any_title = any_title || !block.Of(TCdTextField::Title, t).empty();
   }
-  names.Valid = any;
+  // Without a single track title the disc is not named here: every track
+  // would read "Performer - ", where another source or "CD Track n" says more.
+  names.Valid = any_title;
   return names;
 }
 

@@ -68,8 +68,8 @@ using TCdTextConverter = std::string (*)(const std::string& text, uint8_t charac
 // The disc's names in a block for the tracks first_track..last_track of its
 // TOC: album and artist from the disc's title and performer, each track's
 // title, and as a track's artist its performer when that differs from the
-// disc's; converted, then without control characters. Valid when any of these
-// texts is there.
+// disc's; converted, then without control characters. Valid when at least one
+// of these tracks has a title.
 TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned last_track,
                        TCdTextConverter convert);
 

@@ -291,8 +291,28 @@ TEST(CdText, NamesOfABlock) {
   EXPECT_EQ(names.TrackArtists[3], "[0]");
   EXPECT_EQ(names.TrackTitles[4], "");
 
-  TCdTextBlock empty;
-  EXPECT_FALSE(CdTextNames(empty, 1, 3, Bracketed).Valid);
+}
+
+// CD-Text that gives no track of the TOC a title names no disc: every track
+// would read "Performer - ", so the next source is asked.
+TEST(CdText, NoNamesWithoutATrackTitle) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> titles, performers;
+  } cases[] = {
+      {"no texts", {}, {}},
+      {"only performers", {}, {"Band", "Band", "Band"}},
+      {"only the disc's title", {"Album"}, {"Band"}},
+      {"a title of a track past the TOC's", {"Album", "", "", "", "Four"}, {}},
+  };
+  for (const Case& c : cases) {
+    CdTextBlockNames block_names;
+    block_names.titles = c.titles;
+    block_names.performers = c.performers;
+    std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
+    TCdTextBlock none;
+    EXPECT_FALSE(CdTextNames(blocks.empty() ? none : blocks[0], 1, 3, Bracketed).Valid) << c.what;
+  }
 }
 
 // A disc's text is anyone's bytes: a CR or LF in a name would split its

@@ -29,6 +29,14 @@ DiscModel CompilationDisc() {
   return disc;
 }
 
+DiscModel PerformersOnlyDisc() {
+  DiscModel disc = MakeAudioDisc({1500, 1500, 1500}, kSerial);
+  CdTextBlockNames names;
+  names.performers = {"The Band", "The Band", "A Guest", "The Band"};
+  disc.cd_text = BuildCdTextPacks({names});
+  return disc;
+}
+
 class CdTextTitles : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -96,6 +104,7 @@ TEST_F(CdTextTitles, NoNamesFromThisSourceWithoutGoodCdText) {
       {"no CD-Text: the drive refuses", MakeAudioDisc({1500, 1500, 1500}, kSerial), {}, 1},
       {"every pack fails its CRC", damaged, {}, 2},
       {"CD-Text switched off", CompilationDisc(), {{"UseCDText", "0"}}, 0},
+      {"no track title, only performers", PerformersOnlyDisc(), {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cd_text_packs.h"
 #include "common/common.h"
 #include "common/version.h"
 #include "disc_model.h"
@@ -474,6 +475,22 @@ TEST_F(CddbLookup, ALocalRecordIsUsedOnlyWhenItsTrackCountMatches) {
           << "the server's record replaces it";
     }
   }
+}
+
+// CD-Text that titles no track is no source of names: the server is asked
+// as if the disc had none.
+TEST_F(CddbLookup, CdTextWithoutTrackTitlesLeavesTheNamesToTheServer) {
+  PluginSession& session = NewSession();
+  Use(0x7E5700E0);
+  DiscModel disc = DemoDisc(serial_);
+  CdTextBlockNames names;
+  names.performers.assign(6, "Disc Band");
+  disc.cd_text = BuildCdTextPacks({names});
+  session.drive.InsertDisc(disc);
+  ASSERT_TRUE(session.Start(NativeSettings()));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Vantrel Demo Ensemble - Rising Sweep");
 }
 
 TEST_F(CddbLookup, WithoutTheLocalDatabaseNothingIsReadOrWritten) {

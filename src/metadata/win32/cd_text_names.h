@@ -9,5 +9,5 @@
 #include "metadata/disc_names.h"
 
 // Names of the tracks first_track..last_track, numbered as the TOC numbers
-// them. Valid when the packs name anything (titles or performers) for the disc.
+// them. Valid when the packs give at least one of these tracks a title.
 TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned first_track, unsigned last_track);
