@@ -27,10 +27,18 @@ const TTrackEntry* TrackEntry(const TDiscTOC& toc, uint32_t track) {
   return &toc.TrackData[track - first];
 }
 
-bool IsDataTrack(const TDiscTOC& toc, uint32_t track) {
+namespace {
+
+bool HasControlBit(const TDiscTOC& toc, uint32_t track, uint8_t bit) {
   const TTrackEntry* entry = IsTrackOnDisc(toc, track) ? TrackEntry(toc, track) : nullptr;
-  return entry && (entry->AdrControl & kControlDataTrack) != 0;
+  return entry && (entry->AdrControl & bit) != 0;
 }
+
+}  // namespace
+
+bool IsDataTrack(const TDiscTOC& toc, uint32_t track) { return HasControlBit(toc, track, kControlDataTrack); }
+
+bool HasPreEmphasis(const TDiscTOC& toc, uint32_t track) { return HasControlBit(toc, track, kControlPreEmphasis); }
 
 uint32_t MsfToFrames(uint8_t minute, uint8_t second, uint8_t frame) {
   return minute * 4500u + second * 75u + frame;

@@ -8,6 +8,8 @@ constexpr uint32_t kSectorBytes = 2352;      // one raw CD-DA sector
 constexpr uint32_t kSectorFrames = 588;      // stereo 16-bit sample frames per sector
 constexpr uint32_t kSectorsPerSecond = 75;
 constexpr uint32_t kPregapFrames = 150;      // MSF 00:02:00, where LBA 0 begins
+// CONTROL bits of a track entry.
+constexpr uint8_t kControlPreEmphasis = 0x01;
 constexpr uint8_t kControlDataTrack = 0x04;
 constexpr uint8_t kLeadOutTrackNumber = 0xAA;
 constexpr unsigned kMaxTracks = 99;
@@ -52,6 +54,8 @@ unsigned TocTrackCount(const TDiscTOC& toc);
 unsigned TocFirstTrack(const TDiscTOC& toc);
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track);
 bool IsDataTrack(const TDiscTOC& toc, uint32_t track);
+// The track was mastered with pre-emphasis: its audio needs de-emphasis to sound right.
+bool HasPreEmphasis(const TDiscTOC& toc, uint32_t track);
 // The entry of a track on the disc, or the lead-out's for LastTrack + 1;
 // null for any other number.
 const TTrackEntry* TrackEntry(const TDiscTOC& toc, uint32_t track);

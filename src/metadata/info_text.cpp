@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kControlPreEmphasis = 0x01;
 constexpr uint8_t kControlCopyPermitted = 0x02;
 
 std::string Decimal64(uint64_t value) { return std::to_string(value); }

@@ -15,10 +15,9 @@
 class BinImage;
 
 // CONTROL bits of a track (the low four bits of a TOC entry's second byte).
-constexpr uint8_t kControlPreEmphasis = 0x01;
 constexpr uint8_t kControlCopyPermitted = 0x02;
 constexpr uint8_t kControlFourChannel = 0x08;
-// kControlDataTrack (0x04) comes from device/toc.h.
+// kControlPreEmphasis (0x01) and kControlDataTrack (0x04) come from device/toc.h.
 
 // An enhanced CD's data session starts this many sectors after the audio
 // session's end (lead-out 6750 + lead-in 4500 + pregap 150).

@@ -23,7 +23,11 @@ TEST(Toc, MsfToFrames) {
 TEST(Toc, TracksOfADisc) {
   // Three audio tracks and a data track in a second session (an enhanced CD):
   // track 3 ends at the audio lead-out, the data track at the disc's lead-out.
+  // Track 2 was mastered with pre-emphasis; the lead-out's entry carries the
+  // bit too, but names no track.
   TDiscTOC toc = TocFromFrames({150, 226, 15150, 30000}, 45150, {4});
+  toc.TrackData[1].AdrControl |= kControlPreEmphasis;
+  toc.TrackData[4].AdrControl |= kControlPreEmphasis;
   ASSERT_TRUE(IsUsableToc(toc));
   EXPECT_EQ(TocTrackCount(toc), 4u);
 
@@ -31,18 +35,20 @@ TEST(Toc, TracksOfADisc) {
     uint32_t track;
     bool on_disc;
     bool data;
+    bool pre_emphasis;
     int32_t start;
     uint32_t length;
   } cases[] = {
-      {1, true, false, 0, 76},        {2, true, false, 76, 14924},
-      {3, true, false, 15000, 3450},  {4, true, true, 29850, 15150},  // from the lead-out
-      {0, false, false, 0, 0},        {5, false, false, 0, 0},
-      {100, false, false, 0, 0},      {300, false, false, 0, 0},
+      {1, true, false, false, 0, 76},       {2, true, false, true, 76, 14924},
+      {3, true, false, false, 15000, 3450}, {4, true, true, false, 29850, 15150},  // from the lead-out
+      {0, false, false, false, 0, 0},       {5, false, false, false, 0, 0},
+      {100, false, false, false, 0, 0},     {300, false, false, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
     EXPECT_EQ(IsTrackOnDisc(toc, c.track), c.on_disc);
     EXPECT_EQ(IsDataTrack(toc, c.track), c.data);
+    EXPECT_EQ(HasPreEmphasis(toc, c.track), c.pre_emphasis);
     if (!c.on_disc) continue;
     EXPECT_EQ(TrackStartLBA(toc, c.track), c.start);
     EXPECT_EQ(TrackLengthSectors(toc, c.track), c.length);
