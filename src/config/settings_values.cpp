@@ -115,6 +115,7 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.UseCDText = FlagOf(read("UseCDText", "1"), 1);
   values.UseMusicBrainz = FlagOf(read("UseMusicBrainz", "0"), 0);
   values.MusicBrainzAddress = read("MusicBrainzAddress", kDefaultMusicBrainzAddress);
+  values.DeEmphasis = FlagOf(read("DeEmphasis", "1"), 1);
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     TDrive& drive = values.Drives[i];
@@ -150,6 +151,7 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("UseCDText", FlagText(values.UseCDText));
   write("UseMusicBrainz", FlagText(values.UseMusicBrainz));
   write("MusicBrainzAddress", values.MusicBrainzAddress.c_str());
+  write("DeEmphasis", FlagText(values.DeEmphasis));
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     const TDrive& drive = values.Drives[i];
@@ -161,7 +163,7 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) {
   if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
       a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol ||
-      a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz)
+      a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz || a.DeEmphasis != b.DeEmphasis)
     return true;
   if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat ||
       a.MusicBrainzAddress != b.MusicBrainzAddress)

@@ -50,6 +50,7 @@ struct TConfigurationValues {
   bool UseCDText = true;  // names from the disc's CD-Text: one request per disc, no network
   bool UseMusicBrainz = false;
   std::string MusicBrainzAddress;
+  bool DeEmphasis = true;  // play pre-emphasised tracks through the de-emphasis filter
 };
 
 // Appends a CD drive with its construction defaults; the k-th drive is paired

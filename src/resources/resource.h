@@ -17,6 +17,7 @@
 #define IDC_PRIORITY 1029
 #define IDC_DRIVE_LIST 1050
 #define IDC_CONFIGURE_DRIVE 1051
+#define IDC_DEEMPHASIS 1072
 
 // Read-options dialog.
 #define IDC_INTERFACE 1030

@@ -98,6 +98,7 @@ TEST(SettingsValues, EmptySectionGivesDefaults) {
   EXPECT_TRUE(values.UseCDText);
   EXPECT_FALSE(values.UseMusicBrainz);
   EXPECT_EQ(values.MusicBrainzAddress, "https://musicbrainz.org");
+  EXPECT_TRUE(values.DeEmphasis);
   EXPECT_EQ(values.Drives[0].Interface, kInterfaceAspi);
   EXPECT_EQ(values.Drives[1].Interface, kInterfaceSpti);
   EXPECT_EQ(values.Drives[1].DeviceNumber, 0) << "255 never survives loading";
@@ -129,6 +130,8 @@ TEST(SettingsValues, GlobalKeyConversions) {
       {"UseCDText", "abc", [](auto& v) { return v.UseCDText; }},
       {"UseMusicBrainz", "257", [](auto& v) { return v.UseMusicBrainz; }},
       {"MusicBrainzAddress", "http://127.0.0.1:8123", [](auto& v) { return v.MusicBrainzAddress == "http://127.0.0.1:8123"; }},
+      {"DeEmphasis", "0", [](auto& v) { return !v.DeEmphasis; }},
+      {"DeEmphasis", "abc", [](auto& v) { return v.DeEmphasis; }},
   };
   for (const Case& c : cases) {
     TConfigurationValues values = TwoDrives(0);
@@ -214,18 +217,19 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   values.Drives[1].ReadRetries = 9;
   SaveValues(stored, values, section.Writer());
 
-  ASSERT_EQ(section.log.size(), 14u + 11u + 14u);
+  ASSERT_EQ(section.log.size(), 14u + 12u + 14u);
   EXPECT_EQ(section.log[0], "InterfaceOfD:\\ deleted");
   EXPECT_EQ(section.log[6], "IgnoreReadErrorsOfD:\\ deleted");
   EXPECT_EQ(section.log[13], "IgnoreReadErrorsOfE:\\ deleted");
   const char* globals[] = {"Priority=2", "UseCDDB=0", "UseLocalCDDB=0", "UseProxy=0",
                            "Protocol=0", "CDDBAddress=gnudb.gnudb.org", "ProxyAddress=", "TitleFormat=%2",
-                           "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org"};
-  for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(section.log[14 + i], globals[i]);
+                           "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org",
+                           "DeEmphasis=1"};
+  for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(section.log[14 + i], globals[i]);
   const char* drive_e[] = {"InterfaceOfE:\\=1", "DeviceNumberOfE:\\=0", "BufferSizeOfE:\\=24",
                            "CommandStyleOfE:\\=0", "SpeedOfE:\\=360", "ReadRetriesOfE:\\=9",
                            "IgnoreReadErrorsOfE:\\=0"};
-  for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(section.log[32 + i], drive_e[i]);
+  for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(section.log[33 + i], drive_e[i]);
 
   // Keys of a drive not on the machine stay where they were; the machine's
   // drive keys stand at the end, grouped by drive in drive order.
@@ -233,7 +237,7 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   std::vector<std::string> expected = {"TitleFormat", "SpeedOfZ:\\", "Priority", "Other",
                                        "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                        "CDDBAddress", "ProxyAddress", "UseCDText", "UseMusicBrainz",
-                                       "MusicBrainzAddress"};
+                                       "MusicBrainzAddress", "DeEmphasis"};
   for (const char* drive : {"D:\\", "E:\\"})
     for (const char* prefix : {"InterfaceOf", "DeviceNumberOf", "BufferSizeOf", "CommandStyleOf",
                                "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf"})
@@ -252,6 +256,7 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   values.TitleFormat = "%7 [%3]";
   values.UseMusicBrainz = true;
   values.MusicBrainzAddress = "http://127.0.0.1:8123";
+  values.DeEmphasis = false;
   values.Drives[0] = {"D:\\", 2, 128, 1, 1, 65535, 100, true};
   values.Drives[1].BufferSize = 1;
   FakeSection section;
@@ -293,6 +298,7 @@ TEST(SettingsValues, DifferencesThatCount) {
       [](auto& v) { v.CDDBAddress = "x"; },      [](auto& v) { v.ProxyAddress = "x"; },
       [](auto& v) { v.TitleFormat = "%1 - %3"; }, [](auto& v) { v.UseCDText = false; },
       [](auto& v) { v.UseMusicBrainz = true; },  [](auto& v) { v.MusicBrainzAddress = "x"; },
+      [](auto& v) { v.DeEmphasis = false; },
       [](auto& v) { v.CDDBAddress = "GNUDB.GNUDB.ORG"; },  // case counts
       [](auto& v) { v.Drives[1].Root = "F:\\"; }, [](auto& v) { v.Drives[1].Interface = 2; },
       [](auto& v) { v.Drives[1].BufferSize = 8; }, [](auto& v) { v.Drives[1].DeviceNumber = 1; },

@@ -88,6 +88,8 @@ TEST_F(ConfigDialog, OpensOnTheGeneralPageAndWithoutAChangeWritesNoFile) {
     EXPECT_EQ(TrackbarPosition(general_, IDC_PRIORITY), 1);
     EXPECT_EQ(ListItems(general_, IDC_DRIVE_LIST), std::vector<std::string>{"D:\\ [ASPI] VANTREL VIRTUAL CDROM"});
     EXPECT_EQ(ListSelection(general_, IDC_DRIVE_LIST), LB_ERR);
+    EXPECT_TRUE(IsChecked(general_, IDC_DEEMPHASIS)) << "on by default";
+    EXPECT_EQ(ControlText(general_, IDC_DEEMPHASIS), "De-emphasise pre-emphasised tracks");
     if (button == IDOK) {
       EXPECT_FALSE(SaveBuildScreenshot(config, "config_general").empty());
     }
@@ -111,6 +113,23 @@ TEST_F(ConfigDialog, StoredPriorityOutsideTheSliderShowsAtTheNearerEndAndOkStore
     EXPECT_FALSE(SaveBuildScreenshot(config, std::string("config_priority_") + c.stored).empty());
     ASSERT_TRUE(Close(config, IDOK));
     EXPECT_EQ(Setting("Priority"), std::to_string(c.shown)) << c.stored;
+  }
+}
+
+TEST_F(ConfigDialog, TheDeEmphasisBoxShowsTheSettingAndOnlyOkStoresItsClick) {
+  struct Case {
+    const char* stored;
+    int button;
+    const char* saved;  // in the file once Config has returned
+  } cases[] = {{"1", IDOK, "0"}, {"0", IDOK, "1"}, {"0", IDCANCEL, "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + (c.button == IDOK ? ", OK" : ", Cancel"));
+    HWND config = Open({{"DeEmphasis", c.stored}});
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(IsChecked(general_, IDC_DEEMPHASIS), c.stored[0] == '1');
+    Click(general_, IDC_DEEMPHASIS);
+    ASSERT_TRUE(Close(config, c.button));
+    EXPECT_EQ(Setting("DeEmphasis"), c.saved);
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
                                        "CDDBAddress", "ProxyAddress",    "UseCDText",  "UseMusicBrainz",
-                                       "MusicBrainzAddress"};
+                                       "MusicBrainzAddress", "DeEmphasis"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
   EXPECT_EQ(ini_.Keys(kSection), expected) << ini_.Read();
@@ -239,7 +239,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                       "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText", "UseMusicBrainz",
-                                      "MusicBrainzAddress"}));
+                                      "MusicBrainzAddress", "DeEmphasis"}));
 }
 
 TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {

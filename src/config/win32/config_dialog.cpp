@@ -66,8 +66,10 @@ void InitConfigDialog(HWND dialog) {
 void StorePages() {
   if (!ConfigTarget) return;
   TConfigurationValues& values = ConfigTarget->Values;
-  if (GeneralPage)
+  if (GeneralPage) {
     values.Priority = static_cast<int32_t>(SendDlgItemMessageA(GeneralPage, IDC_PRIORITY, TBM_GETPOS, 0, 0));
+    values.DeEmphasis = IsDlgButtonChecked(GeneralPage, IDC_DEEMPHASIS) == BST_CHECKED;
+  }
   StoreCDDBPage(values);
   ConfigTarget->ApplyCDDBSettings();
 }
@@ -85,6 +87,8 @@ void InitGeneralPage(HWND page) {
   SendDlgItemMessageA(page, IDC_PRIORITY, TBM_SETRANGE, TRUE, MAKELPARAM(kLowestPriority, kHighestPriority));
   SendDlgItemMessageA(page, IDC_PRIORITY, TBM_SETPOS, TRUE,
                       std::clamp<int32_t>(priority, kLowestPriority, kHighestPriority));
+  const bool deemphasis = ConfigTarget ? ConfigTarget->Values.DeEmphasis : true;
+  CheckDlgButton(page, IDC_DEEMPHASIS, deemphasis ? BST_CHECKED : BST_UNCHECKED);
   FillDriveList(page);
 }
 
