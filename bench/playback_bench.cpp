@@ -7,7 +7,9 @@
 //  - Stop latency while the reader waits for room in a real-time output;
 //  - seek latency: from SetOutputTime to the first sample of the new position
 //    (which the reader must have read by then);
-//  - heap allocations the reader makes, for a short and a ten times longer track.
+//  - heap allocations the reader makes, for a short and a ten times longer track;
+//  - the de-emphasis filter's cost per sample, by itself, in the sector-sized
+//    calls the reader makes for a pre-emphasised track.
 // Run: scripts/wine-run build/win32/bin/playback_bench.exe [--smoke]
 // (--smoke: tiny sizes, only to prove that the benchmark still runs.)
 #include <windows.h>
@@ -21,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "audio_response.h"
 #include "bench_figures.h"
+#include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
 #include "win32/plugin_session.h"
@@ -240,6 +244,21 @@ void ReaderAllocations(uint8_t interface_value, uint32_t short_blocks) {
               static_cast<unsigned long long>(counts[1]), 10 * short_blocks);
 }
 
+void DeEmphasisCost(uint32_t sectors, int rounds) {
+  std::vector<uint8_t> noise = NoiseSectors(sectors, 1);
+  std::vector<uint8_t> out(kSector);
+  TDeEmphasis filter;
+  double start = Now();
+  for (int round = 0; round < rounds; ++round)
+    for (uint32_t sector = 0; sector < sectors; ++sector)
+      filter.Filter(noise.data() + size_t{sector} * kSector, out.data(), kSector / 4);
+  double seconds = Now() - start;
+  double samples = static_cast<double>(sectors) * (kSector / 2) * rounds;
+  std::printf("  %.2f ns per sample (%.2f ns per stereo frame, %.2f us per sector), %.0f samples\n",
+              seconds * 1e9 / samples, seconds * 2e9 / samples, seconds * 1e6 / (static_cast<double>(sectors) * rounds),
+              samples);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,5 +285,7 @@ int main(int argc, char** argv) {
   }
   std::printf("heap allocations on the reader thread:\n");
   for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ReaderAllocations(interface_value, smoke ? 2 : 20);
+  std::printf("de-emphasis filter, noise in sectors:\n");
+  DeEmphasisCost(smoke ? 75 : 4500, smoke ? 1 : 20);
   return 0;
 }

@@ -21,12 +21,20 @@ constexpr int64_t kHalfOutput = int64_t{1} << (2 * kFractionBits - 1);
 
 int32_t SampleAt(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
 
-void StoreSample(int64_t value, uint8_t* bytes) {
+void StoreSample(int32_t value, uint8_t* bytes) {
   if (value > 32767) value = 32767;
   if (value < -32768) value = -32768;
   uint16_t bits = static_cast<uint16_t>(value);
   bytes[0] = static_cast<uint8_t>(bits);
   bytes[1] = static_cast<uint8_t>(bits >> 8);
+}
+
+int32_t FilterSample(int32_t input, int32_t& last_input, int32_t& last_output) {
+  // Both input terms fit 31 bits; the sum is in units of 2^-30.
+  int64_t sum = int64_t{kB0 * input + kB1 * last_input} * kUnit + int64_t{kPole} * last_output;
+  last_input = input;
+  last_output = static_cast<int32_t>(sum >> kFractionBits);
+  return static_cast<int32_t>((sum + kHalfOutput) >> (2 * kFractionBits));
 }
 
 }  // namespace
@@ -36,13 +44,13 @@ void TDeEmphasis::Reset() {
 }
 
 void TDeEmphasis::Filter(const uint8_t* in, uint8_t* out, size_t frames) {
-  for (size_t sample = 0; sample < 2 * frames; ++sample) {
-    Channel& channel = channels_[sample & 1];
-    int32_t input = SampleAt(in + 2 * sample);
-    // Both input terms fit 31 bits; the sum is in units of 2^-30.
-    int64_t sum = int64_t{kB0 * input + kB1 * channel.last_input} * kUnit + int64_t{kPole} * channel.last_output;
-    channel.last_input = input;
-    channel.last_output = static_cast<int32_t>(sum >> kFractionBits);
-    StoreSample((sum + kHalfOutput) >> (2 * kFractionBits), out + 2 * sample);
+  // The state in locals while the loop runs, so that it stays in registers.
+  Channel left = channels_[0], right = channels_[1];
+  for (size_t frame = 0; frame < frames; ++frame, in += 4, out += 4) {
+    int32_t left_input = SampleAt(in), right_input = SampleAt(in + 2);
+    StoreSample(FilterSample(left_input, left.last_input, left.last_output), out);
+    StoreSample(FilterSample(right_input, right.last_input, right.last_output), out + 2);
   }
+  channels_[0] = left;
+  channels_[1] = right;
 }

@@ -36,6 +36,7 @@ struct TPlaybackState {
   unsigned TrackNumber = 0;
   int TrackStart = 0;   // LBA
   int TrackLength = 0;  // sectors
+  bool DeEmphasis = false;  // the track has pre-emphasis and the setting asks to undo it
   // The reader's next LBA and the seek hand-over. While a reader thread runs,
   // these two and Running are shared with it by the rules of
   // playback/win32/reader_handoff.h.

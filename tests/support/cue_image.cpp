@@ -327,6 +327,16 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
   return true;
 }
 
+namespace {
+
+// The directory as the start of a path: with a separator at its end.
+std::string FolderPrefix(const std::string& directory) {
+  bool ends_in_separator = directory.empty() || directory.back() == '/' || directory.back() == '\\';
+  return ends_in_separator ? directory : directory + "/";
+}
+
+}  // namespace
+
 std::string CueSheetText(const DiscModel& disc, const std::string& bin_name, const std::string& cd_text_name) {
   std::ostringstream out;
   out << "REM Vantrel demo disc\r\n";
@@ -354,9 +364,7 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
     error = "disc cannot be written as an image: " + problem;
     return false;
   }
-  std::string folder = directory.empty() || directory.back() == '/' || directory.back() == '\\'
-                           ? directory
-                           : directory + "/";
+  std::string folder = FolderPrefix(directory);
   std::string bin_path = folder + base_name + ".bin";
   std::ofstream bin(bin_path, std::ios::binary | std::ios::trunc);
   std::vector<uint8_t> chunk(kWriteChunkSectors * kSectorBytes);
@@ -398,6 +406,22 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
   cue.close();
   if (!cue) {
     error = "cannot write " + folder + base_name + ".cue";
+    return false;
+  }
+  return true;
+}
+
+bool WriteCueImageOfAudio(const DiscModel& disc, const std::vector<uint8_t>& audio, const std::string& directory,
+                          const std::string& base_name, std::string& error) {
+  std::string folder = FolderPrefix(directory);
+  std::ofstream bin(folder + base_name + ".bin", std::ios::binary | std::ios::trunc);
+  bin.write(reinterpret_cast<const char*>(audio.data()), static_cast<std::streamsize>(audio.size()));
+  std::ofstream cue(folder + base_name + ".cue", std::ios::binary | std::ios::trunc);
+  cue << CueSheetText(disc, base_name + ".bin");
+  bin.close();
+  cue.close();
+  if (!bin || !cue) {
+    error = "cannot write " + folder + base_name + ".cue and .bin";
     return false;
   }
   return true;

@@ -80,3 +80,10 @@ std::string CueSheetText(const DiscModel& disc, const std::string& bin_name, con
 // packs as <base_name>.cdt when it has any.
 bool WriteCueImage(const DiscModel& disc, const std::string& directory, const std::string& base_name,
                    std::string& error);
+
+// Writes <directory>/<base_name>.cue with disc's tracks and <base_name>.bin
+// holding audio as it is (sector k being LBA k), for discs whose audio a test
+// makes itself, such as noise; the disc's own image, pattern and CD-Text are
+// not used.
+bool WriteCueImageOfAudio(const DiscModel& disc, const std::vector<uint8_t>& audio, const std::string& directory,
+                          const std::string& base_name, std::string& error);

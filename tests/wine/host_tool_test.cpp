@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "audio_response.h"
 #include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
+#include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
 #include "win32/local_disc_db.h"
@@ -306,6 +308,30 @@ TEST(HostTool, PlaysATrackOfADiscImage) {
   ToolRun run = RunTool("--image \"" + cue + "\" --play 2 --out \"" + wav + "\"");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(WavHoldsSectors(wav, 76, 150));
+}
+
+// FLAGS PRE in the sheet reaches the TOC: the Info Box says so, and the track
+// plays de-emphasised, as the plug-in's default settings ask.
+TEST(HostTool, PlaysAPreEmphasisedTrackOfADiscImageDeEmphasised) {
+  TempDirectory directory;
+  std::string cue = directory.File("pre.cue");
+  directory.File("pre.bin");
+  std::string wav = directory.File("pre.wav");
+  DiscModel layout = MakeAudioDisc({76});
+  layout.tracks[0].control = kControlPreEmphasis;
+  std::vector<uint8_t> audio = NoiseSectors(76, 5);
+  std::string error;
+  ASSERT_TRUE(WriteCueImageOfAudio(layout, audio, cue.substr(0, cue.rfind('\\')), "pre", error)) << error;
+
+  ToolRun run = RunTool("--image \"" + cue + "\" --info 1");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("  Pre-emphasis: Yes\r\n"), std::string::npos) << run.output;
+
+  run = RunTool("--image \"" + cue + "\" --play 1 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  TDeEmphasis filter;
+  filter.Filter(audio.data(), audio.data(), audio.size() / 4);
+  EXPECT_TRUE(WavSamples(wav) == audio);
 }
 
 // The last audio track of an enhanced CD plays to the audio session's end and

@@ -128,6 +128,7 @@ int HOST_CALL Play(const char* file) {
     if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
+    s.DeEmphasis = settings.Values.DeEmphasis && HasPreEmphasis(CurrentDisc.Toc, s.TrackNumber);
     if (!StartPlayback(settings, setup.buffer_mask)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.

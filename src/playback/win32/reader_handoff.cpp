@@ -7,6 +7,7 @@
 
 #include "device/toc.h"
 #include "host/win32/callbacks.h"
+#include "playback/deemphasis.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
@@ -95,19 +96,27 @@ bool HandOverJob(TReaderJob& job) {
   return job.state.compare_exchange_strong(expected, kJobHandedOver);
 }
 
-bool TakeBlockStart(const TReaderJob& job, uint32_t& position) {
+bool TakeBlockStart(const TReaderJob& job, uint32_t& position, bool& after_seek) {
   std::lock_guard<std::mutex> guard(g_stream_lock);
   if (!KeepGoing(job)) return false;
   position = static_cast<uint32_t>(PlaybackState.Position);
+  after_seek = PlaybackState.SeekRequested;
   PlaybackState.SeekRequested = false;
   return true;
 }
 
-void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count) {
+void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count, TDeEmphasis* filter) {
   // One sector, and room for what a DSP may make of it: twice as much.
   alignas(4) uint8_t sector[2 * kSectorBytes];
+  // The filtered sector: the read buffer keeps the disc's samples, which a
+  // read that is passed over plays again.
+  uint8_t filtered[kSectorBytes];
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* source = job.buffer + size_t{i} * kSectorBytes;
+    if (filter) {
+      filter->Filter(source, filtered, kSectorFrames);
+      source = filtered;
+    }
     int ms = static_cast<int>(FramesToMilliseconds(position - job.track_start + i));
     uint32_t bytes = 0;
     TOffer offer = OfferSector(job, source, ms, sector, bytes);

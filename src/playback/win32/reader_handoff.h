@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <string>
 
+class TDeEmphasis;
 struct TReaderJob;
 
 // Host's thread.
@@ -51,11 +52,14 @@ bool HandOverJob(TReaderJob& job);
 
 // Reader thread.
 
-// The position of the next block, taking any seek; false once Stop has come.
-bool TakeBlockStart(const TReaderJob& job, uint32_t& position);
+// The position of the next block, taking any seek (after_seek then set);
+// false once Stop has come.
+bool TakeBlockStart(const TReaderJob& job, uint32_t& position, bool& after_seek);
 // Hands the block read at position to the host one sector at a time, waiting
 // for room in the output; drops the rest of it when Stop or a seek comes.
-void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count);
+// With a filter, every sector passes through it first, once, so that the
+// visualisation, the DSP and the output all get the filtered samples.
+void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count, TDeEmphasis* filter);
 // After a block was delivered: the next one follows it, unless a seek came.
 void MoveOnAfterBlock(const TReaderJob& job, uint32_t position, uint32_t count);
 

@@ -36,6 +36,7 @@ struct TReaderJob {
   bool is_last_track = false;
   uint32_t track_start = 0;   // LBA
   uint32_t track_length = 0;  // sectors
+  bool deemphasis = false;    // the output gets the track's samples de-emphasised
   uint8_t* buffer = nullptr;         // where reads land
   uint8_t* sample_buffer = nullptr;  // the allocation
 

@@ -5,6 +5,7 @@
 
 #include "device/toc.h"
 #include "disc/current_disc.h"
+#include "playback/deemphasis.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
@@ -18,9 +19,14 @@ TReaderJob* g_job = nullptr;
 
 void RunReader(TReaderJob& job) {
   bool halve_near_end = job.drive.ops->stream_errors_by_code && job.is_last_track;
+  TDeEmphasis deemphasis;
+  TDeEmphasis* filter = job.deemphasis ? &deemphasis : nullptr;
   for (;;) {
     uint32_t position;
-    if (!TakeBlockStart(job, position)) return;
+    bool after_seek = false;
+    if (!TakeBlockStart(job, position, after_seek)) return;
+    // What follows a seek does not continue the samples filtered last.
+    if (after_seek) deemphasis.Reset();
     uint32_t done = position - job.track_start;
     if (done >= job.track_length) {
       if (AwaitEndOfTrack(job)) continue;  // a seek came meanwhile
@@ -34,7 +40,7 @@ void RunReader(TReaderJob& job) {
       EndFatally(job, message);
       return;
     }
-    DeliverBlock(job, position, count);
+    DeliverBlock(job, position, count, filter);
     MoveOnAfterBlock(job, position, count);
   }
 }
@@ -71,6 +77,7 @@ TReaderJob* MakeJob() {
   job->is_last_track = s.TrackNumber == TocTrackCount(CurrentDisc.Toc);
   job->track_start = static_cast<uint32_t>(s.TrackStart);
   job->track_length = static_cast<uint32_t>(s.TrackLength);
+  job->deemphasis = s.DeEmphasis;
   job->buffer = s.AlignedBuffer;
   job->sample_buffer = s.SampleBuffer;
   job->drive_key = s.PlayingDrive;
