@@ -3,6 +3,7 @@
 // records need no Windows header; every field is pointer-sized or an int.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -80,3 +81,24 @@ constexpr unsigned kHostMessageEndOfTrack = 0x0400 + 2;  // WM_USER + 2
 constexpr unsigned kHostCommandStop = 40047;             // with WM_COMMAND
 constexpr long kHostRequestUpdateTitle = 243;            // WM_USER with this lParam
 constexpr int kHostApplyCurrentVolume = -666;
+
+// The exports a host looks up by name in an input plug-in, undecorated and
+// with the host's calling convention. The module record comes from the first;
+// hosts that read tags fill their library and file-info panes from the others.
+constexpr const char kExportGetInModule[] = "winampGetInModule2";
+constexpr const char kExportGetExtendedFileInfoW[] = "winampGetExtendedFileInfoW";
+constexpr const char kExportGetExtendedFileInfo[] = "winampGetExtendedFileInfo";
+constexpr const char kExportSetExtendedFileInfoW[] = "winampSetExtendedFileInfoW";
+constexpr const char kExportSetExtendedFileInfo[] = "winampSetExtendedFileInfo";
+constexpr const char kExportWriteExtendedFileInfo[] = "winampWriteExtendedFileInfo";
+
+using TGetInModule = In_Module*(HOST_CALL*)();
+// Nonzero when the field was handled and dest (dest_length characters) holds
+// its value, NUL-terminated; the narrow forms are in the system code page.
+using TGetExtendedFileInfoW = int(HOST_CALL*)(const wchar_t* file, const char* field, wchar_t* dest,
+                                              size_t dest_length);
+using TGetExtendedFileInfo = int(HOST_CALL*)(const char* file, const char* field, char* dest, size_t dest_length);
+// Edits kept until the write; the write returns nonzero when it stored them.
+using TSetExtendedFileInfoW = int(HOST_CALL*)(const wchar_t* file, const char* field, const wchar_t* value);
+using TSetExtendedFileInfo = int(HOST_CALL*)(const char* file, const char* field, const char* value);
+using TWriteExtendedFileInfo = int(HOST_CALL*)();

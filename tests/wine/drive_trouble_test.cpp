@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
 #include "win32/iat_hook.h"

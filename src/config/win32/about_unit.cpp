@@ -1,9 +1,7 @@
 #include "config/win32/about_unit.h"
 
-#include "common/version.h"
 #include "common/win32/module_instance.h"
 #include "config/about_text.h"
-#include "host/win32/callbacks.h"
 #include "resources/resource.h"
 
 namespace {
@@ -11,8 +9,6 @@ namespace {
 // Kept for the module's lifetime; rebuilt at every call.
 std::string AboutTitleLine;
 std::string AboutVersionLine;
-
-constexpr const char* kHostName = "ZovorUruvid";
 
 }  // namespace
 
@@ -37,12 +33,4 @@ void ShowAboutBox(HWND owner, const std::string& host_name, const std::string& v
   AboutTitleLine = MakeAboutTitleLine(host_name);
   AboutVersionLine = MakeAboutVersionLine(version);
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc, 0);
-}
-
-void HOST_CALL About(void* parent) {
-  try {
-    ShowAboutBox(static_cast<HWND>(parent), kHostName, kVersionText);
-  } catch (...) {
-    // Out of memory for two short lines: no box, and nothing may reach the host.
-  }
 }

@@ -1,4 +1,4 @@
-// The About box (the host's About callback is declared with the other callbacks).
+// The About box, which the host's About callback opens.
 #pragma once
 
 #include <windows.h>

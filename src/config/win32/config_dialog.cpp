@@ -10,8 +10,6 @@
 #include "config/win32/config_dialog_state.h"
 #include "config/win32/configuration_unit.h"
 #include "config/win32/read_options_dialog.h"
-#include "host/win32/callbacks.h"
-#include "host/win32/lifecycle.h"
 #include "resources/resource.h"
 
 HWND GeneralPage = nullptr;
@@ -176,14 +174,4 @@ void ShowConfigDialog(HWND owner, TCFG& settings) {
   ConfigTarget = &settings;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_CONFIGURATION), owner, ConfigDialogProc, 0);
   ConfigTarget = nullptr;
-}
-
-void HOST_CALL Config(void* parent) {
-  try {
-    TCFG& settings = GetConfiguration();
-    ShowConfigDialog(static_cast<HWND>(parent), settings);
-    settings.Save();
-  } catch (...) {
-    // Out of memory while loading or saving settings: nothing may reach the host.
-  }
 }

@@ -2,7 +2,7 @@
 // implemented in the unit of its subsystem.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 void HOST_CALL Config(void* parent);
 void HOST_CALL About(void* parent);

@@ -1,10 +1,7 @@
 #include "metadata/win32/info_unit.h"
 
 #include "common/win32/module_instance.h"
-#include "disc/current_disc.h"
 #include "disc/locator.h"
-#include "host/win32/callbacks.h"
-#include "host/win32/lifecycle.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/cddb_info.h"
 #include "resources/resource.h"
@@ -122,15 +119,4 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
   InfoBoxOpen = true;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
-}
-
-int HOST_CALL InfoBox(const char* file, void* parent) {
-  try {
-    GetConfiguration();  // the disc-information object gets its settings, which enable OK
-    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), CurrentDisc.Toc,
-                CurrentDisc.Description);
-  } catch (...) {
-    // Out of memory for a name: no box, and nothing may reach the host.
-  }
-  return 0;
 }

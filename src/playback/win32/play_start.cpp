@@ -1,6 +1,8 @@
 // Play: the host's request to start one track. Up to three attempts prepare
 // the drive, each through the next interface when the drive ignores read
 // errors; the first prepared one starts the output and the reader thread.
+#include "playback/win32/play_start.h"
+
 #include <windows.h>
 
 #include <string>
@@ -14,14 +16,13 @@
 #include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
-#include "host/win32/callbacks.h"
-#include "host/win32/lifecycle.h"
 #include "playback/play_setup.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 #include "playback/win32/playback_support.h"
 #include "playback/win32/reader_handoff.h"
 #include "playback/win32/reader_thread.h"
+#include "playback/win32/transport_controls.h"
 
 namespace {
 
@@ -52,22 +53,21 @@ void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& driv
 
 // The read buffer, the output, the host's announcements and the reader
 // thread. False after Stop has released what was taken.
-bool StartPlayback(TCFG& settings, uint16_t mask) {
+bool StartPlayback(In_Module& host, TCFG& settings, uint16_t mask) {
   TPlaybackState& s = PlaybackState;
   uint32_t bytes = static_cast<uint32_t>(s.BufferSize) * kSectorBytes;
   s.SampleBuffer = AllocateSampleBuffer(bytes, mask);
   if (!s.SampleBuffer) {
-    Stop();
+    StopPlayback(host);
     return false;
   }
   uintptr_t start = reinterpret_cast<uintptr_t>(s.SampleBuffer);
   s.AlignedBuffer = s.SampleBuffer + (FirstAlignedAddress(start, mask) - start);
   s.Paused = false;
 
-  In_Module& host = ModuleRecord();
   int latency = host.outMod->Open(kSampleRate, kChannels, kBits, 0, 0);
   if (latency < 0) {
-    Stop();
+    StopPlayback(host);
     return false;
   }
   host.SetInfo(1411, 44, 2, 1);
@@ -76,8 +76,8 @@ bool StartPlayback(TCFG& settings, uint16_t mask) {
   host.outMod->SetVolume(kHostApplyCurrentVolume);
 
   StartStream();
-  if (!StartReaderThread(settings.Values.Priority)) {
-    Stop();
+  if (!StartReaderThread(host, settings.Values.Priority)) {
+    StopPlayback(host);
     return false;
   }
   return true;
@@ -85,14 +85,16 @@ bool StartPlayback(TCFG& settings, uint16_t mask) {
 
 }  // namespace
 
-int HOST_CALL Play(const char* file) {
+bool TakePlayRequest(const std::string& name) {
   TPlaybackState& s = PlaybackState;
-  std::string name = file ? file : "";
   s.CurrentFileName = name;
   s.TrackNumber = TrackOfFile(name);
-  if (s.TrackNumber == 0) return -1;
+  return s.TrackNumber != 0;
+}
 
-  TCFG& settings = GetConfiguration();
+int PlayTrack(In_Module& host, TCFG& settings) {
+  TPlaybackState& s = PlaybackState;
+  const std::string name = s.CurrentFileName;
   TDrive* drive = settings.FindDrive(name);
   if (!drive) return -2;
   CopyDriveSettings(*drive, settings.AspiDevices);
@@ -125,11 +127,11 @@ int HOST_CALL Play(const char* file) {
     }
 
     TPreparation preparation = PrepareInterface(setup);
-    if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(setup.message);
+    if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(host, setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
     s.DeEmphasis = settings.Values.DeEmphasis && HasPreEmphasis(CurrentDisc.Toc, s.TrackNumber);
-    if (!StartPlayback(settings, setup.buffer_mask)) return -2;
+    if (!StartPlayback(host, settings, setup.buffer_mask)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {

@@ -3,22 +3,21 @@
 #include <cstdint>
 #include <new>
 
-#include "host/win32/callbacks.h"
 #include "playback/playback_messages.h"
 
 namespace {
 
-HWND HostWindow() { return static_cast<HWND>(ModuleRecord().hMainWindow); }
+HWND HostWindow(const In_Module& host) { return static_cast<HWND>(host.hMainWindow); }
 
 }  // namespace
 
-void ShowPlaybackError(const std::string& text) {
-  MessageBoxA(HostWindow(), text.c_str(), kPlaybackErrorCaption, MB_ICONERROR | MB_OK);
+void ShowPlaybackError(const In_Module& host, const std::string& text) {
+  MessageBoxA(HostWindow(host), text.c_str(), kPlaybackErrorCaption, MB_ICONERROR | MB_OK);
 }
 
-void PostToHost(UINT message, WPARAM wparam, LPARAM lparam) {
+void PostToHost(const In_Module& host, UINT message, WPARAM wparam, LPARAM lparam) {
   // Without a window the message would land in the poster's own queue.
-  HWND window = HostWindow();
+  HWND window = HostWindow(host);
   if (window) PostMessageA(window, message, wparam, lparam);
 }
 

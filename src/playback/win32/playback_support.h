@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host_api/host_records.h"
+
 // What every track is handed to the output and the visualisation as: CD-DA
 // as it comes off the disc.
 constexpr int kSampleRate = 44100;
@@ -15,9 +17,9 @@ constexpr int kChannels = 2;
 constexpr int kBits = 16;
 
 // A modal error box owned by the host's main window, on the calling thread.
-void ShowPlaybackError(const std::string& text);
+void ShowPlaybackError(const In_Module& host, const std::string& text);
 // Posts to the host's main window, when the host has one; never waits.
-void PostToHost(UINT message, WPARAM wparam, LPARAM lparam);
+void PostToHost(const In_Module& host, UINT message, WPARAM wparam, LPARAM lparam);
 
 // A zeroed read buffer of bytes + mask bytes (silence until a read fills it),
 // or null when the memory cannot be had.

@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "device/toc.h"
-#include "host/win32/callbacks.h"
 #include "playback/deemphasis.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
@@ -33,8 +32,8 @@ enum class TOffer {
   Dropped,  // Stop or a seek came
 };
 
-bool Written(uint8_t* sector, uint32_t bytes) {
-  return ModuleRecord().outMod->Write(reinterpret_cast<char*>(sector), static_cast<int>(bytes)) == 0;
+bool Written(const TReaderJob& job, uint8_t* sector, uint32_t bytes) {
+  return job.host->outMod->Write(reinterpret_cast<char*>(sector), static_cast<int>(bytes)) == 0;
 }
 
 // One sector to the visualisation, the DSP and the output, once the output
@@ -43,7 +42,7 @@ bool Written(uint8_t* sector, uint32_t bytes) {
 TOffer OfferSector(const TReaderJob& job, const uint8_t* source, int ms, uint8_t* sector, uint32_t& bytes) {
   std::lock_guard<std::mutex> guard(g_stream_lock);
   if (!MayDeliver(job)) return TOffer::Dropped;
-  In_Module& host = ModuleRecord();
+  In_Module& host = *job.host;
   int room = host.outMod->CanWrite();
   bool dsp = host.dsp_isactive() != 0;
   if (room < RequiredOutputRoom(dsp)) return TOffer::NoRoom;
@@ -54,13 +53,13 @@ TOffer OfferSector(const TReaderJob& job, const uint8_t* source, int ms, uint8_t
   if (dsp)
     bytes = DspOutputBytes(
         host.dsp_dosamples(reinterpret_cast<short*>(sector), kSectorFrames, kBits, kChannels, kSampleRate));
-  return Written(sector, bytes) ? TOffer::Taken : TOffer::Refused;
+  return Written(job, sector, bytes) ? TOffer::Taken : TOffer::Refused;
 }
 
 TOffer OfferAgain(const TReaderJob& job, uint8_t* sector, uint32_t bytes) {
   std::lock_guard<std::mutex> guard(g_stream_lock);
   if (!MayDeliver(job)) return TOffer::Dropped;
-  return Written(sector, bytes) ? TOffer::Taken : TOffer::Refused;
+  return Written(job, sector, bytes) ? TOffer::Taken : TOffer::Refused;
 }
 
 }  // namespace
@@ -80,12 +79,12 @@ void StopStream() {
   WakeReader();
 }
 
-void SeekStream(uint32_t position, int flush_ms) {
+void SeekStream(In_Module& host, uint32_t position, int flush_ms) {
   {
     std::lock_guard<std::mutex> guard(g_stream_lock);
     PlaybackState.Position = static_cast<int>(position);
     PlaybackState.SeekRequested = true;
-    ModuleRecord().outMod->Flush(flush_ms);
+    host.outMod->Flush(flush_ms);
   }
   WakeReader();
 }
@@ -146,8 +145,8 @@ bool AwaitEndOfTrack(const TReaderJob& job) {
       std::lock_guard<std::mutex> guard(g_stream_lock);
       if (!KeepGoing(job)) return false;
       if (PlaybackState.SeekRequested) return true;
-      if (!ModuleRecord().outMod->IsPlaying()) {
-        PostToHost(kHostMessageEndOfTrack, 0, 0);
+      if (!job.host->outMod->IsPlaying()) {
+        PostToHost(*job.host, kHostMessageEndOfTrack, 0, 0);
         return false;
       }
     }
@@ -157,9 +156,9 @@ bool AwaitEndOfTrack(const TReaderJob& job) {
 
 void EndFatally(const TReaderJob& job, const std::string& message) {
   // Outside the lock: the box waits for the user.
-  if (!message.empty() && KeepGoing(job)) ShowPlaybackError(message);
+  if (!message.empty() && KeepGoing(job)) ShowPlaybackError(*job.host, message);
   std::lock_guard<std::mutex> guard(g_stream_lock);
   if (!KeepGoing(job)) return;
   PlaybackState.Running = false;
-  PostToHost(WM_COMMAND, kHostCommandStop, 0);
+  PostToHost(*job.host, WM_COMMAND, kHostCommandStop, 0);
 }

@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host_api/host_records.h"
+
 class TDeEmphasis;
 struct TReaderJob;
 
@@ -43,9 +45,9 @@ struct TReaderJob;
 void StartStream();
 // Stop's first step: the reader calls the host no more and leaves its waits.
 void StopStream();
-// A seek: the reader's next block starts at position (LBA), and the output
-// drops what it holds and counts its time from flush_ms.
-void SeekStream(uint32_t position, int flush_ms);
+// A seek: the reader's next block starts at position (LBA), and the host's
+// output drops what it holds and counts its time from flush_ms.
+void SeekStream(In_Module& host, uint32_t position, int flush_ms);
 // After Stop gave up waiting for the reader: true when the thread takes over
 // the job's buffer and device, false when it had already finished with them.
 bool HandOverJob(TReaderJob& job);

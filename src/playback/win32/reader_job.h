@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
+#include "host_api/host_records.h"
 #include "playback/block_read.h"
 
 enum TReaderJobState : int {
@@ -27,6 +28,7 @@ struct TReaderJob {
     if (wake) CloseHandle(wake);
   }
 
+  In_Module* host = nullptr;  // the host's record: its output, visualisation, DSP and window
   TOpenDrive drive;  // closed by whoever releases the job's resources
   uint8_t command_style = 0;
   uint32_t buffer_size = 0;   // sectors

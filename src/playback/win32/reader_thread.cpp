@@ -63,10 +63,11 @@ DWORD WINAPI ReaderThread(void* parameter) {
   return static_cast<DWORD>(-1);
 }
 
-TReaderJob* MakeJob() {
+TReaderJob* MakeJob(In_Module& host) {
   const TPlaybackState& s = PlaybackState;
   auto* job = new (std::nothrow) TReaderJob;
   if (!job) return nullptr;
+  job->host = &host;
   job->drive = PlaybackDrive();
   job->command_style = s.CommandStyle;
   job->buffer_size = static_cast<uint32_t>(s.BufferSize);
@@ -114,8 +115,8 @@ TBlockRead ReadBlock(TReaderJob& job, uint32_t lba, uint32_t count, std::string&
   return read;
 }
 
-bool StartReaderThread(int priority) {
-  TReaderJob* job = MakeJob();
+bool StartReaderThread(In_Module& host, int priority) {
+  TReaderJob* job = MakeJob(host);
   if (!job) return false;
   // The thread's own reference on this module; without one it simply relies
   // on the host's.

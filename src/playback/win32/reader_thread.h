@@ -12,10 +12,13 @@
 
 #include <windows.h>
 
+#include "host_api/host_records.h"
+
 // Starts the reader of the track that the play setup prepared (the playback
 // state filled, Running set) at the system's thread priority level given;
-// keeps its handle in ReaderThreadHandle. False when no thread could be made.
-bool StartReaderThread(int priority);
+// keeps its handle in ReaderThreadHandle. The reader feeds host's output,
+// visualisation and DSP. False when no thread could be made.
+bool StartReaderThread(In_Module& host, int priority);
 
 // What the caller may release once the reader has been ended.
 struct TReaderRelease {

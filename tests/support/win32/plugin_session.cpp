@@ -1,6 +1,6 @@
 #include "win32/plugin_session.h"
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "win32/scratch_copy.h"
 
 namespace {

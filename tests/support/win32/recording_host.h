@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "simulated_output.h"
 
 enum class DspMode {

@@ -1,0 +1,76 @@
+// The host's callbacks that a part answers: the frame hands each part what it
+// needs (the settings object, the disc-information object, the host's record)
+// and keeps anything thrown from reaching the host.
+#include "host/win32/callbacks.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/version.h"
+#include "config/win32/about_unit.h"
+#include "config/win32/config_dialog.h"
+#include "config/win32/configuration_unit.h"
+#include "disc/current_disc.h"
+#include "host/win32/lifecycle.h"
+#include "metadata/win32/info_unit.h"
+#include "playback/win32/play_start.h"
+#include "playback/win32/transport_controls.h"
+
+namespace {
+
+constexpr const char* kHostName = "ZovorUruvid";
+
+}  // namespace
+
+void HOST_CALL Config(void* parent) {
+  try {
+    TCFG& settings = GetConfiguration();
+    ShowConfigDialog(static_cast<HWND>(parent), settings);
+    settings.Save();
+  } catch (...) {
+    // Out of memory while loading or saving settings: nothing may reach the host.
+  }
+}
+
+void HOST_CALL About(void* parent) {
+  try {
+    ShowAboutBox(static_cast<HWND>(parent), kHostName, kVersionText);
+  } catch (...) {
+    // Out of memory for two short lines: no box, and nothing may reach the host.
+  }
+}
+
+int HOST_CALL InfoBox(const char* file, void* parent) {
+  try {
+    GetConfiguration();  // the disc-information object gets its settings, which enable OK
+    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), CurrentDisc.Toc,
+                CurrentDisc.Description);
+  } catch (...) {
+    // Out of memory for a name: no box, and nothing may reach the host.
+  }
+  return 0;
+}
+
+int HOST_CALL Play(const char* file) {
+  if (!TakePlayRequest(file ? file : "")) return -1;
+  return PlayTrack(ModuleRecord(), GetConfiguration());
+}
+
+void HOST_CALL Pause() { PausePlayback(ModuleRecord()); }
+
+void HOST_CALL UnPause() { UnPausePlayback(ModuleRecord()); }
+
+int HOST_CALL IsPaused() { return IsPlaybackPaused() ? -1 : 0; }
+
+void HOST_CALL Stop() { StopPlayback(ModuleRecord()); }
+
+int HOST_CALL GetLength() { return PlaybackLengthMs(); }
+
+int HOST_CALL GetOutputTime() { return ModuleRecord().outMod->GetOutputTime(); }
+
+void HOST_CALL SetOutputTime(int time_ms) { SeekPlayback(ModuleRecord(), time_ms); }
+
+void HOST_CALL SetVolume(int volume) { ModuleRecord().outMod->SetVolume(volume); }
+
+void HOST_CALL SetPan(int pan) { ModuleRecord().outMod->SetPan(pan); }

@@ -1,0 +1,15 @@
+// Play: starts one track of the disc on the host's output, with the drive's
+// read options from the settings.
+#pragma once
+
+#include <string>
+
+#include "config/win32/configuration_unit.h"
+#include "host_api/host_records.h"
+
+// Makes the name the current file and its track the one to play; false when
+// the name names no track.
+bool TakePlayRequest(const std::string& name);
+// Plays the track TakePlayRequest took: 0 when it plays, -2 (or the play
+// setup's result) when it cannot be played.
+int PlayTrack(In_Module& host, TCFG& settings);
