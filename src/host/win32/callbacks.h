@@ -1,5 +1,6 @@
-// The plug-in's host callbacks, as stored in the module record. Each is
-// implemented in the unit of its subsystem.
+// The plug-in's host callbacks, as stored in the module record. The module
+// frame implements all of them (callbacks.cpp, track_titles.cpp, lifecycle.cpp,
+// wa_in.cpp) and calls into the parts with what each needs.
 #pragma once
 
 #include "host_api/host_records.h"
