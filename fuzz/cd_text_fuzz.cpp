@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_framing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "common/common.h"
 #include "fuzz_check.h"
-#include "metadata/disc_id.h"
+#include "metadata/cddb/disc_id.h"
 
 namespace {
 

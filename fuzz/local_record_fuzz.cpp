@@ -14,7 +14,7 @@
 #include "common/common.h"
 #include "common/unicode_text.h"
 #include "fuzz_check.h"
-#include "metadata/local_record.h"
+#include "metadata/cdplayer_ini/local_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "metadata/musicbrainz_request.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "metadata/musicbrainz_reply.h"
+#include "metadata/musicbrainz/musicbrainz_reply.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "metadata/disc_id.h"
+#include "metadata/cddb/disc_id.h"
 
 namespace {
 

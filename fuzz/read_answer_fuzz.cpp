@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "metadata/cddb_client_texts.h"
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_client_texts.h"
+#include "metadata/cddb/cddb_framing.h"
 
 namespace {
 

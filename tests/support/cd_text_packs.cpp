@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "cd_text_packs.h"
 #include "common/common.h"
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 #include "sector_pattern.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "metadata/cddb_client_texts.h"
+#include "metadata/cddb/cddb_client_texts.h"
 
 #include <gtest/gtest.h>
 

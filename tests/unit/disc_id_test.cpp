@@ -1,4 +1,4 @@
-#include "metadata/disc_id.h"
+#include "metadata/cddb/disc_id.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "common/version.h"
 #include "config/settings_values.h"
 #include "host/settings_location.h"
-#include "metadata/cddb_client_texts.h"
-#include "metadata/musicbrainz_request.h"
+#include "metadata/cddb/cddb_client_texts.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "metadata/local_record.h"
+#include "metadata/cdplayer_ini/local_record.h"
 
 #include <gtest/gtest.h>
 

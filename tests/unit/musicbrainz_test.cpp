@@ -6,8 +6,8 @@
 
 #include "common/version.h"
 #include "disc/musicbrainz_disc_id.h"
-#include "metadata/musicbrainz_reply.h"
-#include "metadata/musicbrainz_request.h"
+#include "metadata/musicbrainz/musicbrainz_reply.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
 #include "shared_data.h"
 #include "toc_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "metadata/reply_parser.h"
+#include "metadata/cddb/reply_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
 #include "virtual_drive.h"

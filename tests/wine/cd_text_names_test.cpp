@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cd_text_packs.h"
-#include "metadata/win32/cd_text_names.h"
+#include "metadata/cd_text/win32/cd_text_names.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "common/win32/ansi_text.h"
 #include "disc_model.h"
-#include "metadata/disc_id.h"
-#include "metadata/musicbrainz_request.h"
+#include "metadata/cddb/disc_id.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
 #include "metadata/win32/cddb_info.h"
-#include "metadata/win32/musicbrainz_lookup.h"
+#include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 #include "shared_data.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"

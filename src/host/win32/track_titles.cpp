@@ -16,7 +16,7 @@
 #include "host/win32/callbacks.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
-#include "metadata/win32/cd_text_names.h"
+#include "metadata/cd_text/win32/cd_text_names.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
 

@@ -1,8 +1,8 @@
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 
 #include <array>
 
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_framing.h"
 
 namespace {
 

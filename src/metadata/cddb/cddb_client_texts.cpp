@@ -1,8 +1,8 @@
-#include "metadata/cddb_client_texts.h"
+#include "metadata/cddb/cddb_client_texts.h"
 
 #include "common/common.h"
-#include "metadata/cddb_framing.h"
-#include "metadata/reply_parser.h"
+#include "metadata/cddb/cddb_framing.h"
+#include "metadata/cddb/reply_parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_framing.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "metadata/disc_id.h"
+#include "metadata/cddb/disc_id.h"
 
 #include <algorithm>
 
 #include "common/common.h"
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_framing.h"
 
 namespace {
 

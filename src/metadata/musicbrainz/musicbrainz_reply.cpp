@@ -1,4 +1,4 @@
-#include "metadata/musicbrainz_reply.h"
+#include "metadata/musicbrainz/musicbrainz_reply.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "metadata/musicbrainz_request.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
 
 #include "common/common.h"
 #include "common/version.h"

@@ -9,9 +9,9 @@
 #include <exception>
 #include <utility>
 
-#include "metadata/disc_id.h"
-#include "metadata/win32/cddb_connection.h"
-#include "metadata/win32/local_db.h"
+#include "metadata/cddb/disc_id.h"
+#include "metadata/cddb/win32/cddb_connection.h"
+#include "metadata/cdplayer_ini/win32/local_db.h"
 #include "metadata/win32/lookup_job.h"
 
 namespace {

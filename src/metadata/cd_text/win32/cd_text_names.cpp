@@ -1,9 +1,9 @@
-#include "metadata/win32/cd_text_names.h"
+#include "metadata/cd_text/win32/cd_text_names.h"
 
 #include <windows.h>
 
 #include "common/win32/ansi_text.h"
-#include "metadata/cd_text.h"
+#include "metadata/cd_text/cd_text.h"
 
 namespace {
 

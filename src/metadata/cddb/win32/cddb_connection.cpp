@@ -1,9 +1,9 @@
-#include "metadata/win32/cddb_connection.h"
+#include "metadata/cddb/win32/cddb_connection.h"
 
 #include <cstring>
 
-#include "metadata/cddb_client_texts.h"
-#include "metadata/cddb_framing.h"
+#include "metadata/cddb/cddb_client_texts.h"
+#include "metadata/cddb/cddb_framing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The CDDB server as a network source: its own socket layer, one connection
 // (two over HTTP) and the dialogue the settings choose.
-#include "metadata/win32/cddb_connection.h"
-#include "metadata/win32/cddb_dialogue.h"
+#include "metadata/cddb/win32/cddb_connection.h"
+#include "metadata/cddb/win32/cddb_dialogue.h"
 #include "metadata/win32/lookup_job.h"
 
 TSourceOutcome CDDBServerLookup(TLookupJob& job) {

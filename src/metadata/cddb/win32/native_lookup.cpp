@@ -1,12 +1,12 @@
 #include <algorithm>
 
 #include "common/win32/ansi_text.h"
-#include "metadata/cddb_client_texts.h"
-#include "metadata/cddb_framing.h"
-#include "metadata/disc_id.h"
-#include "metadata/win32/cddb_connection.h"
-#include "metadata/win32/cddb_dialogue.h"
-#include "metadata/win32/server_names.h"
+#include "metadata/cddb/cddb_client_texts.h"
+#include "metadata/cddb/cddb_framing.h"
+#include "metadata/cddb/disc_id.h"
+#include "metadata/cddb/win32/cddb_connection.h"
+#include "metadata/cddb/win32/cddb_dialogue.h"
+#include "metadata/cddb/win32/server_names.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "metadata/win32/server_names.h"
+#include "metadata/cddb/win32/server_names.h"
 
 #include <string>
 
-#include "metadata/cddb_client_texts.h"
+#include "metadata/cddb/cddb_client_texts.h"
 
 namespace {
 

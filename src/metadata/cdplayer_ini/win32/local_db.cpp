@@ -1,4 +1,4 @@
-#include "metadata/win32/local_db.h"
+#include "metadata/cdplayer_ini/win32/local_db.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/common.h"
 #include "common/win32/ansi_text.h"
-#include "metadata/local_record.h"
+#include "metadata/cdplayer_ini/local_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "metadata/win32/musicbrainz_lookup.h"
+#include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "metadata/cddb_framing.h"
-#include "metadata/musicbrainz_reply.h"
-#include "metadata/musicbrainz_request.h"
-#include "metadata/win32/cddb_connection.h"
+#include "metadata/cddb/cddb_framing.h"
+#include "metadata/musicbrainz/musicbrainz_reply.h"
+#include "metadata/musicbrainz/musicbrainz_request.h"
+#include "metadata/cddb/win32/cddb_connection.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // failure is silent; a disc the service does not know passes to the next source.
 #include "common/win32/ansi_text.h"
 #include "metadata/win32/lookup_job.h"
-#include "metadata/win32/musicbrainz_lookup.h"
+#include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 
 namespace {
 
