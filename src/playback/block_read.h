@@ -16,6 +16,9 @@ struct TBlockReader {
   int read_retries = 1;
   bool ignore_read_errors = false;
   bool is_last_track = false;
+  // Every read that does not deliver is Fatal, whatever errors are ignored:
+  // a rip must never take what a failed read left in the buffer.
+  bool every_failure_fatal = false;
   // Asked between attempts and after a failure: false once Stop has come.
   bool (*keep_going)(const void* context) = nullptr;
   const void* context = nullptr;
@@ -33,3 +36,9 @@ enum class TBlockRead {
 };
 
 TBlockRead ReadBlock(TBlockReader& reader, uint32_t lba, uint32_t count, std::string& message);
+
+// The trial read of a setup: count sectors from lba into buffer (buffer_bytes,
+// the transfer length), as a trial. It runs where a caller waits for it, so
+// its retries stop after a few seconds whatever the setting.
+TDriveOutcome ReadTrialBlock(const TOpenDrive& drive, uint8_t command_style, uint32_t lba, uint32_t count,
+                             uint8_t* buffer, uint32_t buffer_bytes, int read_retries);

@@ -4,6 +4,7 @@
 
 #include "device/aligned_buffer.h"
 #include "disc/current_disc.h"
+#include "playback/block_read.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
 
@@ -70,18 +71,8 @@ TDriveOutcome TrialRead(const TPlaySetup& setup) {
   uint32_t sectors = TrialSectors();
   TAlignedBuffer buffer;
   if (!buffer.Allocate(sectors * kSectorBytes, setup.buffer_mask)) return setup.drive_ops->no_memory;
-  TSectorRead read;
-  read.lba = static_cast<uint32_t>(s.TrackStart);
-  read.count = sectors;
-  read.buffer = buffer.Data();
-  read.buffer_bytes = buffer.Size();
-  read.command_style = s.CommandStyle;
-  read.use = TReadUse::Trial;
-  // On the host's thread: retries stop after a few seconds whatever the setting.
-  THostRetryTime retry_time;
-  TDriveOutcome outcome = ReadSectorsWithRetries(
-      PlaybackDrive(), read, s.ReadRetries,
-      [](const void* time) { return (*static_cast<const THostRetryTime*>(time))(); }, &retry_time);
+  TDriveOutcome outcome = ReadTrialBlock(PlaybackDrive(), s.CommandStyle, static_cast<uint32_t>(s.TrackStart),
+                                         sectors, buffer.Data(), buffer.Size(), s.ReadRetries);
   if (outcome.result == TDriveResult::Abandoned) buffer.Abandon();  // the manager may still write into it
   return outcome;
 }

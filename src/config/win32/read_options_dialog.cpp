@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <mutex>
 #include <string>
 
 #include "config/read_options.h"
+#include "config/settings_lock.h"
 #include "config/win32/config_dialog_state.h"
 #include "config/win32/configuration_unit.h"
 #include "resources/resource.h"
@@ -69,6 +71,7 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.speed_index = ComboChoice(dialog, IDC_SPEED);
   choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
   choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
+  std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
   ApplyReadOptionChoices(choices, drive);
 }
 

@@ -8,17 +8,21 @@
 
 #include "common/version.h"
 #include "config/hung_drives.h"
+#include "config/settings_lock.h"
 #include "config/win32/configuration_unit.h"
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
 #include "metadata/win32/cddb_info.h"
+#include "playback/extended_handles.h"
 #include "playback/playback_state.h"
 
 namespace {
 
 constexpr char kClientName[] = "Vantrel plugin for ZovorUruvid";
 
+// Made, ended and linked to g_cddb_info under LockDriveSettings: an extended
+// read copies the drive records on other threads.
 std::unique_ptr<TCFG> g_settings;
 std::unique_ptr<TCDDBInfo> g_cddb_info;
 
@@ -30,14 +34,30 @@ std::string HostSettingsFile() {
   return SettingsFilePath(std::string_view(path.data(), length));
 }
 
-}  // namespace
-
-TCFG& GetConfiguration() {
+// Under LockDriveSettings.
+TCFG& SettingsLocked() {
   if (!g_settings) {
     g_settings = std::make_unique<TCFG>(g_cddb_info.get());
     g_settings->Load(HostSettingsFile());
   }
   return *g_settings;
+}
+
+}  // namespace
+
+TCFG& GetConfiguration() {
+  std::unique_lock<std::mutex> lock = LockDriveSettings();
+  return SettingsLocked();
+}
+
+bool SnapshotDriveSettings(std::string_view track_name, TDrive& drive, TAspiDeviceTable& devices) {
+  std::unique_lock<std::mutex> lock = LockDriveSettings();
+  TCFG& settings = SettingsLocked();
+  const TDrive* record = settings.FindDrive(track_name);
+  if (!record) return false;
+  drive = *record;
+  devices = settings.AspiDevices;
+  return true;
 }
 
 TCDDBInfo* GetCDDBInfo() { return g_cddb_info.get(); }
@@ -49,6 +69,7 @@ void NotifyTitleUpdate(TCDDBInfo*) {
 
 void HOST_CALL Init() {
   // A second Init keeps the object the settings already point to.
+  std::unique_lock<std::mutex> lock = LockDriveSettings();
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
@@ -59,11 +80,16 @@ void HOST_CALL Init() {
 }
 
 void HOST_CALL Quit() {
-  if (g_settings) {
-    g_settings->Save();
-    g_settings.reset();
+  // Before ASPI goes: their drives may be open through it.
+  CloseAllExtendedReads();
+  {
+    std::unique_lock<std::mutex> lock = LockDriveSettings();
+    if (g_settings) {
+      g_settings->Save();
+      g_settings.reset();
+    }
+    g_cddb_info.reset();
   }
-  g_cddb_info.reset();
   ForgetHungDrives();  // a new start tries every drive again
   PlaybackState.TestedDrive.clear();
   PlaybackState.CurrentFileName.clear();

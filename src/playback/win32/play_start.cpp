@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 #include "config/hung_drives.h"
+#include "config/settings_lock.h"
 #include "config/win32/configuration_unit.h"
 #include "device/aligned_buffer.h"
 #include "device/aspi_device_scan.h"
@@ -46,6 +48,7 @@ void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
 void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& drive_name) {
   if (drive.DeviceNumber >= settings.AspiDevices.AspiDeviceCount) return;
   TAspiTarget device;
+  std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the device table
   if (!ResolveAspiAddress(settings.AspiDevices, drive_name.c_str(), drive.DeviceNumber, device)) return;
   PlaybackState.AspiAdapter = device.adapter;
   PlaybackState.AspiTarget = device.target;
@@ -136,6 +139,7 @@ int PlayTrack(In_Module& host, TCFG& settings) {
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {
       TDrive* record = settings.FindDrive(name);
+      std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
       if (record) record->Interface = s.ActiveInterface;
     }
     return 0;
