@@ -1,0 +1,290 @@
+// The extended read and its table of handles, natively over the virtual
+// drive's table: the samples exactly as the disc holds them, in whatever
+// pieces the caller asks for, every unreadable block reported, and handles
+// that are looked up rather than trusted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/hung_drives.h"
+#include "disc/current_disc.h"
+#include "disc_model.h"
+#include "playback/extended_handles.h"
+#include "playback/extended_read.h"
+#include "playback/playback_state.h"
+#include "sector_pattern.h"
+#include "virtual_drive.h"
+#include "virtual_drive_table.h"
+
+namespace {
+
+constexpr uint32_t kSerial = 0xE7E10001;
+const Fault kMediumError = Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05);
+
+// A caller's kill switch, set by the drive table as soon as a read comes back.
+volatile int g_kill = 0;
+TDriveOutcome ReadThenKill(TDriveState state, const TSectorRead& read) {
+  TDriveOutcome outcome = kVirtualDriveTable.ReadSectors(state, read);
+  g_kill = 1;
+  return outcome;
+}
+
+class ExtendedRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_.SetRaisesUnitAttention(false);
+    drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
+    AttachVirtualDrive('D', &drive_);
+    CurrentDisc = TCurrentDisc{};
+    ResetPlaybackState();
+  }
+  void TearDown() override {
+    CloseAllExtendedReads();
+    AttachVirtualDrive('D', nullptr);
+    ForgetHungDrives();
+  }
+
+  TExtendedReadSetup ReadSetup(uint32_t track, uint32_t buffer_size = 24) {
+    TExtendedReadSetup setup;
+    setup.drive_ops = &kVirtualDriveTable;
+    setup.address.drive = "D:";
+    setup.track = track;
+    setup.buffer_size = buffer_size;
+    setup.speed = 1200;
+    setup.read_retries = 2;
+    setup.drive_key = {"D:", kSerial, TDrive{}};
+    return setup;
+  }
+
+  // Reads to the end in pieces of piece bytes; stops at the first answer
+  // that is not a count of bytes delivered.
+  static std::vector<uint8_t> ReadAll(TExtendedRead& read, size_t piece, size_t* last_answer = nullptr) {
+    std::vector<uint8_t> pcm;
+    std::vector<uint8_t> chunk(piece);
+    for (;;) {
+      size_t got = read.Read(chunk.data(), piece, nullptr);
+      if (last_answer) *last_answer = got;
+      if (got == 0 || got == kExtendedReadFailed) return pcm;
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+  }
+
+  std::vector<RequestRecord> Reads() const {
+    std::vector<RequestRecord> reads;
+    for (const RequestRecord& record : drive_.Log())
+      if (record.kind == RequestKind::ReadCd) reads.push_back(record);
+    return reads;
+  }
+
+  VirtualDrive drive_;
+};
+
+TEST_F(ExtendedRead, DeliversTheTracksSectorsExactlyInAnyPiecesOfWholeFrames) {
+  struct Case {
+    const char* what;
+    size_t piece;
+  } cases[] = {{"one frame", 4}, {"one sector", 2352}, {"a piece across sectors and blocks", 10000},
+               {"a piece that is not whole frames", 4099}, {"the whole track at once", 1201 * 2352 + 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TExtendedRead read;
+    ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+    EXPECT_EQ(read.TrackSectors(), 1201u);
+    size_t last = 1;
+    std::vector<uint8_t> pcm = ReadAll(read, c.piece, &last);
+    EXPECT_EQ(last, 0u) << "the end is 0";
+    ASSERT_EQ(pcm.size(), 1201u * 2352);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+    uint8_t byte = 0;
+    EXPECT_EQ(read.Read(&byte, 1, nullptr), 0u) << "less than a frame takes nothing";
+  }
+  // Playback's state and the current disc are the player's, never the read's.
+  EXPECT_EQ(CurrentDisc.Serial, 0u);
+  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
+}
+
+TEST_F(ExtendedRead, ReadsInBlocksOfTheBufferAfterOneTrialOfAFullBuffer) {
+  TExtendedRead read;
+  drive_.ResetCounts();
+  ASSERT_EQ(read.Prepare(ReadSetup(2, 500)), TPreparation::Prepared);
+  EXPECT_EQ(drive_.LastReadSpeed(), 1200);
+  EXPECT_EQ(drive_.Counts().read_toc, 1u);
+  ReadAll(read, 4096);
+  std::vector<RequestRecord> reads = Reads();
+  ASSERT_EQ(reads.size(), 4u);  // the trial, then 500 + 500 + 201
+  EXPECT_EQ(reads[0].lba, 300u);
+  EXPECT_EQ(reads[0].count, 500u);
+  EXPECT_EQ(reads[3].lba, 1300u);
+  EXPECT_EQ(reads[3].count, 201u);
+  EXPECT_EQ(reads[3].data_length, 500u * 2352) << "the transfer length is the whole buffer, as for Play";
+}
+
+TEST_F(ExtendedRead, SeekLandsOnTheSectorHoldingTheTimeAndRefusesTimesOutsideTheTrack) {
+  TExtendedRead read;
+  ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+  std::vector<uint8_t> first(2352);
+  ASSERT_EQ(read.Read(first.data(), 100, nullptr), 100u);
+
+  ASSERT_TRUE(read.Seek(10999));  // 10.999 s: sector 824 of the track
+  std::vector<uint8_t> pcm = ReadAll(read, 2352);
+  ASSERT_EQ(pcm.size(), (1201u - 824) * 2352);
+  EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300 + 824), "");
+
+  ASSERT_TRUE(read.Seek(0));
+  for (int outside : {-1, 16014, 16020, 0x7FFFFFFF}) {  // the track is 16.013 s
+    EXPECT_FALSE(read.Seek(outside)) << outside;
+  }
+  std::vector<uint8_t> sector(2352);
+  ASSERT_EQ(read.Read(sector.data(), sector.size(), nullptr), 2352u);
+  EXPECT_EQ(IdentifySector(sector.data()), 300u) << "a refused seek left the position where it was";
+  EXPECT_TRUE(read.Seek(16000));  // the last sector
+  ASSERT_EQ(read.Read(sector.data(), sector.size(), nullptr), 2352u);
+  EXPECT_EQ(IdentifySector(sector.data()), 1500u);
+}
+
+TEST_F(ExtendedRead, AnUnreadableBlockIsReportedWhateverErrorsAreIgnoredAndNothingWrongIsDelivered) {
+  // A table that judges its streaming failures by their system error, as the
+  // class driver's does: playback passes over a refused read at the end of
+  // the last track, which a rip must not.
+  TDriveOps by_code = kVirtualDriveTable;
+  by_code.stream_errors_by_code = true;
+  struct Case {
+    const char* what;
+    const TDriveOps* ops;
+    uint32_t track;
+    Fault fault;
+    bool ignore_read_errors;
+    uint32_t good_sectors;  // delivered before the block that fails
+  } cases[] = {
+      {"a medium error", &kVirtualDriveTable, 2, Fault(kMediumError).At(1000).Repeating(), false, 696},
+      {"a medium error while errors are ignored", &kVirtualDriveTable, 2, Fault(kMediumError).At(1000).Repeating(),
+       true, 696},
+      {"the last sector refused on the last track", &by_code, 3,
+       Fault::Transport(RequestKind::ReadCd, drive_error::kInvalidParameter).At(1575).Repeating(), true, 74},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive_.ClearFaults();
+    TExtendedRead read;
+    TExtendedReadSetup setup = ReadSetup(c.track);
+    setup.drive_ops = c.ops;
+    setup.ignore_read_errors = c.ignore_read_errors;
+    ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+    drive_.AddFault(c.fault);
+    size_t last = 0;
+    std::vector<uint8_t> pcm = ReadAll(read, 2352, &last);
+    EXPECT_EQ(last, kExtendedReadFailed);
+    ASSERT_EQ(pcm.size(), c.good_sectors * 2352);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300 + (c.track == 3 ? 1201 : 0)), "");
+    std::vector<uint8_t> sector(2352);
+    drive_.ResetCounts();
+    EXPECT_EQ(read.Read(sector.data(), sector.size(), nullptr), kExtendedReadFailed) << "asked again, still bad";
+    EXPECT_EQ(drive_.Counts().read_cd, 2u) << "the drive's retries, again";
+    // Once the drive reads it, the stream goes on where it stopped.
+    drive_.ClearFaults();
+    ASSERT_EQ(read.Read(sector.data(), sector.size(), nullptr), 2352u);
+    EXPECT_EQ(IdentifySector(sector.data()), 300 + (c.track == 3 ? 1201 : 0) + c.good_sectors);
+  }
+}
+
+TEST_F(ExtendedRead, TheKillSwitchIsLookedAtBeforeEveryDriveRequest) {
+  TDriveOps killing = kVirtualDriveTable;  // outlives the read that uses it
+  killing.ReadSectors = ReadThenKill;
+  TExtendedRead read;
+  TExtendedReadSetup setup = ReadSetup(2);
+  setup.read_retries = 50;
+  ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+  std::vector<uint8_t> pcm(24 * 2352 + 2352);
+  volatile int kill = 0;
+  ASSERT_EQ(read.Read(pcm.data(), 2352, &kill), 2352u);
+
+  // What the buffer holds is no drive request; the next block would be.
+  kill = 1;
+  drive_.ResetCounts();
+  EXPECT_EQ(read.Read(pcm.data(), pcm.size(), &kill), 23u * 2352);
+  EXPECT_EQ(read.Read(pcm.data(), pcm.size(), &kill), 0u);
+  EXPECT_EQ(drive_.Counts().Total(), 0u);
+
+  // Between the attempts of a failing block: the switch set while the first
+  // attempt ran ends the read after it, with nothing delivered.
+  kill = 0;
+  setup.drive_ops = &killing;
+  ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+  drive_.AddFault(Fault(kMediumError).Repeating());
+  drive_.ResetCounts();
+  g_kill = 0;
+  EXPECT_EQ(read.Read(pcm.data(), pcm.size(), &g_kill), 0u);
+  EXPECT_EQ(drive_.Counts().read_cd, 1u);
+}
+
+TEST_F(ExtendedRead, APrepareThatFailsLeavesNothingOpenAndSaysWhetherAnotherInterfaceMayServe) {
+  struct Case {
+    const char* what;
+    DiscModel disc;
+    std::vector<Fault> faults;
+    uint32_t track;
+    TPreparation preparation;
+    bool hung;
+  };
+  const Case cases[] = {
+      {"a track past the last", MakeAudioDisc({300, 75}, kSerial), {}, 3, TPreparation::LeaveAttempts, false},
+      {"a data track", MakeEnhancedDisc({300, 75}, 900, kSerial), {}, 3, TPreparation::LeaveAttempts, false},
+      {"no disc", DiscModel{}, {}, 1, TPreparation::NextAttempt, false},
+      {"a refused TOC", MakeAudioDisc({300}, kSerial),
+       {Fault::Transport(RequestKind::ReadToc, drive_error::kIoDevice)}, 1, TPreparation::NextAttempt, false},
+      {"a TOC that times out", MakeAudioDisc({300}, kSerial),
+       {Fault::Transport(RequestKind::ReadToc, drive_error::kSemTimeout)}, 1, TPreparation::LeaveAttempts, true},
+      {"a refused trial read", MakeAudioDisc({300}, kSerial), {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
+       1, TPreparation::NextAttempt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetHungDrives();
+    drive_.ClearFaults();
+    if (c.disc.tracks.empty())
+      drive_.EjectDisc();
+    else
+      drive_.InsertDisc(c.disc);
+    for (const Fault& fault : c.faults) drive_.AddFault(fault);
+    TExtendedRead read;
+    EXPECT_EQ(read.Prepare(ReadSetup(c.track)), c.preparation);
+    EXPECT_EQ(IsDriveHung(ReadSetup(c.track).drive_key), c.hung);
+    uint8_t frame[4];
+    EXPECT_EQ(read.Read(frame, 4, nullptr), kExtendedReadFailed) << "no drive is open";
+  }
+}
+
+TEST(ExtendedHandles, OnlyLiveHandlesReachTheirReadAndACloseDuringACallWaitsForItsEnd) {
+  intptr_t first = AdoptExtendedRead(std::make_unique<TExtendedRead>());
+  intptr_t second = AdoptExtendedRead(std::make_unique<TExtendedRead>());
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(LiveExtendedReads(), 2u);
+  for (intptr_t never_given : {intptr_t{0}, intptr_t{-1}, second + 1, reinterpret_cast<intptr_t>(&first)})
+    EXPECT_EQ(TBorrowedRead(never_given).get(), nullptr) << never_given;
+
+  {
+    TBorrowedRead in_use(first);
+    ASSERT_NE(in_use.get(), nullptr);
+    EXPECT_EQ(TBorrowedRead(first).get(), nullptr) << "one thread at a time";
+    CloseExtendedRead(first);  // from another thread, as Quit would
+    EXPECT_EQ(LiveExtendedReads(), 1u);
+    EXPECT_EQ(TBorrowedRead(first).get(), nullptr) << "closed for everyone else at once";
+    EXPECT_NE(in_use.get(), nullptr) << "the borrower keeps it to the end of its call";
+  }
+  CloseExtendedRead(first);  // a second close touches nothing
+  EXPECT_EQ(LiveExtendedReads(), 1u);
+
+  intptr_t third = AdoptExtendedRead(std::make_unique<TExtendedRead>());
+  EXPECT_NE(third, first) << "a closed handle is not given out again";
+  CloseAllExtendedReads();
+  EXPECT_EQ(LiveExtendedReads(), 0u);
+  EXPECT_EQ(TBorrowedRead(second).get(), nullptr);
+  EXPECT_EQ(TBorrowedRead(third).get(), nullptr);
+}
+
+}  // namespace
