@@ -1,0 +1,383 @@
+// The extended read through the shipped DLL, as a player's converter or
+// ripper uses it beside the recording host: the five exports against the
+// bench's virtual drive D on each interface. The disc's sectors name their
+// own LBA, so a missing, repeated, shifted or altered sector is caught.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_api/host_records.h"
+#include "sector_pattern.h"
+#include "win32/allocation_counter.h"
+#include "win32/extended_read_client.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2352;
+constexpr DWORD kWaitMs = 20000;
+constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
+const char* const kInterfaceNames[] = {"Aspi", "Spti", "Win32"};
+// What a converter asks for at a time: not a whole number of sectors.
+constexpr size_t kPiece = 8192;
+const Fault kMediumError = Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05);
+
+std::string Track(int n) { return std::string("D:\\Track") + (n < 10 ? "0" : "") + std::to_string(n) + ".cda"; }
+
+std::string Key(const char* prefix) { return std::string(prefix) + "D:\\"; }
+
+SettingsList DriveSettings(uint8_t interface_value, bool ignore_errors = false, int buffer_size = 24) {
+  return {{"UseCDDB", "0"},
+          {"UseLocalCDDB", "0"},
+          {Key("InterfaceOf"), std::to_string(interface_value)},
+          {Key("BufferSizeOf"), std::to_string(buffer_size)},
+          {Key("IgnoreReadErrorsOf"), ignore_errors ? "1" : "0"},
+          {Key("ReadRetriesOf"), "2"},
+          {Key("SpeedOf"), "4"},
+          {Key("DeviceNumberOf"), "0"}};
+}
+
+::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
+  if (pcm.size() != size_t{count} * kSector)
+    return ::testing::AssertionFailure() << pcm.size() / kSector << " sectors (+" << pcm.size() % kSector
+                                         << " bytes) instead of " << count;
+  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
+  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+  return ::testing::AssertionSuccess();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = kWaitMs) {
+  for (DWORD waited = 0; !condition(); waited += 2) {
+    if (waited >= timeout_ms) return false;
+    Sleep(2);
+  }
+  return true;
+}
+
+// The format fields as open leaves them, preset to nonsense.
+struct Format {
+  int size = -7, bps = -7, nch = -7, srate = -7;
+};
+
+class ExtendedRead : public ::testing::TestWithParam<uint8_t> {
+ protected:
+  PluginSession& NewSession(const RecordingHostOptions& options = {}) {
+    session_.reset();  // one bench at a time
+    session_ = std::make_unique<PluginSession>();
+    session_->host_options = options;
+    AspiSetup aspi;
+    aspi.completion = AspiCompletion::Later;
+    aspi.later_delay_ms = 1;
+    session_->bench.SetAspi(aspi);
+    return *session_;
+  }
+  // A session on the test's interface with the disc in the drive, and the exports.
+  PluginSession& Started(DiscModel disc, bool ignore_errors = false, int buffer_size = 24) {
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(std::move(disc));
+    EXPECT_TRUE(s.Start(DriveSettings(GetParam(), ignore_errors, buffer_size)));
+    client_ = std::make_unique<ExtendedReadClient>(s.plugin.module);
+    EXPECT_TRUE(client_->Complete());
+    return s;
+  }
+  intptr_t Open(const std::string& name, Format* format = nullptr) {
+    Format ignored;
+    Format& f = format ? *format : ignored;
+    return client_->open(name.c_str(), &f.size, &f.bps, &f.nch, &f.srate);
+  }
+  void TearDown() override {
+    if (session_ && session_->host) {
+      EXPECT_TRUE(session_->bench.MessageBoxes().empty()) << "the extended read shows no window";
+      EXPECT_TRUE(session_->host->Violations().empty()) << session_->host->Violations()[0];
+    }
+    session_.reset();
+  }
+
+  std::unique_ptr<PluginSession> session_;
+  std::unique_ptr<ExtendedReadClient> client_;
+};
+
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return kInterfaceNames[info.param]; }
+
+TEST_P(ExtendedRead, GivesTheWholeTrackExactlyAsPlayDoesUnderEveryNameForm) {
+  PluginSession& s = Started(MakeAudioDisc({200, 150, 300}));
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  std::vector<uint8_t> played = s.host->Pcm();
+  ASSERT_TRUE(HoldsSectors(played, 200, 150));
+
+  Format format;
+  intptr_t handle = Open(Track(2), &format);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(format.size, 150 * 2352);
+  EXPECT_EQ(format.bps, 16);
+  EXPECT_EQ(format.nch, 2);
+  EXPECT_EQ(format.srate, 44100);
+  std::vector<uint8_t> pcm;
+  EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+  EXPECT_TRUE(pcm == played) << "byte for byte what Play delivered";
+  client_->close(handle);
+
+  // The wide entry, and the locator forms the plug-in claims.
+  for (const wchar_t* wide : {L"D:\\Track02.cda", L"cda://d,2", L"CD://D,2"}) {
+    Format w;
+    handle = client_->openW(wide, &w.size, &w.bps, &w.nch, &w.srate);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(w.size, 150 * 2352);
+    pcm.clear();
+    EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+    EXPECT_TRUE(pcm == played);
+    client_->close(handle);
+  }
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+TEST_P(ExtendedRead, SetTimeMovesToTheSectorHoldingTheTimeAndRefusesTimesOutsideTheTrack) {
+  Started(MakeAudioDisc({200, 1500}));
+  intptr_t handle = Open(Track(2));
+  ASSERT_NE(handle, 0);
+  std::vector<char> sector(kSector);
+  ASSERT_EQ(client_->getData(handle, sector.data(), 1000, nullptr), 1000u);
+
+  EXPECT_NE(client_->setTime(handle, 12345), 0);  // 12.345 s: sector 925
+  std::vector<uint8_t> pcm;
+  EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+  EXPECT_TRUE(HoldsSectors(pcm, 200 + 925, 1500 - 925));
+
+  for (int outside : {-1, 20000, 0x7FFFFFFF}) EXPECT_EQ(client_->setTime(handle, outside), 0) << outside;
+  EXPECT_EQ(client_->getData(handle, sector.data(), sector.size(), nullptr), 0u)
+      << "a refused time left the position at the end";
+  EXPECT_NE(client_->setTime(handle, 0), 0);
+  ASSERT_EQ(client_->getData(handle, sector.data(), sector.size(), nullptr), kSector);
+  EXPECT_EQ(IdentifySector(reinterpret_cast<uint8_t*>(sector.data())), 200u);
+  client_->close(handle);
+}
+
+// The read runs on its caller's thread; the switch is set from another one
+// while a slow request runs, as a converter's cancel button would.
+TEST_P(ExtendedRead, TheKillSwitchAnswersWithinOneRequest) {
+  PluginSession& s = Started(MakeAudioDisc({2400}));
+  // Requests are counted exactly: no unit attention for the first read to send again.
+  s.drive.SetRaisesUnitAttention(false);
+  intptr_t handle = Open(Track(1));
+  ASSERT_NE(handle, 0);
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 300).Repeating());
+  s.drive.ResetCounts();
+  int kill = 0;
+  std::vector<char> whole(2400 * kSector);
+  std::atomic<size_t> got{0};
+  std::thread reader([&] { got = client_->getData(handle, whole.data(), whole.size(), &kill); });
+  ASSERT_TRUE(WaitUntil([&] { return s.drive.Counts().Of(RequestKind::ReadCd) >= 3; }));
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(&kill), 1);
+  reader.join();
+  EXPECT_EQ(s.drive.Counts().Of(RequestKind::ReadCd), 3u) << "no request after the one running";
+  EXPECT_EQ(got.load(), 3u * 24 * kSector) << "what was read is delivered";
+  EXPECT_TRUE(HoldsSectors(std::vector<uint8_t>(whole.begin(), whole.begin() + got.load()), 0, 72));
+  client_->close(handle);
+}
+
+TEST_P(ExtendedRead, TwoHandlesReadInTurnsEachGetTheirOwnTrack) {
+  PluginSession& s = Started(MakeAudioDisc({700, 500}));
+  intptr_t first = Open(Track(1));
+  intptr_t second = Open(Track(2));
+  intptr_t again = Open(Track(2));
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  ASSERT_NE(again, 0);
+  EXPECT_NE(first, second);
+  if (GetParam() != kAspi) {
+    EXPECT_EQ(s.bench.OpenHandles('D'), 3u) << "a drive of its own each";
+  }
+  ASSERT_NE(client_->setTime(again, 2000), 0);
+  std::vector<uint8_t> pcm[3];
+  intptr_t handles[3] = {first, second, again};
+  std::vector<char> chunk(5000);
+  for (bool more = true; more;) {
+    more = false;
+    for (int i = 0; i < 3; ++i) {
+      size_t got = client_->getData(handles[i], chunk.data(), chunk.size(), nullptr);
+      ASSERT_NE(got, kExtendedReadError);
+      pcm[i].insert(pcm[i].end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+      more = more || got > 0;
+    }
+  }
+  EXPECT_TRUE(HoldsSectors(pcm[0], 0, 700));
+  EXPECT_TRUE(HoldsSectors(pcm[1], 700, 500));
+  EXPECT_TRUE(HoldsSectors(pcm[2], 700 + 150, 500 - 150));
+  for (intptr_t handle : handles) client_->close(handle);
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+TEST_P(ExtendedRead, RunsBesideATrackThatPlaysAndLeavesItsStateAlone) {
+  RecordingHostOptions options;
+  options.clock = OutputClock::RealTime;
+  PluginSession& s = NewSession(options);
+  s.drive.InsertDisc(MakeAudioDisc({300, 150}));
+  ASSERT_TRUE(s.Start(DriveSettings(GetParam())));
+  client_ = std::make_unique<ExtendedReadClient>(s.plugin.module);
+  ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
+  int length = s.plugin.record->GetLength();
+  for (int track : {2, 1}) {
+    intptr_t handle = Open(Track(track));
+    ASSERT_NE(handle, 0);
+    std::vector<uint8_t> pcm;
+    EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+    EXPECT_TRUE(track == 2 ? HoldsSectors(pcm, 300, 150) : HoldsSectors(pcm, 0, 300));
+    client_->close(handle);
+  }
+  EXPECT_EQ(s.plugin.record->GetLength(), length) << "the playing track is still the one Play set up";
+  ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+  s.host->Stop();
+  EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 300, 150));
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+TEST_P(ExtendedRead, OpensNothingForADataTrackATrackNotOnTheDiscOrNoDisc) {
+  PluginSession& s = Started(MakeEnhancedDisc({300, 75}, 900));
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {{"a data track", Track(3)},
+               {"a track past the last", Track(4)},
+               {"track 0", "D:\\Track00.cda"},
+               {"a drive without settings", "E:\\Track01.cda"},
+               {"a name the plug-in does not claim", "D:\\Track01.mp3"}};
+  for (const Case& c : cases) {
+    Format format;
+    EXPECT_EQ(Open(c.name, &format), 0) << c.what;
+    EXPECT_EQ(format.size, -7) << c.what << ": nothing is written on failure";
+  }
+  s.drive.EjectDisc();
+  EXPECT_EQ(Open(Track(1)), 0) << "no disc";
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+TEST_P(ExtendedRead, AnUnreadableSectorIsMinusOneWhateverIgnoreReadErrorsSays) {
+  for (bool ignore_errors : {false, true}) {
+    SCOPED_TRACE(ignore_errors ? "errors ignored" : "errors not ignored");
+    PluginSession& s = Started(MakeAudioDisc({1200}), ignore_errors);
+    intptr_t handle = Open(Track(1));
+    ASSERT_NE(handle, 0);
+    s.drive.AddFault(Fault(kMediumError).At(500).Repeating());
+    std::vector<uint8_t> pcm;
+    EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), kExtendedReadError);
+    // Nothing of the block that failed, nor anything in its place.
+    EXPECT_LE(pcm.size(), size_t{480} * kSector);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
+    EXPECT_FALSE(s.host->WaitForMessage(WM_COMMAND, 0)) << "nothing is told to the host";
+    EXPECT_TRUE(s.bench.MessageBoxes().empty());
+    client_->close(handle);
+  }
+}
+
+// Quit closes what a careless converter left open; afterwards its handle is
+// refused like any other that is not live.
+TEST_P(ExtendedRead, QuitClosesOpenHandlesAndStaleHandlesAreRefused) {
+  PluginSession& s = Started(MakeAudioDisc({300}));
+  intptr_t closed = Open(Track(1));
+  ASSERT_NE(closed, 0);
+  client_->close(closed);
+  std::vector<char> buffer(kSector);
+  for (intptr_t stale : {closed, intptr_t{0}, intptr_t{-1}, closed + 1000, reinterpret_cast<intptr_t>(&buffer)}) {
+    EXPECT_EQ(client_->getData(stale, buffer.data(), buffer.size(), nullptr), kExtendedReadError) << stale;
+    EXPECT_EQ(client_->setTime(stale, 0), 0) << stale;
+    client_->close(stale);
+  }
+
+  intptr_t left_open = Open(Track(1));
+  ASSERT_NE(left_open, 0);
+  ASSERT_EQ(client_->getData(left_open, buffer.data(), buffer.size(), nullptr), kSector);
+  s.Quit();
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+  EXPECT_EQ(client_->getData(left_open, buffer.data(), buffer.size(), nullptr), kExtendedReadError);
+  client_->close(left_open);
+}
+
+TEST_P(ExtendedRead, GetDataAllocatesNothing) {
+  PluginSession& s = Started(MakeAudioDisc({96, 960}));  // 4 and 40 blocks of 24 sectors
+  AllocationCounter counter(s.plugin.module);
+  ASSERT_TRUE(counter.Active());
+  uint64_t allocations[2] = {};
+  for (int track : {1, 2}) {
+    intptr_t handle = Open(Track(track));
+    ASSERT_NE(handle, 0);
+    // Counted on threads other than the one that made the counter.
+    std::thread reader([&] {
+      std::vector<char> chunk(kPiece);
+      counter.Reset();
+      for (;;) {
+        size_t got = client_->getData(handle, chunk.data(), chunk.size(), nullptr);
+        if (got == 0 || got == kExtendedReadError) break;
+      }
+      allocations[track - 1] = counter.OnOtherThreads();
+    });
+    reader.join();
+    client_->close(handle);
+  }
+  EXPECT_EQ(allocations[0], 0u);
+  EXPECT_EQ(allocations[1], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, ExtendedRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+
+// Play's interface choice: with read errors ignored, a drive that ASPI cannot
+// reach is read through the next interface; the setting stays as it was.
+TEST(ExtendedReadInterfaces, FallsBackAsPlayDoesWithoutWritingTheSettings) {
+  for (bool ignore_errors : {false, true}) {
+    PluginSession s;
+    AspiSetup aspi;
+    aspi.library = AspiLibrary::Missing;
+    s.bench.SetAspi(aspi);
+    s.drive.InsertDisc(MakeAudioDisc({300}));
+    ASSERT_TRUE(s.Start(DriveSettings(kAspi, ignore_errors)));
+    ExtendedReadClient client(s.plugin.module);
+    intptr_t handle = client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(handle != 0, ignore_errors);
+    if (handle) {
+      std::vector<uint8_t> pcm;
+      EXPECT_EQ(client.ReadToEnd(handle, kPiece, pcm), 0u);
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 300));
+      client.close(handle);
+    }
+    s.Quit();
+    char value[16] = {};
+    GetPrivateProfileStringA("Vantrel Input Plugin", Key("InterfaceOf").c_str(), "", value, sizeof value,
+                             SettingsFileOfThisProgram().c_str());
+    EXPECT_STREQ(value, "0");
+    EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  }
+}
+
+// A drive that stops answering costs one wait (the pass-through's time-out),
+// for the extended read and for Play alike.
+TEST(ExtendedReadInterfaces, AHungDriveOpensNothingAndIsNotAskedAgain) {
+  PluginSession s;
+  s.drive.InsertDisc(MakeAudioDisc({300}));
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadToc, 6000).Repeating());
+  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ExtendedReadClient client(s.plugin.module);
+  EXPECT_EQ(client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+  auto asked = [&] { return s.drive.Counts().Of(RequestKind::ReadToc) + s.drive.Counts().Reads(); };
+  uint32_t before = asked();
+  EXPECT_EQ(client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
+  EXPECT_EQ(asked(), before);
+  EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
