@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/toc.h"
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
@@ -138,6 +139,21 @@ TEST_P(ExtendedRead, GivesTheWholeTrackExactlyAsPlayDoesUnderEveryNameForm) {
     client_->close(handle);
   }
   EXPECT_EQ(s.bench.OpenHandles('D'), 0u);
+}
+
+// Playback de-emphasises such a track (the setting is on by default); a rip
+// takes the disc's samples as they are, with the flag in its TOC for whoever
+// wants to filter.
+TEST_P(ExtendedRead, APreEmphasisedTrackIsDeliveredUnfiltered) {
+  DiscModel disc = MakeAudioDisc({300, 150});
+  disc.tracks[1].control = kControlPreEmphasis;
+  Started(std::move(disc));
+  intptr_t handle = Open(Track(2));
+  ASSERT_NE(handle, 0);
+  std::vector<uint8_t> pcm;
+  EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+  EXPECT_TRUE(HoldsSectors(pcm, 300, 150));
+  client_->close(handle);
 }
 
 TEST_P(ExtendedRead, SetTimeMovesToTheSectorHoldingTheTimeAndRefusesTimesOutsideTheTrack) {
