@@ -5,6 +5,9 @@ pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 target_sources(vantrel_portable PRIVATE ${CMAKE_SOURCE_DIR}/src/disc/native/sha1_digest.cpp)
 target_link_libraries(vantrel_portable PUBLIC PkgConfig::NETTLE)
 
+# The bench's MS-JIS comes from iconv here, from code page 932 on Windows.
+target_sources(bench_portable PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/native/ms_jis_text.cpp)
+
 set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 foreach(target vantrel_portable bench_portable gtest gtest_main)
   target_compile_options(${target} PRIVATE ${SANITIZE})
@@ -29,7 +32,7 @@ endforeach()
 set(FUZZ_INSTRUMENT -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_library(vantrel_portable_fuzz STATIC ${PORTABLE_SOURCES})
 target_include_directories(vantrel_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
-add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES})
+add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/native/ms_jis_text.cpp)
 target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_portable_fuzz PUBLIC vantrel_portable_fuzz)
 target_compile_definitions(bench_portable_fuzz PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")

@@ -28,6 +28,11 @@ vantrel_warnings(in_Vantrel)
 target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 
 file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
+# The bench's MS-JIS from code page 932 stands where the native build has iconv:
+# in the portable bench, whose sheet reader needs it.
+set(MS_JIS_SOURCE ${CMAKE_SOURCE_DIR}/tests/support/win32/ms_jis_text.cpp)
+list(REMOVE_ITEM BENCH_WIN32_SOURCES ${MS_JIS_SOURCE})
+target_sources(bench_portable PRIVATE ${MS_JIS_SOURCE})
 add_library(bench_win32 STATIC ${BENCH_WIN32_SOURCES})
 target_include_directories(bench_win32 PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_win32 PUBLIC bench_portable vantrel_win32 ${SYSTEM_LIBS})
@@ -73,7 +78,7 @@ set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED relea
 
 # Programs whose results depend on the ANSI code page run once under each of these. Wine
 # takes a process's code page from its locale, and needs no locale installed for it.
-set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test)
+set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test sheet_text_test)
 set(CODE_PAGES 1252 1251 932)
 set(LOCALE_OF_CODE_PAGE_1252 en_US.UTF-8)
 set(LOCALE_OF_CODE_PAGE_1251 ru_RU.UTF-8)

@@ -26,7 +26,12 @@ void AddTextPacks(const std::vector<std::string>& texts, unsigned first_track, u
   std::vector<uint8_t> stream;
   std::vector<unsigned> owner, position;
   for (unsigned t = 0; t < texts.size(); t = t == 0 ? std::max(first_track, 1u) : t + 1) {
-    std::string text = texts[t] + std::string(unit, '\0');
+    std::string text = texts[t];
+    // Single-byte characters in a double-byte block (MS-JIS has ASCII and
+    // half-width katakana) can leave a text odd: a NUL makes it whole pairs,
+    // so that the terminator stays on a pair boundary.
+    if (text.size() % unit != 0) text += '\0';
+    text += std::string(unit, '\0');
     for (size_t i = 0; i < text.size(); ++i) {
       stream.push_back(static_cast<uint8_t>(text[i]));
       owner.push_back(t);

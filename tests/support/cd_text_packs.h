@@ -8,7 +8,7 @@
 #include <vector>
 
 struct CdTextBlockNames {
-  uint8_t character_code = 0x00;  // ISO 8859-1; 0x01 ASCII, 0x80 MS-JIS (two bytes a character)
+  uint8_t character_code = 0x00;  // ISO 8859-1; 0x01 ASCII, 0x80 MS-JIS (double-byte: texts in whole pairs)
   uint8_t language = 0x09;        // EBU code, 0x09 English
   // Entry 0 is the disc, entry t track t; missing entries are empty, and
   // entries before the disc's first track get no string. A type whose texts

@@ -1,7 +1,9 @@
 #include "cue_image.h"
 
+#include "cd_text_charsets.h"
 #include "cd_text_packs.h"
 #include "common/common.h"
+#include "common/unicode_text.h"
 #include "metadata/cd_text/cd_text.h"
 #include "sector_pattern.h"
 
@@ -129,21 +131,49 @@ bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::s
 }
 
 // CD-Text from the sheet's TITLE and PERFORMER lines, by track number as a
-// disc's packs have them; empty when it has none.
-std::vector<uint8_t> CdTextOfSheet(const CueSheet& sheet) {
+// disc's packs have them, in one block whose character code holds every text:
+// ISO 8859-1 if it can, else MS-JIS (Japanese). Empty when the sheet has
+// none; false when no code holds them all.
+bool CdTextOfSheet(const CueSheet& sheet, std::vector<uint8_t>& packs, std::string& error) {
+  packs.clear();
   CdTextBlockNames names;
   unsigned last_track = sheet.tracks.back().number;
   names.titles.resize(last_track + 1);
   names.performers.resize(last_track + 1);
-  names.titles[0] = sheet.title;
-  names.performers[0] = sheet.performer;
-  bool any = !sheet.title.empty() || !sheet.performer.empty();
+  struct Text {
+    const std::string& utf8;
+    std::string& encoded;
+    std::string where;
+  };
+  std::vector<Text> texts = {{sheet.title, names.titles[0], "the disc's TITLE"},
+                             {sheet.performer, names.performers[0], "the disc's PERFORMER"}};
   for (const CueTrack& track : sheet.tracks) {
-    names.titles[track.number] = track.title;
-    names.performers[track.number] = track.performer;
-    any = any || !track.title.empty() || !track.performer.empty();
+    std::string of_track = "track " + std::to_string(track.number) + "'s ";
+    texts.push_back({track.title, names.titles[track.number], of_track + "TITLE"});
+    texts.push_back({track.performer, names.performers[track.number], of_track + "PERFORMER"});
   }
-  return any ? BuildCdTextPacks({names}, sheet.tracks.front().number) : std::vector<uint8_t>();
+  if (std::all_of(texts.begin(), texts.end(), [](const Text& text) { return text.utf8.empty(); })) return true;
+
+  auto encode_all = [&](TCharsetEncoder encode) {
+    for (Text& text : texts)
+      if (!encode(text.utf8, text.encoded)) return &text;
+    return static_cast<Text*>(nullptr);
+  };
+  const Text* not_latin1 = encode_all(Latin1OfUtf8);
+  if (not_latin1) {
+    const Text* not_ms_jis = encode_all(MsJisOfUtf8);
+    if (not_ms_jis) {
+      error = "no CD-Text character code holds every TITLE and PERFORMER: " +
+              FirstCharacterOutside(not_latin1->utf8, Latin1OfUtf8) + " in " + not_latin1->where +
+              " is not in ISO 8859-1, " + FirstCharacterOutside(not_ms_jis->utf8, MsJisOfUtf8) + " in " +
+              not_ms_jis->where + " is not in MS-JIS";
+      return false;
+    }
+    names.character_code = kCdTextMsJis;
+    names.language = 0x69;  // Japanese
+  }
+  packs = BuildCdTextPacks({names}, sheet.tracks.front().number);
+  return true;
 }
 
 }  // namespace
@@ -175,6 +205,7 @@ bool BinImage::ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const {
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
   sheet = CueSheet{};
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  sheet.utf8 = ValidUtf8(text) == text;
   bool have_file = false;
   bool index01_seen = true;  // of the current track; nothing to miss before the first
   unsigned session = 1;
@@ -247,7 +278,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       std::string& field = sheet.tracks.empty() ? (command == "TITLE" ? sheet.title : sheet.performer)
                                                 : (command == "TITLE" ? sheet.tracks.back().title
                                                                       : sheet.tracks.back().performer);
-      field = CueText(words);
+      field = sheet.utf8 ? CueText(words) : Utf8FromLatin1(CueText(words));
     } else if (command == "CDTEXTFILE") {
       if (words.size() != 2) return fail("CDTEXTFILE must be \"name\"");
       sheet.cd_text_file = words[1];
@@ -319,8 +350,8 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
   }
   if (!sheet.cd_text_file.empty()) {
     if (!ReadCdTextFile(FolderOf(cue_path) + sheet.cd_text_file, disc.cd_text, error)) return false;
-  } else {
-    disc.cd_text = CdTextOfSheet(sheet);
+  } else if (!CdTextOfSheet(sheet, disc.cd_text, error)) {
+    return false;
   }
   disc.volume_serial = SheetSerial(text);
   disc.image = std::move(image);

@@ -37,14 +37,15 @@ struct CueTrack {
   bool has_index00 = false;      // the track has a pregap in the BIN
   uint32_t index00_lba = 0;
   unsigned session = 1;          // 2 after "REM SESSION 02": an enhanced CD's data
-  std::string title, performer;  // TITLE, PERFORMER
+  std::string title, performer;  // TITLE, PERFORMER, in UTF-8
 };
 
 struct CueSheet {
   std::string bin_file;  // as written in FILE, relative to the sheet's folder
   std::vector<CueTrack> tracks;
   std::string cd_text_file;      // CDTEXTFILE, relative to the sheet's folder; empty without
-  std::string title, performer;  // TITLE, PERFORMER before the first TRACK: the disc's
+  std::string title, performer;  // TITLE, PERFORMER before the first TRACK: the disc's, in UTF-8
+  bool utf8 = false;             // the sheet was read as UTF-8, else as ISO 8859-1
 };
 
 // Parses the sheets this bench reads and writes and those of real discs: one
@@ -54,7 +55,8 @@ struct CueSheet {
 // 01 later; other indexes are ignored), FLAGS, TITLE and PERFORMER of the
 // disc and of each track, CDTEXTFILE "x.cdt", "REM SESSION 02" before the
 // data track of an enhanced CD, and other REM lines, SONGWRITER, CATALOG and
-// ISRC, which are ignored.
+// ISRC, which are ignored. A sheet that is valid UTF-8 (with a byte-order mark
+// or without) is read as UTF-8, any other as ISO 8859-1.
 // PREGAP, POSTGAP, a second FILE or another file or track type are refused.
 // On failure returns false and sets error to "line N: what".
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
@@ -66,7 +68,9 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
 // audio ends (where the session's first index stands in the BIN). Refuses a
 // disc no CD could hold: its lead-out past 99:59:74, or a track past 99. Its
 // CD-Text is the CDTEXTFILE's packs (with or without the READ TOC header), or
-// else packs built from the sheet's TITLE and PERFORMER lines, if any.
+// else packs built from the sheet's TITLE and PERFORMER lines, if any: one
+// block in ISO 8859-1 when that holds every text, else in MS-JIS (Japanese,
+// and Greek and Cyrillic too); a sheet whose texts neither holds is refused.
 
 bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1028,6 +1029,56 @@ TEST_F(CueImageTest, CdTextFromTheSheet) {
   WriteFile("emptycdt.cue", "CDTEXTFILE \"empty.cdt\"\n" + sheet_tracks);
   EXPECT_FALSE(LoadCueImage(Path("emptycdt.cue"), disc, error));
   EXPECT_EQ(error, Path("empty.cdt") + " holds no CD-Text packs");
+}
+
+// TITLE and PERFORMER as sheets are written today: UTF-8 with or without a
+// byte-order mark, else ISO 8859-1. The disc's block holds them in ISO 8859-1
+// when it can, else in MS-JIS, whose single-byte characters (ASCII, half-width
+// katakana) leave the next text on a pair boundary.
+TEST_F(CueImageTest, SheetTextsInTheBlockCodeThatHoldsThem) {
+  std::string error;
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({75, 75}), dir_.string(), "disc", error)) << error;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string bjork = "Bj\xC3\xB6rk", joga = "J\xC3\xB3ga", tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";
+  const std::string katakana_ka = "\xEF\xBD\xB6", kino = "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";
+  struct Case {
+    const char* what;
+    std::string start, performer, title1, title2;  // sheet bytes
+    uint8_t code;
+    std::string shown_performer, shown_title1, shown_title2;  // the block's bytes, NULs dropped
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", bom, bjork, joga, "", kCdTextLatin1, "Bj\xF6rk", "J\xF3ga", ""},
+      {"UTF-8", "", bjork, joga, "", kCdTextLatin1, "Bj\xF6rk", "J\xF3ga", ""},
+      {"ISO 8859-1", "", "Bj\xF6rk", "J\xF3ga", "", kCdTextLatin1, "Bj\xF6rk", "J\xF3ga", ""},
+      {"Japanese", "", "m-flo", katakana_ka, tokyo, kCdTextMsJis, "m-flo", "\xB6", "\x93\x8C\x8B\x9E"},
+      {"Cyrillic", bom, kino, "", "", kCdTextMsJis, "\x84\x4B\x84\x79\x84\x7E\x84\x80", "", ""},
+  };
+  auto shown = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("texts.cue", c.start + "PERFORMER \"" + c.performer + "\"\nFILE \"disc.bin\" BINARY\n" +
+                               "TRACK 01 AUDIO\nTITLE \"" + c.title1 + "\"\nINDEX 01 00:00:00\n" +
+                               "TRACK 02 AUDIO\nTITLE \"" + c.title2 + "\"\nINDEX 01 00:01:00\n");
+    DiscModel disc;
+    ASSERT_TRUE(LoadCueImage(Path("texts.cue"), disc, error)) << error;
+    std::vector<TCdTextBlock> blocks = DecodeCdText(disc.cd_text.data(), disc.cd_text.size());
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].CharacterCode, c.code);
+    EXPECT_EQ(shown(blocks[0].Of(TCdTextField::Performer, 0)), c.shown_performer);
+    EXPECT_EQ(shown(blocks[0].Of(TCdTextField::Title, 1)), c.shown_title1);
+    EXPECT_EQ(shown(blocks[0].Of(TCdTextField::Title, 2)), c.shown_title2);
+  }
+
+  // Accented Latin and Japanese on one disc: no block code has both.
+  WriteFile("mixed.cue", "PERFORMER \"" + bjork + "\"\nFILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\n" +
+                             "INDEX 01 00:00:00\nTRACK 02 AUDIO\nTITLE \"" + tokyo + "\"\nINDEX 01 00:01:00\n");
+  DiscModel disc;
+  EXPECT_FALSE(LoadCueImage(Path("mixed.cue"), disc, error));
+  EXPECT_EQ(error, "no CD-Text character code holds every TITLE and PERFORMER: U+6771 in track 2's TITLE is not "
+                   "in ISO 8859-1, U+00F6 in the disc's PERFORMER is not in MS-JIS");
 }
 
 TEST_F(CueImageTest, LoadFailuresSayWhy) {
