@@ -1,15 +1,18 @@
 // CD-Text comes from any disc and any drive; every byte string must decode
-// safely, and no text may outgrow its limit.
+// safely, no text may outgrow its limit, and every name is valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/unicode_text.h"
 #include "metadata/cd_text/cd_text.h"
 
 namespace {
 
-std::string Cut(const std::string& text, uint8_t, size_t max_bytes) { return text.substr(0, max_bytes); }
+// MS-JIS at most doubles in UTF-8 here; the system's table gives three bytes for two.
+std::string Twice(const std::string& text) { return text + text; }
+std::string ToUtf8(const std::string& text, uint8_t code) { return CdTextUtf8(text, code, Twice); }
 
 // A name goes into a one-line cdplayer.ini value.
 bool HasControlCharacter(const std::string& name) {
@@ -51,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Texts come from the packs' payload bytes, so together they can never
     // be more than the input (a TAB copies a text, hence the factor).
     if (total > size * kMaxDiscEntries) __builtin_trap();
-    TDiscNames names = CdTextNames(block, 1, 99, Cut);
+    TDiscNames names = CdTextNames(block, 1, 99, ToUtf8);
+    // A name is at most its text in UTF-8: three bytes for each byte that is no character.
+    constexpr size_t kMaxName = 3 * kCdTextMaxFieldBytes;
     for (unsigned t = 0; t <= kMaxDiscEntries; ++t)
-      if (names.TrackTitles[t].size() > kCdTextMaxFieldBytes || names.TrackArtists[t].size() > kCdTextMaxFieldBytes ||
-          HasControlCharacter(names.TrackTitles[t]) || HasControlCharacter(names.TrackArtists[t]))
-        __builtin_trap();
+      for (const std::string* name : {&names.TrackTitles[t], &names.TrackArtists[t], &names.TrackComposers[t],
+                                      &names.TrackIsrcs[t]})
+        if (name->size() > kMaxName || HasControlCharacter(*name) || ValidUtf8(*name) != *name) __builtin_trap();
     if (HasControlCharacter(names.Artist) || HasControlCharacter(names.Album)) __builtin_trap();
     if (!names.TrackTitles[0].empty() || !names.TrackTitles[kMaxDiscEntries].empty()) __builtin_trap();
   }

@@ -1,20 +1,23 @@
 // A read answer comes from any server and its names are shown and stored in
-// cdplayer.ini: no name holds a control character or is longer than the
-// answer it came from, and an answer that arrives in pieces gives the same
-// names as the whole answer at once.
+// cdplayer.ini: every name is valid UTF-8 without a control character, all
+// of them together no longer than the answer's bytes would be if each became
+// a replacement character (three bytes) or a Latin-1 letter (two), and an
+// answer that arrives in pieces gives the same names as the whole answer at
+// once.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/unicode_text.h"
 #include "fuzz_check.h"
 #include "metadata/cddb/cddb_client_texts.h"
 #include "metadata/cddb/cddb_framing.h"
 
 namespace {
 
-void RequireStorable(const std::string& name, size_t limit) {
-  FUZZ_REQUIRE(name.size() <= limit);
+void RequireStorable(const std::string& name) {
+  FUZZ_REQUIRE(ValidUtf8(name) == name);
   for (char c : name) {
     unsigned char byte = static_cast<unsigned char>(c);
     FUZZ_REQUIRE(byte >= 0x20 && byte != 0x7F);
@@ -24,8 +27,8 @@ void RequireStorable(const std::string& name, size_t limit) {
 bool SameNames(const TDiscNames& a, const TDiscNames& b) {
   if (a.Artist != b.Artist || a.Album != b.Album || a.Valid != b.Valid) return false;
   for (unsigned i = 0; i <= kMaxDiscEntries; ++i)
-    if (a.TrackTitles[i] != b.TrackTitles[i]) return false;
-  return true;
+    if (a.TrackTitles[i] != b.TrackTitles[i] || a.TrackArtists[i] != b.TrackArtists[i]) return false;
+  return a.Year == b.Year && a.Genre == b.Genre;
 }
 
 // Receives the response in three pieces as the lookup's glue does.
@@ -51,18 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t first_end = data[0] % (bytes.size() + 1);
   const size_t second_end = first_end + data[1] % (bytes.size() - first_end + 1);
 
-  const TDiscNames names = NamesFromReadAnswer(bytes);
-  FUZZ_REQUIRE(names.Valid && names.TrackTitles[0].empty());
-  size_t total = 0;
-  for (const std::string* name : {&names.Artist, &names.Album}) {
-    RequireStorable(*name, bytes.size());
-    total += name->size();
+  for (TRecordCharset charset : {TRecordCharset::Utf8, TRecordCharset::Latin1}) {
+    const TDiscNames names = NamesFromReadAnswer(bytes, 1, charset);
+    FUZZ_REQUIRE(names.Valid && names.TrackTitles[0].empty() && names.TrackArtists[0].empty());
+    size_t total = 0;
+    for (const std::string* name : {&names.Artist, &names.Album, &names.Year, &names.Genre}) {
+      RequireStorable(*name);
+      total += name->size();
+    }
+    for (unsigned t = 0; t <= kMaxDiscEntries; ++t) {
+      RequireStorable(names.TrackTitles[t]);
+      RequireStorable(names.TrackArtists[t]);
+      total += names.TrackTitles[t].size() + names.TrackArtists[t].size();
+    }
+    FUZZ_REQUIRE(total <= (charset == TRecordCharset::Utf8 ? 3 : 2) * bytes.size());
   }
-  for (const std::string& title : names.TrackTitles) {
-    RequireStorable(title, bytes.size());
-    total += title.size();
-  }
-  FUZZ_REQUIRE(total <= bytes.size());
 
   const TNativeFrame whole = ExamineNativeResponse(bytes);
   const TNativeFrame pieced = ReceiveInPieces(bytes, first_end, second_end);

@@ -8,6 +8,9 @@ namespace {
 
 constexpr uint8_t kTitleType = 0x80;
 constexpr uint8_t kPerformerType = 0x81;
+constexpr uint8_t kSongwriterType = 0x82;
+constexpr uint8_t kComposerType = 0x83;
+constexpr uint8_t kCodeType = 0x8E;
 constexpr uint8_t kSizeInfoType = 0x8F;
 
 using Pack = std::vector<uint8_t>;  // 16 bytes until the CRC is added
@@ -62,7 +65,8 @@ void AppendWithCrc(Pack pack, std::vector<uint8_t>& out) {
 std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& blocks, unsigned first_track) {
   size_t last_track = 0;
   for (const CdTextBlockNames& names : blocks)
-    last_track = std::max({last_track, names.titles.size(), names.performers.size()});
+    last_track = std::max({last_track, names.titles.size(), names.performers.size(), names.songwriters.size(),
+                           names.composers.size(), names.codes.size()});
   last_track = last_track > 0 ? last_track - 1 : 0;
 
   std::vector<BlockPacks> built(blocks.size());
@@ -71,6 +75,9 @@ std::vector<uint8_t> BuildCdTextPacks(const std::vector<CdTextBlockNames>& block
     bool double_byte = blocks[b].character_code == kCdTextMsJis;
     AddTextPacks(blocks[b].titles, first_track, kTitleType, b, double_byte, built[b]);
     AddTextPacks(blocks[b].performers, first_track, kPerformerType, b, double_byte, built[b]);
+    AddTextPacks(blocks[b].songwriters, first_track, kSongwriterType, b, double_byte, built[b]);
+    AddTextPacks(blocks[b].composers, first_track, kComposerType, b, double_byte, built[b]);
+    AddTextPacks(blocks[b].codes, first_track, kCodeType, b, false, built[b]);
     built[b].type_counts[kSizeInfoType - 0x80] = 3;
     last_sequence[b] = static_cast<uint8_t>(built[b].packs.size() + 3 - 1);
     languages[b] = blocks[b].language;

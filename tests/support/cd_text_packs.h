@@ -15,6 +15,9 @@ struct CdTextBlockNames {
   // are all empty gets no packs.
   std::vector<std::string> titles;
   std::vector<std::string> performers;
+  std::vector<std::string> songwriters;
+  std::vector<std::string> composers;
+  std::vector<std::string> codes;  // the disc's UPC/EAN, the tracks' ISRCs; single-byte in any block
 };
 
 // The packs of blocks 0, 1, ... in order, without the READ TOC header, for a

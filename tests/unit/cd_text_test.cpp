@@ -83,9 +83,7 @@ TEST(CdText, RealDumpsDecodeToTheirRecordedNames) {
   }
 }
 
-std::string Bracketed(const std::string& text, uint8_t code, size_t max_bytes) {
-  return "[" + std::to_string(code) + "]" + text.substr(0, max_bytes);
-}
+std::string Bracketed(const std::string& text, uint8_t code) { return "[" + std::to_string(code) + "]" + text; }
 
 void SetCrc(uint8_t* pack) {
   uint16_t crc = CdTextPackCrc(pack);
@@ -290,7 +288,33 @@ TEST(CdText, NamesOfABlock) {
   EXPECT_EQ(names.TrackArtists[2], "[0]Solo");
   EXPECT_EQ(names.TrackArtists[3], "[0]");
   EXPECT_EQ(names.TrackTitles[4], "");
+}
 
+// Composer, else songwriter; ISRCs and the UPC/EAN as ASCII in any block.
+TEST(CdText, ComposersAndCodes) {
+  CdTextBlockNames block_names;
+  block_names.character_code = kCdTextMsJis;
+  block_names.titles = {"\x83\x41", "\x83\x43", "\x83\x45"};
+  block_names.songwriters = {"\x83\x41", "\x83\x43", ""};
+  block_names.composers = {"", "", "\x83\x45"};
+  block_names.codes = {"4942463511227", "JPXX00100001", "JPXX0010000\x83"};
+  std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
+  ASSERT_EQ(blocks.size(), 1u);
+  TDiscNames names = CdTextNames(blocks[0], 1, 2, Bracketed);
+  EXPECT_EQ(names.TrackComposers[0], "[128]\x83\x41");
+  EXPECT_EQ(names.TrackComposers[1], "[128]\x83\x43") << "the songwriter";
+  EXPECT_EQ(names.TrackComposers[2], "[128]\x83\x45") << "the composer";
+  EXPECT_EQ(names.Catalogue, "4942463511227");
+  EXPECT_EQ(names.TrackIsrcs[1], "JPXX00100001");
+  EXPECT_EQ(names.TrackIsrcs[2], "JPXX0010000?");
+}
+
+TEST(CdText, Utf8ByCharacterCode) {
+  auto ms_jis = [](const std::string& text) { return "jis(" + std::to_string(text.size()) + ")\xFF"; };
+  EXPECT_EQ(CdTextUtf8("Caf\xE9", kCdTextLatin1, ms_jis), "Caf\xC3\xA9");
+  EXPECT_EQ(CdTextUtf8("Caf\xE9", kCdTextAscii, ms_jis), "Caf?");
+  EXPECT_EQ(CdTextUtf8("Caf\xE9", 0x05, ms_jis), "Caf?") << "a code not known here";
+  EXPECT_EQ(CdTextUtf8("\x83\x41", kCdTextMsJis, ms_jis), "jis(2)\xEF\xBF\xBD") << "mended if need be";
 }
 
 // CD-Text that gives no track of the TOC a title names no disc: every track
@@ -325,7 +349,7 @@ TEST(CdText, NamesHoldNoControlCharacters) {
   block_names.performers = {"Band\n", "Guest\r"};
   std::vector<TCdTextBlock> blocks = Decode(BuildCdTextPacks({block_names}));
   ASSERT_EQ(blocks.size(), 1u);
-  auto with_nul = [](const std::string& text, uint8_t, size_t) { return text + std::string(1, '\0'); };
+  auto with_nul = [](const std::string& text, uint8_t) { return text + std::string(1, '\0'); };
   TDiscNames names = CdTextNames(blocks[0], 1, 2, with_nul);
   EXPECT_EQ(names.Album, "Album");
   EXPECT_EQ(names.Artist, "Band");

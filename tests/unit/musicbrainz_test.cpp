@@ -117,6 +117,11 @@ TEST(MusicBrainzAnswer, ServiceResponses) {
   EXPECT_EQ(names.TrackTitles[2], "Headstrung");
   EXPECT_FALSE(names.TrackTitles[9].empty());
   EXPECT_TRUE(names.TrackTitles[10].empty());
+  EXPECT_EQ(names.TrackArtists[1], "") << "the release's own artist";
+  EXPECT_EQ(names.Year, "2008");
+  EXPECT_EQ(names.Catalogue, "600116822123");
+  EXPECT_EQ(names.DiscNumber, 2u);
+  EXPECT_EQ(names.DiscCount, 2u);
 
   // Two releases hold the disc with three tracks each: the first is taken.
   std::string japanese =
@@ -125,6 +130,8 @@ TEST(MusicBrainzAnswer, ServiceResponses) {
   EXPECT_EQ(names.Artist, "7人祭");
   EXPECT_EQ(names.Album, "サマーれげぇ!レインボー");
   EXPECT_EQ(names.TrackTitles[2], "HELLO! また会おうね (7人祭 version)");
+  EXPECT_EQ(names.DiscNumber, 1u);
+  EXPECT_EQ(names.DiscCount, 1u);
 
   // The id in the request is not in the answer: nothing to name.
   TDiscNames untouched;
@@ -142,6 +149,9 @@ TEST(MusicBrainzAnswer, ServiceResponses) {
   EXPECT_EQ(names.Artist, "Artist");
   EXPECT_EQ(names.Album, "Title");
   EXPECT_EQ(names.TrackTitles[1], "Ain't No Type System Gonna Hold Me Back");
+  EXPECT_EQ(names.TrackArtists[1], "LambdaCat");
+  EXPECT_EQ(names.Catalogue, "7181");
+  EXPECT_EQ(names.DiscNumber, 0u);
 }
 
 // A disc answer with one release per entry: {title, credit, {medium track titles}, disc on that medium}.
@@ -189,13 +199,19 @@ TEST(MusicBrainzAnswer, ChoosesReleaseAndMedium) {
 TEST(MusicBrainzAnswer, CreditsTitlesAndOrder) {
   std::string credit = R"([{"name":"m-flo","joinphrase":" ♥ "},{"name":"BoA","joinphrase":" feat. "},{"name":"C"}])";
   // Listed out of order, one title only on its recording, one with a line end.
-  std::string tracks = R"([{"position":3,"title":"third\nline"},{"position":1,"title":"first"},
+  // Track 3 has a credit of its own, track 1 the release's.
+  std::string tracks = R"([{"position":3,"title":"third\nline","artist-credit":[{"name":"Guest"}]},
+                           {"position":1,"title":"first","artist-credit":)" + credit + R"(},
                            {"position":2,"title":"","recording":{"title":"second"}}])";
   TDiscNames names;
   ASSERT_TRUE(NamesFromMusicBrainzAnswer(
       DiscAnswer(Release("Album", credit, "[" + Medium("[]", "[]") + "," + Medium(kOurDisc, tracks) + "]")), "ID", 2,
       3, names));
   EXPECT_EQ(names.Artist, "m-flo ♥ BoA feat. C");
+  EXPECT_EQ(names.TrackArtists[2], "");
+  EXPECT_EQ(names.TrackArtists[4], "Guest");
+  EXPECT_EQ(names.Year, "");
+  EXPECT_EQ(names.DiscNumber, 0u) << "a medium without a position";
   EXPECT_TRUE(names.TrackTitles[1].empty());  // the disc starts at track 2
   EXPECT_EQ(names.TrackTitles[2], "first");
   EXPECT_EQ(names.TrackTitles[3], "second");

@@ -108,6 +108,24 @@ TEST(ParseReply, TitlesAreKeptByTrackNumber) {
   for (const std::string& title : names.TrackTitles) EXPECT_EQ(title, "");
 }
 
+TEST(ParseReply, YearGenreAndACompilationsTrackArtists) {
+  TDiscNames names = Parse(
+      "DTITLE=Various / Hits\r\nDYEAR=19\r\nDYEAR=97\r\nDGENRE=Pop\r\nDGENREX=no\r\n"
+      "TTITLE0=Band / Song / Part\r\nTTITLE1=Solo\r\nTTITLE2=Various / Own\r\nTTITLE3= / Untitled\r\n"
+      "TTITLE4=Lone /\r\nTTITLE4= \r\n");
+  EXPECT_EQ(names.Year, "1997");
+  EXPECT_EQ(names.Genre, "Pop");
+  struct {
+    unsigned track;
+    const char* artist;
+    const char* title;
+  } tracks[] = {{1, "Band", "Song / Part"}, {2, "", "Solo"}, {3, "", "Own"}, {4, "", "Untitled"}, {5, "Lone", ""}};
+  for (const auto& t : tracks) {
+    EXPECT_EQ(names.TrackArtists[t.track], t.artist) << t.track;
+    EXPECT_EQ(names.TrackTitles[t.track], t.title) << t.track;
+  }
+}
+
 TEST(ParseReply, IgnoredLines) {
   const char* ignored[] = {
       "TTITLE100=Too far\r\n",
@@ -174,6 +192,7 @@ struct RecordCase {
   const char* album;
   unsigned index;
   const char* title;
+  const char* track_artist = "";
 };
 
 TEST(ParseReply, RealRecords) {
@@ -191,8 +210,8 @@ TEST(ParseReply, RealRecords) {
        "Bireli Lagr\xC3\xA8ne: New York City  "},
       {"utf8-and-continuation_1c11c714.xmcd", "Various", "Jazz Manouche CD 1", 20,
        "Le Quintette Du Hot Club De France, Django Reinhardt: Manoir De Mes R\xC3\xAAves"},
-      {"synthetic-torture_12345678.xmcd", "DiscArtist", "DiscTitle", 3, "TrackArtist3 cntd. / TrackTitle3"},
-      {"synthetic-torture_12345678.xmcd", "DiscArtist", "DiscTitle", 5, "TrackArtist5 / TrackTitle5"},
+      {"synthetic-torture_12345678.xmcd", "DiscArtist", "DiscTitle", 3, "TrackTitle3", "TrackArtist3 cntd."},
+      {"synthetic-torture_12345678.xmcd", "DiscArtist", "DiscTitle", 5, "TrackTitle5", "TrackArtist5"},
       {"synthetic-torture_12345678.xmcd", "DiscArtist", "DiscTitle", 16, "TrackTitle16 cntd."},
   };
   for (const RecordCase& c : cases) {
@@ -203,6 +222,7 @@ TEST(ParseReply, RealRecords) {
     EXPECT_EQ(names.Artist, c.artist);
     EXPECT_EQ(names.Album, c.album);
     EXPECT_EQ(names.TrackTitles[c.index], c.title);
+    EXPECT_EQ(names.TrackArtists[c.index], c.track_artist);
     for (unsigned i = 1; i <= kMaxDiscEntries; ++i)
       EXPECT_EQ(names.TrackTitles[i].find_first_of("\r\n"), std::string::npos) << i;
   }
@@ -221,6 +241,8 @@ TEST(ParseReply, RealServerReplyAfterItsStatusLine) {
   EXPECT_EQ(names.TrackTitles[1], "Blacksmith");
   EXPECT_EQ(names.TrackTitles[10], "Enhanced CD Data");
   EXPECT_EQ(names.TrackTitles[11], "");
+  EXPECT_EQ(names.Year, "2004");
+  EXPECT_EQ(names.Genre, "Celtic");
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include "common/unicode_text.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide text is UTF-16");
+
 namespace {
 
 constexpr UINT kLatin1CodePage = 28591;
@@ -86,4 +90,20 @@ std::string ToAnsiText(std::string_view text, TSourceCharset from, size_t max_by
 std::string CutAnsiText(std::string_view text, size_t max_bytes) {
   if (text.size() <= max_bytes) return std::string(text);
   return AnsiFromWide(WideFrom(text, CP_ACP), max_bytes);
+}
+
+std::string Utf8FromCodePage(std::string_view text, unsigned code_page) {
+  std::wstring wide = WideFrom(text, static_cast<UINT>(code_page));
+  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::string Utf8FromAnsi(std::string_view text) { return Utf8FromCodePage(text, CP_ACP); }
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  std::u16string wide = Utf16FromUtf8(utf8);
+  return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }

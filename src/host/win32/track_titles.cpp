@@ -47,6 +47,19 @@ void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const std::
   info.Lookup();
 }
 
+// The title is ANSI text: the track's names in the code page, as the
+// template takes them.
+TDiscNames AnsiNamesForTrack(const TCDDBInfo& info, unsigned track) {
+  TDiscNames names = info.NamesForTrack(track);
+  names.Artist = AnsiFromUtf8(names.Artist);
+  names.Album = AnsiFromUtf8(names.Album);
+  if (track <= kMaxDiscEntries) {
+    names.TrackTitles[track] = AnsiFromUtf8(names.TrackTitles[track]);
+    names.TrackArtists[track] = AnsiFromUtf8(names.TrackArtists[track]);
+  }
+  return names;
+}
+
 std::string TitleAndLength(const char* file, int& length_ms) {
   std::string name = (file && *file) ? std::string(file) : PlaybackState.CurrentFileName;
   uint32_t track = TrackOfFile(name);
@@ -64,7 +77,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
   if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
-  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, info->NamesForTrack(track), track,
+  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, AnsiNamesForTrack(*info, track), track,
                              name);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/unicode_text.h"
 #include "metadata/cddb/cddb_framing.h"
 
 namespace {
@@ -240,17 +241,31 @@ const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, u
   return &blocks.front();
 }
 
+std::string CdTextUtf8(const std::string& text, uint8_t character_code, TMsJisDecoder ms_jis) {
+  if (character_code == kCdTextLatin1) return Utf8FromLatin1(text);
+  if (character_code == kCdTextMsJis) return ValidUtf8(ms_jis(text));
+  return Utf8FromAscii(text);  // an unknown code: only its ASCII can be trusted
+}
+
 TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned last_track,
                        TCdTextConverter convert) {
   TDiscNames names;
   // A CR or LF would split the name's cdplayer.ini line; control bytes are
-  // never part of a character in the ANSI code pages, so dropping them after
-  // the conversion leaves every character whole.
+  // never part of a UTF-8 character, so dropping them after the conversion
+  // leaves every character whole.
   auto text = [&](TCdTextField field, unsigned track) {
-    return DropControlCharacters(convert(block.Of(field, track), block.CharacterCode, kCdTextMaxFieldBytes));
+    return DropControlCharacters(convert(block.Of(field, track), block.CharacterCode));
   };
+  auto composer = [&](unsigned track) {
+    bool has_composer = !block.Of(TCdTextField::Composer, track).empty();
+    return text(has_composer ? TCdTextField::Composer : TCdTextField::Songwriter, track);
+  };
+  // ISRC and UPC/EAN are ASCII whatever the block's code.
+  auto code = [&](unsigned track) { return DropControlCharacters(Utf8FromAscii(block.Of(TCdTextField::Code, track))); };
   names.Album = text(TCdTextField::Title, 0);
   names.Artist = text(TCdTextField::Performer, 0);
+  names.TrackComposers[0] = composer(0);
+  names.Catalogue = code(0);
   bool any_title = false;
   unsigned last = last_track < kMaxDiscEntries ? last_track : kMaxDiscEntries - 1;
   const std::string& disc_performer = block.Of(TCdTextField::Performer, 0);
@@ -258,6 +273,8 @@ TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned
     names.TrackTitles[t] = text(TCdTextField::Title, t);
     const std::string& performer = block.Of(TCdTextField::Performer, t);
     if (performer != disc_performer) names.TrackArtists[t] = text(TCdTextField::Performer, t);
+    names.TrackComposers[t] = composer(t);
+    names.TrackIsrcs[t] = code(t);
     any_title = any_title || !block.Of(TCdTextField::Title, t).empty();
   }
   // Without a single track title the disc is not named here: every track

@@ -62,14 +62,22 @@ std::vector<TCdTextBlock> DecodeCdText(const uint8_t* data, size_t size);
 // wanted), else the lowest-numbered one. Null when there is none.
 const TCdTextBlock* ChooseCdTextBlock(const std::vector<TCdTextBlock>& blocks, uint8_t language);
 
-// Turns a block's bytes into the host's text of at most max_bytes bytes.
-using TCdTextConverter = std::string (*)(const std::string& text, uint8_t character_code, size_t max_bytes);
+// Turns a block's bytes into UTF-8.
+using TCdTextConverter = std::string (*)(const std::string& text, uint8_t character_code);
+// MS-JIS (code page 932) as UTF-8: the system's table, handed in.
+using TMsJisDecoder = std::string (*)(const std::string& text);
+// A block's text as UTF-8 by its character code: ISO 8859-1 and MS-JIS as
+// such, ASCII and codes not known here with every byte above 0x7F as "?".
+// Always valid UTF-8.
+std::string CdTextUtf8(const std::string& text, uint8_t character_code, TMsJisDecoder ms_jis);
 
 // The disc's names in a block for the tracks first_track..last_track of its
 // TOC: album and artist from the disc's title and performer, each track's
 // title, and as a track's artist its performer when that differs from the
-// disc's; converted, then without control characters. Valid when at least one
-// of these tracks has a title.
+// disc's; as composer (the disc's at index 0) the composer, else the
+// songwriter; each track's ISRC and the disc's UPC/EAN as its catalogue
+// number. Converted, then without control characters. Valid when at least
+// one of these tracks has a title.
 TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned last_track,
                        TCdTextConverter convert);
 

@@ -1,6 +1,7 @@
 #include "metadata/cddb/cddb_client_texts.h"
 
 #include "common/common.h"
+#include "common/unicode_text.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/cddb/reply_parser.h"
 
@@ -74,13 +75,18 @@ std::string HttpRequestText(std::string_view cddb_address, std::string_view comm
   return request;
 }
 
-TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track) {
+TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track, TRecordCharset charset) {
   size_t record_start = read_text.find('#');
   if (record_start != std::string_view::npos) read_text.remove_prefix(record_start);
+  // Line ends and " / " are ASCII in both character sets: the record may be
+  // read after its conversion.
+  const std::string record = charset == TRecordCharset::Latin1 ? Utf8FromLatin1(read_text) : ValidUtf8(read_text);
   TDiscNames names;
-  ParseReply(names, read_text, first_track);
-  names.Artist = DropControlCharacters(names.Artist);
-  names.Album = DropControlCharacters(names.Album);
-  for (std::string& title : names.TrackTitles) title = DropControlCharacters(title);
+  ParseReply(names, record, first_track);
+  for (std::string* text : {&names.Artist, &names.Album, &names.Year, &names.Genre}) *text = DropControlCharacters(*text);
+  for (unsigned t = 0; t <= kMaxDiscEntries; ++t) {
+    names.TrackTitles[t] = DropControlCharacters(names.TrackTitles[t]);
+    names.TrackArtists[t] = DropControlCharacters(names.TrackArtists[t]);
+  }
   return names;
 }

@@ -48,8 +48,13 @@ constexpr std::string_view kLevelRefused = "501";
 std::string HttpRequestText(std::string_view cddb_address, std::string_view command,
                             std::string_view hello_value, int level);
 
-// The names in the text of a "210" read answer: the record starts at its first
-// "#" (the rest of the status line goes), and every value loses its control
+// The character set of a record: UTF-8 at level 6, ISO 8859-1 below.
+enum class TRecordCharset { Utf8, Latin1 };
+
+// The names in the text of a "210" read answer, in UTF-8: the record starts
+// at its first "#" (the rest of the status line goes), bytes that are no
+// UTF-8 character become U+FFFD, and every value loses its control
 // characters, since it will be shown and stored. Titles are kept by track
 // number, the record's first at first_track.
-TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track = 1);
+TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track = 1,
+                               TRecordCharset charset = TRecordCharset::Utf8);

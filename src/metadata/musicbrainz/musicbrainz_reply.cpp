@@ -68,10 +68,28 @@ std::string TrackTitle(const Json& track) {
   return title;
 }
 
-void TakeTitles(const std::vector<const Json*>& tracks, unsigned first_track, TDiscNames& names) {
-  for (size_t i = 0; i < tracks.size() && first_track + i <= kMaxDiscEntries; ++i)
+// The tracks' titles, and as a track's artist its own credit where it differs from the disc's.
+void TakeTracks(const std::vector<const Json*>& tracks, unsigned first_track, TDiscNames& names,
+                std::string (*artist_of)(const Json& track)) {
+  for (size_t i = 0; i < tracks.size() && first_track + i <= kMaxDiscEntries; ++i) {
     names.TrackTitles[first_track + i] = CleanName(TrackTitle(*tracks[i]));
+    std::string artist = CleanName(artist_of(*tracks[i]));
+    if (artist != names.Artist) names.TrackArtists[first_track + i] = std::move(artist);
+  }
 }
+
+std::string StubTrackArtist(const Json& track) { return StringMember(track, "artist"); }
+
+// The year of a date "YYYY", "YYYY-MM" or "YYYY-MM-DD"; empty for anything else.
+std::string YearOf(const std::string& date) {
+  if (date.size() < 4 || (date.size() > 4 && date[4] != '-')) return std::string();
+  for (size_t i = 0; i < 4; ++i)
+    if (date[i] < '0' || date[i] > '9') return std::string();
+  return date.substr(0, 4);
+}
+
+// A medium's position, or a count, as far as it is a plausible one.
+unsigned SmallCount(int64_t value) { return value >= 1 && value <= 999 ? static_cast<unsigned>(value) : 0; }
 
 bool NamesFromStub(const Json& answer, unsigned first_track, TDiscNames& names) {
   const Json* tracks = ArrayMember(answer, "tracks");
@@ -81,13 +99,15 @@ bool NamesFromStub(const Json& answer, unsigned first_track, TDiscNames& names) 
   names = TDiscNames{};
   names.Artist = CleanName(StringMember(answer, "artist"));
   names.Album = CleanName(StringMember(answer, "title"));
-  TakeTitles(listed, first_track, names);
+  names.Catalogue = CleanName(StringMember(answer, "barcode"));
+  TakeTracks(listed, first_track, names, StubTrackArtist);
   names.Valid = true;
   return true;
 }
 
 struct TChoice {
   const Json* release = nullptr;
+  const Json* medium = nullptr;
   std::vector<const Json*> tracks;  // in position order
 };
 
@@ -99,6 +119,7 @@ bool ChoiceIn(const Json& release, std::string_view disc_id, TChoice& choice) {
     const Json* tracks = ArrayMember(medium, "tracks");
     if (!tracks || tracks->empty() || !HoldsDisc(medium, disc_id)) continue;
     choice.release = &release;
+    choice.medium = &medium;
     choice.tracks.clear();
     for (const Json& track : *tracks) choice.tracks.push_back(&track);
     std::stable_sort(choice.tracks.begin(), choice.tracks.end(),
@@ -132,7 +153,11 @@ bool NamesFromMusicBrainzAnswer(std::string_view json, std::string_view disc_id,
   names = TDiscNames{};
   names.Artist = CleanName(JoinedCredit(*chosen.release));
   names.Album = CleanName(StringMember(*chosen.release, "title"));
-  TakeTitles(chosen.tracks, first_track, names);
+  names.Year = YearOf(StringMember(*chosen.release, "date"));
+  names.Catalogue = CleanName(StringMember(*chosen.release, "barcode"));
+  names.DiscNumber = SmallCount(Position(*chosen.medium));
+  names.DiscCount = names.DiscNumber ? SmallCount(static_cast<int64_t>(ArrayMember(*chosen.release, "media")->size())) : 0;
+  TakeTracks(chosen.tracks, first_track, names, JoinedCredit);
   names.Valid = true;
   return true;
 }

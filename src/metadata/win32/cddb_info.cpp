@@ -240,7 +240,7 @@ bool TCDDBInfo::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned trac
     ReadLocalRecord(disc, names);
   }
   ApplyUserNames(typed, track, names);
-  WriteLocalRecord(disc, names);
+  bool stored = WriteLocalRecord(disc, names);
   if (described_now) names_ = std::move(names);
-  return true;
+  return stored;
 }

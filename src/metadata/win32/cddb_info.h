@@ -102,9 +102,9 @@ class TCDDBInfo {
   // Its other tracks keep the names known for it: a result its lookup has
   // delivered is taken first, and a lookup still running is cancelled, since
   // the user's names win. If the object describes another disc by now, only
-  // the disc's cdplayer.ini record changes. False, storing nothing, without
-  // the local database (names typed by the user are kept only there) or when
-  // disc has no such track.
+  // the disc's records change. False, storing nothing, without the local
+  // database (names typed by the user are kept only there) or when disc has
+  // no such track; false too when a record could not be written.
   bool ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed);
 
   // Read access.

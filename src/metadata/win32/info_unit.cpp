@@ -1,5 +1,6 @@
 #include "metadata/win32/info_unit.h"
 
+#include "common/win32/ansi_text.h"
 #include "common/win32/module_instance.h"
 #include "disc/locator.h"
 #include "metadata/info_text.h"
@@ -43,19 +44,25 @@ void TakeShownNames(const TDiscDescription& disc) {
   InfoShownNames = InfoBoxNames{names.TrackTitles[InfoTrack], names.Artist, names.Album};
 }
 
+// The box's controls are Unicode ones, so a name in any script shows and
+// edits as it is.
+void SetItemText(HWND dialog, int id, const std::string& utf8) {
+  SetDlgItemTextW(dialog, id, WideFromUtf8(utf8).c_str());
+}
+
 void ShowNames(HWND dialog) {
-  SetDlgItemTextA(dialog, IDC_INFO_TITLE, InfoShownNames.title.c_str());
-  SetDlgItemTextA(dialog, IDC_INFO_ARTIST, InfoShownNames.artist.c_str());
-  SetDlgItemTextA(dialog, IDC_INFO_ALBUM, InfoShownNames.album.c_str());
+  SetItemText(dialog, IDC_INFO_TITLE, InfoShownNames.title);
+  SetItemText(dialog, IDC_INFO_ARTIST, InfoShownNames.artist);
+  SetItemText(dialog, IDC_INFO_ALBUM, InfoShownNames.album);
 }
 
 void InitInfoBox(HWND dialog) {
-  SendDlgItemMessageA(dialog, IDC_INFO_TRACK_NAME, EM_SETREADONLY, TRUE, 0);
-  SetDlgItemTextA(dialog, IDC_INFO_TRACK_NAME, InfoTrackName.c_str());
+  SendDlgItemMessageW(dialog, IDC_INFO_TRACK_NAME, EM_SETREADONLY, TRUE, 0);
+  SetItemText(dialog, IDC_INFO_TRACK_NAME, Utf8FromAnsi(InfoTrackName));  // the host's ANSI name
   ShowNames(dialog);
   // Edited names can only be kept in the local database.
   EnableWindow(GetDlgItem(dialog, IDOK), CanStore());
-  SetDlgItemTextA(dialog, IDC_INFO_TEXT, InfoText.c_str());
+  SetItemText(dialog, IDC_INFO_TEXT, InfoText);
 }
 
 void StoreNames(HWND dialog) {
@@ -77,10 +84,12 @@ void StoreNames(HWND dialog) {
 }  // namespace
 
 std::string GetItemText(HWND dialog, int id) {
-  char text[kTextBuffer] = {};
-  GetDlgItemTextA(dialog, id, text, kTextBuffer);
-  text[kTextBuffer - 1] = '\0';
-  return text;
+  wchar_t text[kTextBuffer] = {};
+  UINT length = GetDlgItemTextW(dialog, id, text, kTextBuffer);
+  std::wstring_view typed(text, length < kTextBuffer ? length : kTextBuffer - 1);
+  // A text cut at the buffer's end keeps no half of a surrogate pair.
+  if (!typed.empty() && typed.back() >= 0xD800 && typed.back() <= 0xDBFF) typed.remove_suffix(1);
+  return Utf8FromWide(typed);
 }
 
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
@@ -117,6 +126,6 @@ void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, co
   if (info) info->AdoptLookupResult();
   TakeShownNames(disc);
   InfoBoxOpen = true;
-  DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
+  DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
 }

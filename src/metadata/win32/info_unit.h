@@ -22,5 +22,5 @@ class TCDDBInfo;
 void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
                  const TDiscDescription& disc);
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-// The text of one of the box's edit controls, at most 2047 characters.
+// The text of one of the box's edit controls, at most 2047 UTF-16 units, as UTF-8.
 std::string GetItemText(HWND dialog, int id);

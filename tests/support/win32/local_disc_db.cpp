@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "metadata/win32/exact_names_store.h"
+
 namespace {
 
 constexpr char kLocalDB[] = "cdplayer.ini";
@@ -35,4 +37,11 @@ void WriteLocalRecord(uint32_t serial, const std::vector<std::pair<std::string, 
 
 void ForgetLocalRecord(uint32_t serial) {
   WritePrivateProfileStringA(LocalSectionOf(serial).c_str(), nullptr, nullptr, kLocalDB);
+  WriteExactRecord(LocalSectionOf(serial), {});
+}
+
+std::vector<std::string> ExactRecord(uint32_t serial) {
+  std::vector<std::string> lines;
+  for (const auto& [key, value] : ReadExactRecord(LocalSectionOf(serial))) lines.push_back(key + "=" + value);
+  return lines;
 }

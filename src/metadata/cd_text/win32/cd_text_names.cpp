@@ -7,11 +7,12 @@
 
 namespace {
 
-std::string AnsiOfBlockText(const std::string& text, uint8_t character_code, size_t max_bytes) {
-  TSourceCharset from = TSourceCharset::Ascii;  // an unknown code: only its ASCII can be trusted
-  if (character_code == kCdTextLatin1) from = TSourceCharset::Latin1;
-  if (character_code == kCdTextMsJis) from = TSourceCharset::ShiftJis;
-  return ToAnsiText(text, from, max_bytes);
+constexpr unsigned kMsJisCodePage = 932;
+
+std::string Utf8OfMsJis(const std::string& text) { return Utf8FromCodePage(text, kMsJisCodePage); }
+
+std::string Utf8OfBlockText(const std::string& text, uint8_t character_code) {
+  return CdTextUtf8(text, character_code, Utf8OfMsJis);
 }
 
 }  // namespace
@@ -21,5 +22,5 @@ TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned first_tra
   uint8_t language = CdTextLanguageOfPrimaryLanguage(PRIMARYLANGID(GetUserDefaultLangID()));
   const TCdTextBlock* block = ChooseCdTextBlock(blocks, language);
   if (!block) return TDiscNames();
-  return CdTextNames(*block, first_track, last_track, AnsiOfBlockText);
+  return CdTextNames(*block, first_track, last_track, Utf8OfBlockText);
 }

@@ -1,4 +1,4 @@
-// The names a disc carries as CD-Text, in the system's ANSI code page: the
+// The names a disc carries as CD-Text, in UTF-8 whatever the block's code: the
 // block of the user's language if the disc has one, else its first block.
 // Any thread; no state.
 #pragma once

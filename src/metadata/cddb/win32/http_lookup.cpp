@@ -3,7 +3,6 @@
 #include "metadata/cddb/disc_id.h"
 #include "metadata/cddb/win32/cddb_connection.h"
 #include "metadata/cddb/win32/cddb_dialogue.h"
-#include "metadata/cddb/win32/server_names.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ void HTTPLookup(TLookupJob& job) {
   TQueryMatch match;
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   if (!Exchange(job, HttpReadCommand(match), level) || job.ResponseCode != "210") return;
-  job.Names = AnsiNamesFromReadAnswer(
-      job.ResponseText, level == kHttpLevel6 ? TSourceCharset::Utf8 : TSourceCharset::Latin1, job.Disc.FirstTrack);
+  job.Names = NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack,
+                                  level == kHttpLevel6 ? TRecordCharset::Utf8 : TRecordCharset::Latin1);
   job.Found = true;
 }

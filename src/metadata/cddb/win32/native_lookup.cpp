@@ -1,12 +1,10 @@
 #include <algorithm>
 
-#include "common/win32/ansi_text.h"
 #include "metadata/cddb/cddb_client_texts.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/cddb/disc_id.h"
 #include "metadata/cddb/win32/cddb_connection.h"
 #include "metadata/cddb/win32/cddb_dialogue.h"
-#include "metadata/cddb/win32/server_names.h"
 
 namespace {
 
@@ -55,8 +53,7 @@ void NativeLookup(TLookupJob& job) {
   SendLine(job, kNativeLevelCommand);
   std::string level_status;
   if (!ReadStatusLine(job, level_status)) return;
-  TSourceCharset charset =
-      GrantsLevel6(level_status) ? TSourceCharset::Utf8 : TSourceCharset::Latin1;
+  TRecordCharset charset = GrantsLevel6(level_status) ? TRecordCharset::Utf8 : TRecordCharset::Latin1;
 
   SendLine(job, NativeQueryCommand(job.Disc, job.DiscID));
   if (!ReadResponse(job)) return;
@@ -64,7 +61,7 @@ void NativeLookup(TLookupJob& job) {
   if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
   SendLine(job, NativeReadCommand(match));
   if (!ReadResponse(job) || job.ResponseCode != "210") return;
-  job.Names = AnsiNamesFromReadAnswer(job.ResponseText, charset, job.Disc.FirstTrack);
+  job.Names = NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack, charset);
   job.Found = true;
   // The record is complete: whatever the server does with the quit, the
   // names are stored and the host told now.

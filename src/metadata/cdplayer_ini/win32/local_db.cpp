@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "common/win32/ansi_text.h"
 #include "metadata/cdplayer_ini/local_record.h"
+#include "metadata/win32/exact_names_store.h"
 
 namespace {
 
@@ -20,8 +21,17 @@ std::string ReadValue(const std::string& section, const std::string& key) {
   return std::string(value, strnlen(value, kValueBuffer));
 }
 
-void WriteValue(const std::string& section, const std::string& key, const std::string& value) {
-  WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), kFileName);
+bool WriteValue(const std::string& section, const std::string& key, const std::string& value) {
+  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), kFileName) != 0;
+}
+
+// cdplayer.ini holds the system's ANSI code page.
+TAnsiCodec AnsiCodec() {
+  TAnsiCodec codec;
+  codec.CodePage = GetACP();
+  codec.Encode = [](std::string_view utf8) { return AnsiFromUtf8(utf8, kMaxLocalValueBytes); };
+  codec.Decode = [](std::string_view ansi, uint32_t code_page) { return Utf8FromCodePage(ansi, code_page); };
+  return codec;
 }
 
 }  // namespace
@@ -32,25 +42,20 @@ std::string LocalDBSection(uint32_t serial) {
   return text;
 }
 
-// The names are the ANSI code page's text as they go into cdplayer.ini.
-TAnsiCodec AnsiCodec() {
-  TAnsiCodec codec;
-  codec.CodePage = GetACP();
-  codec.Encode = [](std::string_view text) { return CutAnsiText(text, kMaxLocalValueBytes); };
-  codec.Decode = [](std::string_view text, uint32_t) { return std::string(text); };
-  return codec;
-}
-
 bool ReadLocalRecord(const TDiscDescription& disc, TDiscNames& names) {
   std::string section = LocalDBSection(disc.DiscSerial);
   TExactReadOutcome outcome;
-  return NamesFromLocalRecords(
-      disc.TrackCount, [&](const std::string& key) { return ReadValue(section, key); }, {}, AnsiCodec(), names,
-      outcome, disc.FirstTrack);
+  bool named = NamesFromLocalRecords(
+      disc.TrackCount, [&](const std::string& key) { return ReadValue(section, key); }, ReadExactRecord(section),
+      AnsiCodec(), names, outcome, disc.FirstTrack);
+  if (outcome.Stale) WriteExactRecord(section, outcome.Kept);
+  return named;
 }
 
-void WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names) {
+bool WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names) {
   std::string section = LocalDBSection(disc.DiscSerial);
-  for (const auto& [key, value] : LocalRecordsOfNames(disc.TrackCount, names, AnsiCodec(), disc.FirstTrack).Ini)
-    WriteValue(section, key, value);
+  TLocalRecords records = LocalRecordsOfNames(disc.TrackCount, names, AnsiCodec(), disc.FirstTrack);
+  bool written = true;
+  for (const auto& [key, value] : records.Ini) written = WriteValue(section, key, value) && written;
+  return WriteExactRecord(section, records.Exact) && written;
 }

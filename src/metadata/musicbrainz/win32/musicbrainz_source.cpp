@@ -1,17 +1,8 @@
-// MusicBrainz as a network source: one disc-id lookup, its names in the
-// system's ANSI code page, cut to what a cdplayer.ini value holds. Every
-// failure is silent; a disc the service does not know passes to the next source.
-#include "common/win32/ansi_text.h"
+// MusicBrainz as a network source: one disc-id lookup, its names exactly as
+// the service gives them (UTF-8). Every failure is silent; a disc the service
+// does not know passes to the next source.
 #include "metadata/win32/lookup_job.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
-
-namespace {
-
-constexpr size_t kMaxStoredName = 254;  // what a cdplayer.ini value gives back
-
-std::string Ansi(const std::string& utf8) { return ToAnsiText(utf8, TSourceCharset::Utf8, kMaxStoredName); }
-
-}  // namespace
 
 TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   if (job.Disc.MusicBrainzId.empty()) return TSourceOutcome::Unreached;
@@ -27,9 +18,7 @@ TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [&job] { return IsCancelled(job); }, names);
   if (outcome == TMusicBrainzOutcome::NotFound) return TSourceOutcome::NoRecord;
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
-  job.Names.Artist = Ansi(names.Artist);
-  job.Names.Album = Ansi(names.Album);
-  for (unsigned i = 1; i <= kMaxDiscEntries; ++i) job.Names.TrackTitles[i] = Ansi(names.TrackTitles[i]);
+  job.Names = std::move(names);
   job.Names.Valid = true;
   job.Found = true;
   return TSourceOutcome::Found;
