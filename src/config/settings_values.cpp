@@ -5,7 +5,6 @@
 #include "common/common.h"
 #include "config/read_options.h"
 #include "device/command_blocks.h"
-#include "disc/locator.h"
 
 namespace {
 
@@ -181,10 +180,9 @@ bool DriveOptionsDiffer(const TDrive& a, const TDrive& b) {
   return false;
 }
 
-TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name) {
-  std::string drive = DriveOfFile(track_name);
+TDrive* FindDriveIn(TConfigurationValues& values, std::string_view drive) {
   if (drive.empty()) return nullptr;
-  std::string root = drive + "\\";
+  std::string root = std::string(drive) + "\\";
   for (unsigned i = 0; i < UsedDrives(values); ++i)
     if (values.Drives[i].Root == root) return &values.Drives[i];
   return nullptr;

@@ -80,8 +80,9 @@ bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b);
 // True when the seven read options of two drive records differ (Root aside).
 bool DriveOptionsDiffer(const TDrive& a, const TDrive& b);
 
-// The drive record whose Root matches the drive part of a track name, or null.
-TDrive* FindDriveIn(TConfigurationValues& values, std::string_view track_name);
+// The drive record whose Root is the drive ("D:", as a parsed track name
+// gives it) and a backslash, or null.
+TDrive* FindDriveIn(TConfigurationValues& values, std::string_view drive);
 
 // Decimal text as the settings file holds it: an optional sign and digits,
 // within -2147483648 .. 4294967295 so that every 32-bit field, signed or

@@ -34,6 +34,14 @@ uint32_t TrackOfFile(std::string_view name) {
   return static_cast<uint32_t>(value);
 }
 
+TTrackName ParseTrackName(std::string_view name) {
+  TTrackName parsed;
+  parsed.file = std::string(name);
+  parsed.drive = DriveOfFile(name);
+  parsed.track = TrackOfFile(name);
+  return parsed;
+}
+
 bool ClaimsFile(std::string_view name) {
   std::string lower = AsciiLowerCase(name);
   size_t dot = lower.rfind('.');

@@ -11,5 +11,14 @@ std::string DriveOfFile(std::string_view name);
 // The first decimal digit run of the name; 0 when there is none or it does not
 // fit in 32 bits.
 uint32_t TrackOfFile(std::string_view name);
+// A track name as the host handed it in, parsed once where it enters: the
+// parts below take its drive and track from here.
+struct TTrackName {
+  std::string file;   // the name itself
+  std::string drive;  // DriveOfFile
+  uint32_t track = 0;  // TrackOfFile
+};
+TTrackName ParseTrackName(std::string_view name);
+
 // True when the plug-in claims the name (the host callback answers -1 then).
 bool ClaimsFile(std::string_view name);

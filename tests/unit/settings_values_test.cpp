@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings_values.h"
+#include "disc/locator.h"
 #include "host/settings_location.h"
 
 namespace {
@@ -322,14 +323,14 @@ TEST(SettingsValues, DifferencesThatCount) {
 
 TEST(SettingsValues, FindDriveByTrackName) {
   TConfigurationValues values = TwoDrives(0);
-  EXPECT_EQ(FindDriveIn(values, "d:\\Track01.cda"), &values.Drives[0]);
-  EXPECT_EQ(FindDriveIn(values, "cda://e,3"), &values.Drives[1]);
-  EXPECT_EQ(FindDriveIn(values, "F:\\Track01.cda"), nullptr);
-  EXPECT_EQ(FindDriveIn(values, "cda://abc,3"), nullptr);
-  EXPECT_EQ(FindDriveIn(values, "\\\\server\\share\\Track01.cda"), nullptr);
-  EXPECT_EQ(FindDriveIn(values, ""), nullptr);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("d:\\Track01.cda")), &values.Drives[0]);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("cda://e,3")), &values.Drives[1]);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("F:\\Track01.cda")), nullptr);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("cda://abc,3")), nullptr);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("\\\\server\\share\\Track01.cda")), nullptr);
+  EXPECT_EQ(FindDriveIn(values, DriveOfFile("")), nullptr);
   TConfigurationValues none;
-  EXPECT_EQ(FindDriveIn(none, "D:\\Track01.cda"), nullptr);
+  EXPECT_EQ(FindDriveIn(none, DriveOfFile("D:\\Track01.cda")), nullptr);
 }
 
 TEST(SettingsValues, NumberTexts) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/win32/configuration_unit.h"
+#include "disc/locator.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_state.h"
@@ -22,7 +23,7 @@ VirtualDrive g_d, g_e;
 
 TDrive& DriveSettings(char letter) {
   std::string name = std::string(1, letter) + ":\\Track01.cda";
-  TDrive* drive = GetConfiguration().FindDrive(name);
+  TDrive* drive = GetConfiguration().FindDrive(DriveOfFile(name));
   if (drive) return *drive;
   ADD_FAILURE() << "no settings for " << letter;
   static TDrive unused;
@@ -79,7 +80,7 @@ class ProbeThrough : public Probe, public ::testing::WithParamInterface<uint8_t>
 
 TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
   DriveSettings('D').Interface = GetParam();
-  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(TocReads(g_d), 1u);
   EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
   EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
@@ -87,12 +88,12 @@ TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
 
   // Another track of the same disc: the serial alone answers.
   uint32_t requests = DeviceRequests(g_d);
-  ASSERT_TRUE(ProbeDisc("d:\\Track03.cda"));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName("d:\\Track03.cda")));
   EXPECT_EQ(DeviceRequests(g_d), requests);
 
   // A new disc in the drive is read again.
   g_d.InsertDisc(MakeAudioDisc({900}, 0xD15C0003));
-  ASSERT_TRUE(ProbeDisc("cda://d,1"));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName("cda://d,1")));
   EXPECT_EQ(TocReads(g_d), 2u);
   EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0003u);
   EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
@@ -104,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough,
 
 TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
   g_bench->ClearRecords();
-  ASSERT_TRUE(ProbeDisc(Track('D', 1)));  // SPTI
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));  // SPTI
   DriveSettings('E').Interface = kInterfaceCdrom;
-  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   std::vector<RecordedOpen> opens = g_bench->Opens();
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[0].path, "\\\\.\\D:");
@@ -118,32 +119,32 @@ TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
 }
 
 TEST_F(Probe, AnotherDriveReplacesTheToc) {
-  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
-  ASSERT_TRUE(ProbeDisc(Track('D', 2)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 2))));
   EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
   EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
-  ASSERT_TRUE(ProbeDisc(Track('E', 2)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 2))));
   EXPECT_EQ(TocReads(g_e), 2u) << "E's serial differs from D's";
   EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
 }
 
 TEST_F(Probe, APlaylistOfNinetyNineTracksCostsOneTocRequest) {
   g_d.InsertDisc(Make99TrackDisc());
-  for (int n = 1; n <= 99; ++n) ASSERT_TRUE(ProbeDisc(Track('D', n))) << n;
+  for (int n = 1; n <= 99; ++n) ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', n)))) << n;
   EXPECT_EQ(TocReads(g_d), 1u);
   EXPECT_EQ(DeviceRequests(g_d), 1u);
   EXPECT_EQ(PlaybackState.TocBuffer.LastTrack, 99);
 }
 
 TEST_F(Probe, ADiscOfUnknownSerialIsReadEveryTime) {
-  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   g_d.InsertDisc(MakeAudioDisc({3000}, 0));
-  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
-  ASSERT_TRUE(ProbeDisc(Track('D', 1)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(TocReads(g_d), 2u);
   EXPECT_EQ(PlaybackState.TocSerial, 0u) << "the buffer no longer holds E's TOC";
   EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
-  ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   EXPECT_EQ(TocReads(g_e), 2u);
   EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
 }
@@ -189,10 +190,10 @@ TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
   };
   for (const Case& c : cases) {
     SetUp();
-    ASSERT_TRUE(ProbeDisc(Track('E', 1)));
+    ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
     TDiscTOC before = PlaybackState.TocBuffer;
     c.arrange();
-    EXPECT_FALSE(ProbeDisc(Track('D', 1))) << c.what;
+    EXPECT_FALSE(ProbeDisc(ParseTrackName(Track('D', 1)))) << c.what;
     EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0002u) << c.what;
     EXPECT_EQ(std::memcmp(&before, &PlaybackState.TocBuffer, sizeof before), 0) << c.what;
   }
@@ -203,7 +204,7 @@ TEST_F(Probe, AspiWithoutDevicesAnswersFalse) {
   uint8_t count = settings.AspiDevices.AspiDeviceCount;
   DriveSettings('D').Interface = kInterfaceAspi;
   settings.AspiDevices.AspiDeviceCount = 0;
-  EXPECT_FALSE(ProbeDisc(Track('D', 1)));
+  EXPECT_FALSE(ProbeDisc(ParseTrackName(Track('D', 1))));
   settings.AspiDevices.AspiDeviceCount = count;
   EXPECT_EQ(DeviceRequests(g_d), 0u);
 }
@@ -227,18 +228,18 @@ TEST_F(Probe, NamesWithoutALetterDriveNeverReachTheSystem) {
   g_bench->ClearRecords();
   for (const char* name : {"\\\\server\\share\\Track01.cda", "cda://\\\\.\\d,1", "cda://abc,3", "cd://e",
                            "cda://1,1", "Track01.cda"})
-    EXPECT_FALSE(ProbeDisc(name)) << name;
+    EXPECT_FALSE(ProbeDisc(ParseTrackName(name))) << name;
   EXPECT_EQ(g_volume_queries, 0);
   EXPECT_TRUE(g_bench->Opens().empty());
   EXPECT_EQ(g_d.Counts().Total() + g_e.Counts().Total(), 0u);
-  EXPECT_TRUE(ProbeDisc(Track('D', 1)));
+  EXPECT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(g_volume_queries, 1) << "a drive letter is asked";
   RestoreImports(patched);
 }
 
 TEST_F(Probe, ADriveWithoutSettingsAnswersFalse) {
   // F is not a drive of this machine: no volume, no settings record.
-  EXPECT_FALSE(ProbeDisc("F:\\Track01.cda"));
+  EXPECT_FALSE(ProbeDisc(ParseTrackName("F:\\Track01.cda")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/win32/configuration_unit.h"
+#include "disc/locator.h"
 #include "device/win32/cdaspi.h"
 #include "metadata/win32/cddb_info.h"
 #include "win32/device_bench.h"
@@ -81,10 +82,10 @@ TEST_F(Settings, DrivesArePairedWithAspiDevicesInLetterOrder) {
 
   settings.Load(ini_.Path());
   EXPECT_EQ(e.DeviceNumber, 0) << "255 never survives Load";
-  EXPECT_EQ(settings.FindDrive("e:\\Track02.cda"), &e);
-  EXPECT_EQ(settings.FindDrive("cda://d,1"), &d);
-  EXPECT_EQ(settings.FindDrive("F:\\Track01.cda"), nullptr);
-  EXPECT_EQ(settings.FindDrive("C:\\Track01.cda"), nullptr);
+  EXPECT_EQ(settings.FindDrive(DriveOfFile("e:\\Track02.cda")), &e);
+  EXPECT_EQ(settings.FindDrive(DriveOfFile("cda://d,1")), &d);
+  EXPECT_EQ(settings.FindDrive(DriveOfFile("F:\\Track01.cda")), nullptr);
+  EXPECT_EQ(settings.FindDrive(DriveOfFile("C:\\Track01.cda")), nullptr);
 }
 
 TEST_F(Settings, MoreThanFifteenDrivesKeepsTheFirstFifteen) {
@@ -233,7 +234,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   TCFG settings(&info_);
   EXPECT_EQ(settings.Values.DriveCount, 0u);
   settings.Load(ini_.Path());
-  EXPECT_EQ(settings.FindDrive("D:\\Track01.cda"), nullptr);
+  EXPECT_EQ(settings.FindDrive(DriveOfFile("D:\\Track01.cda")), nullptr);
   settings.Values.UseLocalCDDB = true;
   settings.Save();
   EXPECT_EQ(ini_.Keys(kSection),

@@ -80,4 +80,4 @@ void TCFG::SetCDDBInfo(TCDDBInfo* cddb_info) {
   ApplyCDDBSettings();
 }
 
-TDrive* TCFG::FindDrive(std::string_view track_name) { return FindDriveIn(Values, track_name); }
+TDrive* TCFG::FindDrive(std::string_view drive) { return FindDriveIn(Values, drive); }

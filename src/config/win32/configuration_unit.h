@@ -32,9 +32,9 @@ class TCFG {
   // For settings made before the disc-information object: it gets the CDDB
   // settings at once.
   void SetCDDBInfo(TCDDBInfo* cddb_info);
-  // The record of a track name's drive inside Values, or null. It stays valid
-  // for the object's life.
-  TDrive* FindDrive(std::string_view track_name);
+  // The record of a drive ("D:") inside Values, or null. It stays valid for
+  // the object's life.
+  TDrive* FindDrive(std::string_view drive);
 
   std::string FileName;  // empty until Load
   TCDDBInfo* CDDBInfo;

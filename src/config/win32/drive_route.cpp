@@ -1,15 +1,14 @@
 #include "config/win32/drive_route.h"
 
 #include "device/win32/drives.h"
-#include "disc/locator.h"
 
-bool FindDriveRoute(TCFG& settings, std::string_view track_name, TDriveRoute& route) {
-  const TDrive* drive = settings.FindDrive(track_name);
+bool FindDriveRoute(TCFG& settings, const std::string& drive_name, TDriveRoute& route) {
+  const TDrive* drive = settings.FindDrive(drive_name);
   if (!drive) return false;
   route.ops = DriveOfInterface(drive->Interface);
   if (!route.ops) return false;
   route.address = TDriveAddress{};
-  route.address.drive = DriveOfFile(track_name);
+  route.address.drive = drive_name;
   route.address.single_request = true;
   // An empty table already stands for unusable ASPI; a device number from a
   // hand-edited file must still name an entry.

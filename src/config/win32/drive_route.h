@@ -3,7 +3,7 @@
 // drive for itself alone (the disc probe, the CD-Text read).
 #pragma once
 
-#include <string_view>
+#include <string>
 
 #include "config/win32/configuration_unit.h"
 #include "device/drive_ops.h"
@@ -13,7 +13,8 @@ struct TDriveRoute {
   TDriveAddress address;
 };
 
-// False when the name's drive has no settings or its Interface names no table.
+// The route to drive ("D:"). False when the drive has no settings or its
+// Interface names no table.
 // An ASPI device number outside the device table leaves the address without
 // a device; the ASPI table then refuses to open it.
-bool FindDriveRoute(TCFG& settings, std::string_view track_name, TDriveRoute& route);
+bool FindDriveRoute(TCFG& settings, const std::string& drive, TDriveRoute& route);

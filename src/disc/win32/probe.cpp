@@ -2,7 +2,6 @@
 
 #include "common/common.h"
 #include "disc/current_disc.h"
-#include "disc/locator.h"
 
 namespace {
 
@@ -16,8 +15,8 @@ bool IsLetterDrive(const std::string& drive) {
 
 }  // namespace
 
-bool FindProbeTarget(std::string_view track_name, TProbeTarget& target) {
-  target.drive = DriveOfFile(track_name);
+bool FindProbeTarget(const std::string& drive, TProbeTarget& target) {
+  target.drive = drive;
   if (!IsLetterDrive(target.drive)) return false;
   target.serial = VolumeSerial(target.drive);
   return true;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "device/drive_ops.h"
 #include "disc/win32/volume_serial.h"
@@ -18,9 +17,9 @@ struct TProbeTarget {
   uint32_t serial = 0;
 };
 
-// False when the name names no drive letter. The serial is 0 when the query
-// fails or the disc has none.
-bool FindProbeTarget(std::string_view track_name, TProbeTarget& target);
+// The target of drive ("D:", as a parsed track name gives it). False when it
+// is no drive letter. The serial is 0 when the query fails or the disc has none.
+bool FindProbeTarget(const std::string& drive, TProbeTarget& target);
 
 // True when the current disc is now the target's. False, silently, when a
 // read was needed and `ops` is null (the drive has no table), the drive does

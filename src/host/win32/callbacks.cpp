@@ -12,6 +12,7 @@
 #include "config/win32/config_dialog.h"
 #include "config/win32/configuration_unit.h"
 #include "disc/current_disc.h"
+#include "disc/locator.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/win32/info_unit.h"
 #include "playback/win32/play_start.h"
@@ -44,7 +45,7 @@ void HOST_CALL About(void* parent) {
 int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
     GetConfiguration();  // the disc-information object gets its settings, which enable OK
-    ShowInfoBox(static_cast<HWND>(parent), file ? file : "", GetCDDBInfo(), CurrentDisc.Toc,
+    ShowInfoBox(static_cast<HWND>(parent), ParseTrackName(file ? file : ""), GetCDDBInfo(), CurrentDisc.Toc,
                 CurrentDisc.Description);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
@@ -53,8 +54,9 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
 }
 
 int HOST_CALL Play(const char* file) {
-  if (!TakePlayRequest(file ? file : "")) return -1;
-  return PlayTrack(ModuleRecord(), GetConfiguration());
+  const TTrackName track = ParseTrackName(file ? file : "");
+  if (!TakePlayRequest(track)) return -1;
+  return PlayTrack(ModuleRecord(), GetConfiguration(), track);
 }
 
 void HOST_CALL Pause() { PausePlayback(ModuleRecord()); }

@@ -7,35 +7,35 @@
 #include "disc/win32/probe.h"
 #include "host/win32/lifecycle.h"
 
-bool ProbeDisc(std::string_view track_name) {
+bool ProbeDisc(const TTrackName& track) {
   TProbeTarget target;
-  if (!FindProbeTarget(track_name, target)) return false;
+  if (!FindProbeTarget(track.drive, target)) return false;
   TCFG& settings = GetConfiguration();
-  const TDrive* options = settings.FindDrive(track_name);
+  const TDrive* options = settings.FindDrive(track.drive);
   // A hung drive answers as one without a disc, at once, even for a TOC that
   // is at hand: it is not to be played.
   THungDriveKey key{target.drive, target.serial, options ? *options : TDrive{}};
   if (options && IsDriveHung(key)) return false;
   TDriveRoute route;
-  bool routed = FindDriveRoute(settings, track_name, route);
+  bool routed = FindDriveRoute(settings, track.drive, route);
   TDriveOutcome outcome;
   bool current = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
   if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
   return current;
 }
 
-bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs) {
+bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs) {
   packs.clear();
   TCFG& settings = GetConfiguration();
   TDriveRoute route;
-  if (!FindDriveRoute(settings, track_name, route)) return false;
+  if (!FindDriveRoute(settings, track.drive, route)) return false;
   TDriveOutcome outcome;
   bool read = ReadDiscCdText(*route.ops, route.address, packs, outcome);
   // Like any request: a drive that stopped answering here would keep the
   // next title or Play waiting again.
   TProbeTarget target;
-  const TDrive* options = settings.FindDrive(track_name);
-  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track_name, target))
+  const TDrive* options = settings.FindDrive(track.drive);
+  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track.drive, target))
     MarkDriveHung({target.drive, target.serial, *options});
   return read;
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
-// The disc probe (disc/win32/probe.h) for the name's drive. False also for a
+#include "disc/locator.h"
+
+// The disc probe (disc/win32/probe.h) for the track's drive. False also for a
 // drive marked hung; a probe whose drive stops answering marks it.
-bool ProbeDisc(std::string_view track_name);
-// The CD-Text of the disc in the name's drive (disc/win32/disc_cd_text.h);
+bool ProbeDisc(const TTrackName& track);
+// The CD-Text of the disc in the track's drive (disc/win32/disc_cd_text.h);
 // false also when the drive has no settings or its Interface names no table.
 // A drive that stops answering the request is marked hung, as by the probe.
-bool ReadDiscCdText(std::string_view track_name, std::vector<uint8_t>& packs);
+bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs);

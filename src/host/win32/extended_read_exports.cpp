@@ -24,11 +24,12 @@ void Put(int* field, int value) {
 
 intptr_t Open(std::string_view name, int* size, int* bps, int* nch, int* srate) {
   if (!ClaimsFile(name)) return 0;
+  const TTrackName track = ParseTrackName(name);
   TDrive drive;
   TAspiDeviceTable devices;
-  if (!SnapshotDriveSettings(name, drive, devices)) return 0;
+  if (!SnapshotDriveSettings(track.drive, drive, devices)) return 0;
   uint32_t sectors = 0;
-  intptr_t handle = OpenExtendedTrack(name, drive, devices, sectors);
+  intptr_t handle = OpenExtendedTrack(track, drive, devices, sectors);
   if (handle == 0) return 0;
   Put(size, static_cast<int>(sectors * kSectorBytes));
   Put(bps, kBitsPerSample);

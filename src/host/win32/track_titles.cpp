@@ -28,7 +28,7 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A disc not described yet is described and looked up. Serial and TOC are
 // compared alike: discs without a volume serial differ only in their TOC.
-void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const std::string& name) {
+void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const TTrackName& name) {
   const TDiscTOC& toc = current.Toc;
   if (!IsUsableToc(toc)) {
     info.Clear();
@@ -61,8 +61,8 @@ TDiscNames AnsiNamesForTrack(const TCDDBInfo& info, unsigned track) {
 }
 
 std::string TitleAndLength(const char* file, int& length_ms) {
-  std::string name = (file && *file) ? std::string(file) : PlaybackState.CurrentFileName;
-  uint32_t track = TrackOfFile(name);
+  const TTrackName name = ParseTrackName((file && *file) ? std::string(file) : PlaybackState.CurrentFileName);
+  const uint32_t track = name.track;
   if (track == 0) return "File not found";
   std::string title = "CD Track " + std::to_string(track);
   GetConfiguration();  // settings loaded, so the disc-information object has its sources
@@ -78,7 +78,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   if (!info->Names().Valid) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, AnsiNamesForTrack(*info, track), track,
-                             name);
+                             name.file);
 }
 
 }  // namespace

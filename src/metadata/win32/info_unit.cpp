@@ -113,12 +113,12 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
   }
 }
 
-void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
+void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TDiscTOC& toc,
                  const TDiscDescription& disc) {
   // One box at a time: its track and names are module-wide.
   if (InfoBoxOpen) return;
-  InfoTrackName = track_name;
-  InfoTrack = TrackOfFile(track_name);
+  InfoTrackName = track.file;
+  InfoTrack = track.track;
   InfoHasTrack = InfoBoxHasTrack(toc, InfoTrack);
   InfoTarget = info;
   InfoText = InfoBoxText(toc, InfoTrack);

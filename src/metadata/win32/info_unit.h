@@ -11,15 +11,16 @@
 
 #include "device/toc.h"
 #include "disc/disc_description.h"
+#include "disc/locator.h"
 
 class TCDDBInfo;
 
-// Runs the box modally, owned by `parent`, for the track `track_name` names;
+// Runs the box modally, owned by `parent`, for `track`;
 // returns when it has closed. The box describes the track from `toc` as it is
 // now (the disc `disc` describes, the current disc's description) and never
 // reads the disc; it shows and stores names for that disc only. `info` may be null: the box then
 // only shows. Does nothing while an Info Box is already open.
-void ShowInfoBox(HWND parent, const std::string& track_name, TCDDBInfo* info, const TDiscTOC& toc,
+void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TDiscTOC& toc,
                  const TDiscDescription& disc);
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The text of one of the box's edit controls, at most 2047 UTF-16 units, as UTF-8.

@@ -52,13 +52,11 @@ void RouteThrough(uint8_t interface_number, const TDrive& drive, TAspiDeviceTabl
 
 }  // namespace
 
-intptr_t OpenExtendedTrack(std::string_view name, const TDrive& drive, TAspiDeviceTable& devices,
+intptr_t OpenExtendedTrack(const TTrackName& track, const TDrive& drive, TAspiDeviceTable& devices,
                            uint32_t& sectors) {
   sectors = 0;
-  uint32_t track = TrackOfFile(name);
-  if (track == 0) return 0;
-  std::string drive_name = DriveOfFile(name);
-  TExtendedReadSetup setup = SetupOf(drive, track, drive_name, VolumeSerial(drive_name));
+  if (track.track == 0) return 0;
+  TExtendedReadSetup setup = SetupOf(drive, track.track, track.drive, VolumeSerial(track.drive));
   if (IsDriveHung(setup.drive_key)) return 0;
 
   auto read = std::unique_ptr<TExtendedRead>(new (std::nothrow) TExtendedRead);

@@ -5,15 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "config/settings_values.h"
 #include "device/aspi_devices.h"
+#include "disc/locator.h"
 
 // The handle of the track's open read (see playback/extended_handles.h) and
 // its length in sectors; 0 for a name without a track, a drive marked hung,
 // no disc, a track not on the disc, a data track, or a drive that no
 // interface opens and reads. devices is the caller's copy, in which an ASPI
 // drive's address is resolved.
-intptr_t OpenExtendedTrack(std::string_view name, const TDrive& drive, TAspiDeviceTable& devices,
+intptr_t OpenExtendedTrack(const TTrackName& track, const TDrive& drive, TAspiDeviceTable& devices,
                            uint32_t& sectors);

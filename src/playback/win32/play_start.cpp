@@ -88,21 +88,20 @@ bool StartPlayback(In_Module& host, TCFG& settings, uint16_t mask) {
 
 }  // namespace
 
-bool TakePlayRequest(const std::string& name) {
+bool TakePlayRequest(const TTrackName& track) {
   TPlaybackState& s = PlaybackState;
-  s.CurrentFileName = name;
-  s.TrackNumber = TrackOfFile(name);
+  s.CurrentFileName = track.file;
+  s.TrackNumber = track.track;
   return s.TrackNumber != 0;
 }
 
-int PlayTrack(In_Module& host, TCFG& settings) {
+int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
   TPlaybackState& s = PlaybackState;
-  const std::string name = s.CurrentFileName;
-  TDrive* drive = settings.FindDrive(name);
+  TDrive* drive = settings.FindDrive(track.drive);
   if (!drive) return -2;
   CopyDriveSettings(*drive, settings.AspiDevices);
   TPlaySetup setup;
-  setup.address.drive = DriveOfFile(name);
+  setup.address.drive = track.drive;
   setup.serial = VolumeSerial(setup.address.drive);
   setup.drive_key = {setup.address.drive, setup.serial, *drive};
   // Its failure was told when it stopped answering; asking again would only
@@ -116,7 +115,7 @@ int PlayTrack(In_Module& host, TCFG& settings) {
       s.ActiveInterface = NextInterface(s.ActiveInterface);
       ForgetDiscSerial();  // read the TOC again through the new interface
     }
-    drive = settings.FindDrive(name);
+    drive = settings.FindDrive(track.drive);
     if (!drive) break;
     setup.drive_ops = DriveOfInterface(s.ActiveInterface);
     setup.address.aspi_device_known = false;
@@ -138,7 +137,7 @@ int PlayTrack(In_Module& host, TCFG& settings) {
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {
-      TDrive* record = settings.FindDrive(name);
+      TDrive* record = settings.FindDrive(track.drive);
       std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
       if (record) record->Interface = s.ActiveInterface;
     }
