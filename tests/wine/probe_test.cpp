@@ -23,7 +23,7 @@ VirtualDrive g_d, g_e;
 
 TDrive& DriveSettings(char letter) {
   std::string name = std::string(1, letter) + ":\\Track01.cda";
-  TDrive* drive = GetConfiguration().FindDrive(DriveOfFile(name));
+  TDrive* drive = GetConfiguration().FindDrive(ParseTrackName(name));
   if (drive) return *drive;
   ADD_FAILURE() << "no settings for " << letter;
   static TDrive unused;

@@ -82,10 +82,10 @@ TEST_F(Settings, DrivesArePairedWithAspiDevicesInLetterOrder) {
 
   settings.Load(ini_.Path());
   EXPECT_EQ(e.DeviceNumber, 0) << "255 never survives Load";
-  EXPECT_EQ(settings.FindDrive(DriveOfFile("e:\\Track02.cda")), &e);
-  EXPECT_EQ(settings.FindDrive(DriveOfFile("cda://d,1")), &d);
-  EXPECT_EQ(settings.FindDrive(DriveOfFile("F:\\Track01.cda")), nullptr);
-  EXPECT_EQ(settings.FindDrive(DriveOfFile("C:\\Track01.cda")), nullptr);
+  EXPECT_EQ(settings.FindDrive(ParseTrackName("e:\\Track02.cda")), &e);
+  EXPECT_EQ(settings.FindDrive(ParseTrackName("cda://d,1")), &d);
+  EXPECT_EQ(settings.FindDrive(ParseTrackName("F:\\Track01.cda")), nullptr);
+  EXPECT_EQ(settings.FindDrive(ParseTrackName("C:\\Track01.cda")), nullptr);
 }
 
 TEST_F(Settings, MoreThanFifteenDrivesKeepsTheFirstFifteen) {
@@ -234,7 +234,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   TCFG settings(&info_);
   EXPECT_EQ(settings.Values.DriveCount, 0u);
   settings.Load(ini_.Path());
-  EXPECT_EQ(settings.FindDrive(DriveOfFile("D:\\Track01.cda")), nullptr);
+  EXPECT_EQ(settings.FindDrive(ParseTrackName("D:\\Track01.cda")), nullptr);
   settings.Values.UseLocalCDDB = true;
   settings.Save();
   EXPECT_EQ(ini_.Keys(kSection),

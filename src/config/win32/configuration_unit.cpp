@@ -80,4 +80,4 @@ void TCFG::SetCDDBInfo(TCDDBInfo* cddb_info) {
   ApplyCDDBSettings();
 }
 
-TDrive* TCFG::FindDrive(std::string_view drive) { return FindDriveIn(Values, drive); }
+TDrive* TCFG::FindDrive(const TTrackName& track) { return FindDriveIn(Values, track.drive); }

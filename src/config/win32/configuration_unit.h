@@ -10,6 +10,7 @@
 
 #include "config/settings_values.h"
 #include "device/aspi_devices.h"
+#include "disc/locator.h"
 
 class TCDDBInfo;
 
@@ -32,9 +33,9 @@ class TCFG {
   // For settings made before the disc-information object: it gets the CDDB
   // settings at once.
   void SetCDDBInfo(TCDDBInfo* cddb_info);
-  // The record of a drive ("D:") inside Values, or null. It stays valid for
-  // the object's life.
-  TDrive* FindDrive(std::string_view drive);
+  // The record of the track's drive inside Values, or null. It stays valid
+  // for the object's life.
+  TDrive* FindDrive(const TTrackName& track);
 
   std::string FileName;  // empty until Load
   TCDDBInfo* CDDBInfo;

@@ -2,13 +2,13 @@
 
 #include "device/win32/drives.h"
 
-bool FindDriveRoute(TCFG& settings, const std::string& drive_name, TDriveRoute& route) {
-  const TDrive* drive = settings.FindDrive(drive_name);
+bool FindDriveRoute(TCFG& settings, const TTrackName& track, TDriveRoute& route) {
+  const TDrive* drive = settings.FindDrive(track);
   if (!drive) return false;
   route.ops = DriveOfInterface(drive->Interface);
   if (!route.ops) return false;
   route.address = TDriveAddress{};
-  route.address.drive = drive_name;
+  route.address.drive = track.drive;
   route.address.single_request = true;
   // An empty table already stands for unusable ASPI; a device number from a
   // hand-edited file must still name an entry.

@@ -3,8 +3,6 @@
 // drive for itself alone (the disc probe, the CD-Text read).
 #pragma once
 
-#include <string>
-
 #include "config/win32/configuration_unit.h"
 #include "device/drive_ops.h"
 
@@ -13,8 +11,8 @@ struct TDriveRoute {
   TDriveAddress address;
 };
 
-// The route to drive ("D:"). False when the drive has no settings or its
+// The route to the track's drive. False when the drive has no settings or its
 // Interface names no table.
 // An ASPI device number outside the device table leaves the address without
 // a device; the ASPI table then refuses to open it.
-bool FindDriveRoute(TCFG& settings, const std::string& drive, TDriveRoute& route);
+bool FindDriveRoute(TCFG& settings, const TTrackName& track, TDriveRoute& route);

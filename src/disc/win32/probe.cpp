@@ -15,8 +15,8 @@ bool IsLetterDrive(const std::string& drive) {
 
 }  // namespace
 
-bool FindProbeTarget(const std::string& drive, TProbeTarget& target) {
-  target.drive = drive;
+bool FindProbeTarget(const TTrackName& track, TProbeTarget& target) {
+  target.drive = track.drive;
   if (!IsLetterDrive(target.drive)) return false;
   target.serial = VolumeSerial(target.drive);
   return true;

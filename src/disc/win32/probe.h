@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
+#include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
 
 // The drive a track name names ("D:") and the volume serial of its disc.
@@ -17,9 +18,9 @@ struct TProbeTarget {
   uint32_t serial = 0;
 };
 
-// The target of drive ("D:", as a parsed track name gives it). False when it
-// is no drive letter. The serial is 0 when the query fails or the disc has none.
-bool FindProbeTarget(const std::string& drive, TProbeTarget& target);
+// The target of the track's drive. False when it is no drive letter. The
+// serial is 0 when the query fails or the disc has none.
+bool FindProbeTarget(const TTrackName& track, TProbeTarget& target);
 
 // True when the current disc is now the target's. False, silently, when a
 // read was needed and `ops` is null (the drive has no table), the drive does

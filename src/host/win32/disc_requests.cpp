@@ -9,15 +9,15 @@
 
 bool ProbeDisc(const TTrackName& track) {
   TProbeTarget target;
-  if (!FindProbeTarget(track.drive, target)) return false;
+  if (!FindProbeTarget(track, target)) return false;
   TCFG& settings = GetConfiguration();
-  const TDrive* options = settings.FindDrive(track.drive);
+  const TDrive* options = settings.FindDrive(track);
   // A hung drive answers as one without a disc, at once, even for a TOC that
   // is at hand: it is not to be played.
   THungDriveKey key{target.drive, target.serial, options ? *options : TDrive{}};
   if (options && IsDriveHung(key)) return false;
   TDriveRoute route;
-  bool routed = FindDriveRoute(settings, track.drive, route);
+  bool routed = FindDriveRoute(settings, track, route);
   TDriveOutcome outcome;
   bool current = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
   if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
@@ -28,14 +28,14 @@ bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs) {
   packs.clear();
   TCFG& settings = GetConfiguration();
   TDriveRoute route;
-  if (!FindDriveRoute(settings, track.drive, route)) return false;
+  if (!FindDriveRoute(settings, track, route)) return false;
   TDriveOutcome outcome;
   bool read = ReadDiscCdText(*route.ops, route.address, packs, outcome);
   // Like any request: a drive that stopped answering here would keep the
   // next title or Play waiting again.
   TProbeTarget target;
-  const TDrive* options = settings.FindDrive(track.drive);
-  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track.drive, target))
+  const TDrive* options = settings.FindDrive(track);
+  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track, target))
     MarkDriveHung({target.drive, target.serial, *options});
   return read;
 }

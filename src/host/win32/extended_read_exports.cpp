@@ -27,7 +27,7 @@ intptr_t Open(std::string_view name, int* size, int* bps, int* nch, int* srate) 
   const TTrackName track = ParseTrackName(name);
   TDrive drive;
   TAspiDeviceTable devices;
-  if (!SnapshotDriveSettings(track.drive, drive, devices)) return 0;
+  if (!SnapshotDriveSettings(track, drive, devices)) return 0;
   uint32_t sectors = 0;
   intptr_t handle = OpenExtendedTrack(track, drive, devices, sectors);
   if (handle == 0) return 0;

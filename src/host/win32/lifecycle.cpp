@@ -50,10 +50,10 @@ TCFG& GetConfiguration() {
   return SettingsLocked();
 }
 
-bool SnapshotDriveSettings(std::string_view drive_name, TDrive& drive, TAspiDeviceTable& devices) {
+bool SnapshotDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices) {
   std::unique_lock<std::mutex> lock = LockDriveSettings();
   TCFG& settings = SettingsLocked();
-  const TDrive* record = settings.FindDrive(drive_name);
+  const TDrive* record = settings.FindDrive(track);
   if (!record) return false;
   drive = *record;
   devices = settings.AspiDevices;

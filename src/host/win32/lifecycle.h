@@ -8,6 +8,7 @@
 
 #include "config/settings_values.h"
 #include "device/aspi_devices.h"
+#include "disc/locator.h"
 
 class TCFG;
 class TCDDBInfo;
@@ -21,8 +22,8 @@ TCDDBInfo* GetCDDBInfo();
 // lookup thread and only posts a message.
 void NotifyTitleUpdate(TCDDBInfo* sender);
 
-// Any thread: copies of the read options of a drive ("D:") and of the
+// Any thread: copies of the read options of the track's drive and of the
 // ASPI device table, taken under the settings lock (config/settings_lock.h;
 // the settings object is made here if it does not exist yet). False when the
 // drive has no settings.
-bool SnapshotDriveSettings(std::string_view drive_name, TDrive& drive, TAspiDeviceTable& devices);
+bool SnapshotDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices);

@@ -97,7 +97,7 @@ bool TakePlayRequest(const TTrackName& track) {
 
 int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
   TPlaybackState& s = PlaybackState;
-  TDrive* drive = settings.FindDrive(track.drive);
+  TDrive* drive = settings.FindDrive(track);
   if (!drive) return -2;
   CopyDriveSettings(*drive, settings.AspiDevices);
   TPlaySetup setup;
@@ -115,7 +115,7 @@ int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
       s.ActiveInterface = NextInterface(s.ActiveInterface);
       ForgetDiscSerial();  // read the TOC again through the new interface
     }
-    drive = settings.FindDrive(track.drive);
+    drive = settings.FindDrive(track);
     if (!drive) break;
     setup.drive_ops = DriveOfInterface(s.ActiveInterface);
     setup.address.aspi_device_known = false;
@@ -137,7 +137,7 @@ int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {
-      TDrive* record = settings.FindDrive(track.drive);
+      TDrive* record = settings.FindDrive(track);
       std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
       if (record) record->Interface = s.ActiveInterface;
     }
