@@ -207,9 +207,12 @@ TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
     DeleteFileA((directory + file).c_str());
   RemoveDirectoryA(directory.c_str());
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("   1    4:24  m-flo - the Love Bug\r\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("   3  "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("m-flo - the Love Bug (cover)\r\n"), std::string::npos) << run.output;
+  // Tracks 1 and 3 are credited to other artists than the release ("m-flo"),
+  // track 1 to "m-flo\u2665BoA", its heart in the code page or "?".
+  EXPECT_NE(run.output.find("   1    4:24  m-flo"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("BoA - the Love Bug\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("   3    4:26  BAGDAD CAFE THE trench town - the Love Bug (cover)\r\n"), std::string::npos)
+      << run.output;
 }
 
 TEST(HostTool, RefusesAnImageLongerThanACdHolds) {

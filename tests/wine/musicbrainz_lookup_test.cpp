@@ -261,8 +261,9 @@ TEST_F(MusicBrainzNames, EachAnswerNamesTheDiscAndIsStoredForTheNextRun) {
       {"second medium of a set", VectorDisc(kMedium2Id, 0x3B000001), "Distance - V", "Distance - Misfit", 9},
       {"two releases, non-Latin titles", VectorDisc("W01Qvrvwkaz2Cm.IQm55_RHoRxs-", 0x3B000002),
        Ansi("7人祭 - サマーれげぇ!レインボー"), Ansi("7人祭 - サマーれげぇ!レインボー (instrumental)"), 3},
-      {"credit with a join phrase", ReleaseFileDisc(0x3B000003), "m-flo - the Love Bug",
-       "m-flo - the Love Bug (cover)", 3},
+      // The release is m-flo's; tracks 1 and 3 are credited to others.
+      {"credit with a join phrase", ReleaseFileDisc(0x3B000003), Ansi("m-flo♥BoA - the Love Bug"),
+       "BAGDAD CAFE THE trench town - the Love Bug (cover)", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,7 +317,7 @@ TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
   session.drive.InsertDisc(second);
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
   ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
-  EXPECT_EQ(session.Title("D:\\Track01.cda"), "m-flo - the Love Bug");
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), Ansi("m-flo♥BoA - the Love Bug"));
   Sleep(300);
   EXPECT_EQ(session.TitleUpdates(), 1u) << "only the second lookup asks for titles";
   EXPECT_TRUE(LocalRecord(first.volume_serial).empty());
@@ -355,7 +356,7 @@ TEST_F(MusicBrainzNames, IsAskedBeforeTheCddbServerWhichNamesWhatItDoesNotKnow) 
     bool cddb_asked;
   };
   const Case cases[] = {
-      {"known to MusicBrainz", ReleaseFileDisc(0x3B000050), "m-flo - the Love Bug", false},
+      {"known to MusicBrainz", ReleaseFileDisc(0x3B000050), Ansi("m-flo♥BoA - the Love Bug"), false},
       // The demo disc, which the CDDB test server knows as misc 23009605.
       {"known to the CDDB server only", MakeAudioDisc({1500, 1875, 2250, 2625, 3000}, 0x3B000051),
        "Vantrel Demo Ensemble - A440 Sine", true},
