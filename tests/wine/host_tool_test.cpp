@@ -354,8 +354,37 @@ TEST(HostTool, PlaysTheLastAudioTrackOfAnEnhancedCdToItsSessionsEnd) {
   EXPECT_TRUE(WavHoldsSectors(wav, 76, 150));
 }
 
+// --rip reads through the extended read, not the playback path: a
+// pre-emphasised track comes out as the disc holds it, where --play filters it.
+TEST(HostTool, RipsATrackOfADiscImageWithTheDiscsExactSamples) {
+  TempDirectory directory;
+  std::string cue = directory.File("rip.cue");
+  directory.File("rip.bin");
+  std::string wav = directory.File("rip.wav");
+  DiscModel layout = MakeAudioDisc({76, 150});
+  layout.tracks[0].control = kControlPreEmphasis;
+  std::vector<uint8_t> audio = NoiseSectors(226, 7);
+  std::string error;
+  ASSERT_TRUE(WriteCueImageOfAudio(layout, audio, cue.substr(0, cue.rfind('\\')), "rip", error)) << error;
+  ToolRun run = RunTool("--image \"" + cue + "\" --rip 1 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("ripping D:\\Track01.cda: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(wav + ": 178752 bytes of audio (0:01)"), std::string::npos) << run.output;
+  EXPECT_TRUE(WavSamples(wav) == std::vector<uint8_t>(audio.begin(), audio.begin() + 76 * 2352));
+}
+
+TEST(HostTool, ARipThatCannotBeReadLeavesNoFile) {
+  TempDirectory directory;
+  std::string wav = directory.File("none.wav");
+  ToolRun run = RunTool("--demo --rip 9 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("D:\\Track09.cda cannot be read"), std::string::npos) << run.output;
+  EXPECT_EQ(GetFileAttributesA(wav.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
-  for (const char* arguments : {"--bogus", "--play 0", "--play 100", "--seek 5 --list",
+  for (const char* arguments : {"--bogus", "--play 0", "--play 100", "--seek 5 --list", "--rip 0",
+                                "--demo --rip 1 --play 1", "--demo --rip 1 --seek 5", "--out x.wav --list",
                                 "--demo --image x.cue --list", "--image", "--demo",
                                 "--no-server --list"}) {
     ToolRun run = RunTool(arguments);

@@ -31,7 +31,7 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 
 const char* HostUsage() {
   return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--list] [--info N]"
-         " [--play N [--out file.wav] [--seek ms]]\n"
+         " [--play N [--out file.wav] [--seek ms] | --rip N [--out file.wav]]\n"
          "  (no arguments)  show the module record and play the demo disc's first track\n"
          "  --demo          serve a generated demo disc from a virtual drive\n"
          "  --no-server     the demo without its CDDB test server: names from the disc's CD-Text\n"
@@ -40,6 +40,8 @@ const char* HostUsage() {
          "  --list          list the tracks with their titles and lengths\n"
          "  --info N        show the CD Info Box text of track N\n"
          "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
+         "  --rip N         rip track N into a WAV file through the extended read, as a\n"
+         "                  player's ripper does: the disc's exact samples, or no file\n"
          "  --out F.wav     the WAV file to write\n"
          "  --seek ms       start playing this far into the track\n";
 }
@@ -67,6 +69,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     } else if (std::strcmp(arg, "--play") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return false;
       ++i;
+    } else if (std::strcmp(arg, "--rip") == 0) {
+      if (!ReadNumber(arg, value, 1, 99, options.rip_track, error)) return false;
+      ++i;
     } else if (std::strcmp(arg, "--seek") == 0) {
       if (!ReadNumber(arg, value, 0, 0x7FFFFFFF, options.seek_ms, error)) return false;
       options.seek = true;
@@ -90,12 +95,20 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     error = "--demo and --image exclude each other";
     return false;
   }
-  if (!options.play_track && (options.seek || !options.out_path.empty())) {
-    error = "--out and --seek need --play";
+  if (options.play_track && options.rip_track) {
+    error = "--play and --rip exclude each other";
     return false;
   }
-  if (!options.help && !options.list && !options.info_track && !options.play_track) {
-    error = "nothing to do: give --list, --info or --play";
+  if (!options.play_track && options.seek) {
+    error = "--seek needs --play";
+    return false;
+  }
+  if (!options.play_track && !options.rip_track && !options.out_path.empty()) {
+    error = "--out needs --play or --rip";
+    return false;
+  }
+  if (!options.help && !options.list && !options.info_track && !options.play_track && !options.rip_track) {
+    error = "nothing to do: give --list, --info, --play or --rip";
     return false;
   }
   return true;

@@ -9,6 +9,7 @@ struct HostOptions {
   bool list = false;
   int info_track = 0;  // 0: show no Info Box text
   int play_track = 0;  // 0: play nothing
+  int rip_track = 0;   // 0: rip nothing
   std::string out_path;  // empty: TrackNN.wav in the current directory
   int seek_ms = 0;
   bool seek = false;

@@ -1,6 +1,7 @@
 // vantrel-host: a small command-line player that loads in_Vantrel.dll the way a
 // host player does: it lists the tracks of a disc with the titles the plug-in
-// gives, shows a track's CD Info Box text and plays a track into a WAV file.
+// gives, shows a track's CD Info Box text, and plays a track into a WAV file or
+// rips it there through the plug-in's extended read.
 // Discs come from the machine's CD drives, or from a virtual drive holding a
 // disc image or a generated demo disc.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "info_box_text.h"
 #include "track_list.h"
 #include "wav_player.h"
+#include "wav_ripper.h"
 #include "config/settings_values.h"
 #include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
@@ -66,7 +68,7 @@ std::string DefaultWavName(int track) {
 
 // Lists and plays what the options ask for; false when any of it failed.
 // demo_titles: the demo's name sources, to say which named the disc; null otherwise.
-bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In_Module& module,
+bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, const LoadedPlugin& plugin,
          bool titles_expected, const DemoTitles* demo_titles) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
@@ -85,7 +87,13 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, In
                                                 : options.out_path;
     request.seek = options.seek;
     request.seek_ms = options.seek_ms;
-    ok = PlayToWav(host, module, request) && ok;
+    ok = PlayToWav(host, *plugin.record, request) && ok;
+  }
+  if (options.rip_track) {
+    RipRequest request;
+    request.track_name = TrackFileName(drives.front(), options.rip_track);
+    request.wav_path = options.out_path.empty() ? DefaultWavName(options.rip_track) : options.out_path;
+    ok = RipToWav(host, plugin.module, request) && ok;
   }
   for (const std::string& violation : host.Violations())
     std::fprintf(stderr, "vantrel-host: host contract broken: %s\n", violation.c_str());
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
     host.Attach(*plugin.record);
     if (source.Attach(plugin.module, error)) {
       host.StartPlugin();
-      ok = Run(options, source, host, *plugin.record, titles_expected, options.demo ? &titles : nullptr);
+      ok = Run(options, source, host, plugin, titles_expected, options.demo ? &titles : nullptr);
       host.StopPlugin();
     } else {
       std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "progress_bar.h"
 #include "track_list.h"
 #include "wav_writer.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 // Give up when the plug-in has written nothing for this long.
 constexpr DWORD kStallLimitMs = 30000;
-constexpr int kBarWidth = 30;
 
 // Takes the stream into the WAV file. With a seek, audio written before the
 // output was flushed for it belongs to the old position and is left out.
@@ -33,16 +33,6 @@ class WavSink : public PcmSink {
   std::atomic<uint64_t> bytes_{0};
   std::atomic<bool> failed_{false};
 };
-
-void DrawProgress(int played_ms, int length_ms) {
-  int filled = length_ms > 0 ? static_cast<int>(int64_t{played_ms} * kBarWidth / length_ms) : 0;
-  if (filled < 0) filled = 0;
-  if (filled > kBarWidth) filled = kBarWidth;
-  std::fprintf(stderr, "\r  [%.*s%.*s] %s / %s ", filled, "##############################",
-               kBarWidth - filled, "------------------------------",
-               MinutesSeconds(played_ms).c_str(), MinutesSeconds(length_ms).c_str());
-  std::fflush(stderr);
-}
 
 bool StopCommandPosted(RecordingHost& host) {
   for (const PostedMessage& posted : host.Messages())
