@@ -24,6 +24,7 @@ void TExtendedRead::Close() {
     buffer_.Abandon();
   else
     buffer_.Release();
+  buffer_abandoned_ = false;  // the next Prepare has a buffer of its own
   held_bytes_ = taken_bytes_ = 0;
 }
 
