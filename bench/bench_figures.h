@@ -1,9 +1,11 @@
-// What the benchmarks share: a fine clock and the spread of repeated runs.
+// What the benchmarks share: a fine clock, a thread's CPU time and the spread
+// of repeated runs.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Seconds on the performance counter.
@@ -16,6 +18,16 @@ inline double Now() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// User and kernel time of a thread, in seconds; also after it has ended.
+inline double ThreadCpuSeconds(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return -1;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
 }
 
 struct Spread {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_drive_settings.h"
 #include "bench_figures.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
@@ -32,25 +33,6 @@ constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSectorsPerMinute = 4500;
 
 using PatternTable = std::shared_ptr<const std::vector<uint8_t>>;
-
-double Seconds(const FILETIME& t) {
-  return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 1e7;
-}
-
-double ThreadCpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return -1;
-  return Seconds(kernel) + Seconds(user);
-}
-
-SettingsList DriveSettings(uint8_t interface_value, int buffer_size) {
-  std::string d = "D:\\";
-  return {{"UseCDDB", "0"},
-          {"UseLocalCDDB", "0"},
-          {"InterfaceOf" + d, std::to_string(interface_value)},
-          {"BufferSizeOf" + d, std::to_string(buffer_size)},
-          {"DeviceNumberOf" + d, "0"}};
-}
 
 struct ReadFigures {
   bool complete = false;
@@ -72,7 +54,7 @@ ReadFigures ReadTrack(const ExtendedReadClient& client, AllocationCounter& count
   if (!handle) return figures;
   std::thread reader([&] {
     std::vector<char> chunk(piece);
-    double cpu = ThreadCpuSeconds();
+    double cpu = ThreadCpuSeconds(GetCurrentThread());
     counter.Reset();
     double start = Now();
     size_t got;
@@ -84,7 +66,7 @@ ReadFigures ReadTrack(const ExtendedReadClient& client, AllocationCounter& count
     }
     figures.seconds = Now() - start;
     figures.allocations = counter.OnOtherThreads();
-    figures.cpu_seconds = ThreadCpuSeconds() - cpu;
+    figures.cpu_seconds = ThreadCpuSeconds(GetCurrentThread()) - cpu;
     figures.complete = got == 0;
   });
   reader.join();

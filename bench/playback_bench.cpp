@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "audio_response.h"
+#include "bench_drive_settings.h"
 #include "bench_figures.h"
 #include "playback/deemphasis.h"
 #include "sector_pattern.h"
@@ -40,26 +41,6 @@ constexpr uint32_t kSectorsPerMinute = 4500;
 constexpr DWORD kWaitMs = 600000;
 
 using PatternTable = std::shared_ptr<const std::vector<uint8_t>>;
-
-double Seconds(const FILETIME& t) {
-  return static_cast<double>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 1e7;
-}
-
-// User and kernel time of a thread, in seconds; also after it has ended.
-double ThreadCpuSeconds(HANDLE thread) {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return -1;
-  return Seconds(kernel) + Seconds(user);
-}
-
-SettingsList DriveSettings(uint8_t interface_value, int buffer_size) {
-  std::string d = "D:\\";
-  return {{"UseCDDB", "0"},
-          {"UseLocalCDDB", "0"},
-          {"InterfaceOf" + d, std::to_string(interface_value)},
-          {"BufferSizeOf" + d, std::to_string(buffer_size)},
-          {"DeviceNumberOf" + d, "0"}};
-}
 
 // One audio track of the given length whose sectors the drive copies from the table.
 DiscModel TableDisc(uint32_t sectors, const PatternTable& table) {

@@ -10,6 +10,7 @@
 
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
+#include "sector_stream_check.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -70,14 +71,6 @@ TEST_P(SlowFailingTrialRead, GivesUpAfterAFewSecondsWhateverTheRetrySetting) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, SlowFailingTrialRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
 
 // --- Unit attention -------------------------------------------------------------
-
-::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
-  if (pcm.size() != size_t{count} * kSectorBytes)
-    return ::testing::AssertionFailure() << pcm.size() / kSectorBytes << " sectors instead of " << count;
-  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
-  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
-  return ::testing::AssertionSuccess();
-}
 
 // Plays track n to its end; the PCM must hold its sectors.
 ::testing::AssertionResult PlaysTrack(PluginSession& s, int n) {

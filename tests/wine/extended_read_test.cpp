@@ -15,6 +15,7 @@
 #include "device/toc.h"
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
+#include "sector_stream_check.h"
 #include "win32/allocation_counter.h"
 #include "win32/extended_read_client.h"
 #include "win32/plugin_session.h"
@@ -43,15 +44,6 @@ SettingsList DriveSettings(uint8_t interface_value, bool ignore_errors = false, 
           {Key("ReadRetriesOf"), "2"},
           {Key("SpeedOf"), "4"},
           {Key("DeviceNumberOf"), "0"}};
-}
-
-::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
-  if (pcm.size() != size_t{count} * kSector)
-    return ::testing::AssertionFailure() << pcm.size() / kSector << " sectors (+" << pcm.size() % kSector
-                                         << " bytes) instead of " << count;
-  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
-  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
-  return ::testing::AssertionSuccess();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = kWaitMs) {

@@ -16,6 +16,7 @@
 
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
+#include "sector_stream_check.h"
 #include "win32/allocation_counter.h"
 #include "win32/iat_hook.h"
 #include "win32/plugin_session.h"
@@ -50,16 +51,6 @@ std::string SavedSetting(const char* prefix) {
   GetPrivateProfileStringA("Vantrel Input Plugin", Key(prefix).c_str(), "(none)", value, sizeof value,
                            SettingsFileOfThisProgram().c_str());
   return value;
-}
-
-// The PCM holds sectors first, first + 1, ... of the disc, count of them.
-::testing::AssertionResult HoldsSectors(const std::vector<uint8_t>& pcm, uint32_t first, uint32_t count) {
-  if (pcm.size() != size_t{count} * kSector)
-    return ::testing::AssertionFailure() << pcm.size() / kSector << " sectors (+" << pcm.size() % kSector
-                                         << " bytes) instead of " << count;
-  std::string fault = CheckSectorStream(pcm.data(), pcm.size(), first);
-  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
-  return ::testing::AssertionSuccess();
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& pcm, uint32_t first_sector, uint32_t count) {
