@@ -130,8 +130,10 @@ bool StandInServer::Start(const std::string& arguments) {
     Stop();
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // For a Linux program Wine makes no process or thread handle, and CreateProcess leaves
+  // leftovers of its own stack in their place: closing them closed whatever handle of ours
+  // had that number. In a terminal that was the thread's desktop, and the first window
+  // then waited for ever. The server's life hangs on the lifeline, not on a handle.
 
   WSADATA data;
   sockets_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
