@@ -36,6 +36,8 @@ target_sources(bench_portable PRIVATE ${MS_JIS_SOURCE})
 add_library(bench_win32 STATIC ${BENCH_WIN32_SOURCES})
 target_include_directories(bench_win32 PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_win32 PUBLIC bench_portable vantrel_win32 ${SYSTEM_LIBS})
+# The stand-in servers' scripts are found in the source tree.
+target_compile_definitions(bench_win32 PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 vantrel_warnings(bench_win32)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/aspi/CMakeLists.txt)

@@ -22,14 +22,12 @@ std::string WindowsPathOf(const std::string& linux_path) {
   return path;
 }
 
-// A script below the source tree's tests/ folder, as a Linux path.
+// A script below the source tree's tests/ folder, as a Linux path. The build names the
+// tree: __FILE__ is relative when a compiler cache rewrites paths.
 std::string ServerScript(const std::string& script) {
-  std::string self = __FILE__;
-  const std::string tail = "tests/support/win32/cddb_test_server.cpp";
-  if (self.size() < tail.size() || self.compare(self.size() - tail.size(), tail.size(), tail) != 0 ||
-      self[0] != '/')
-    return "";
-  return self.substr(0, self.size() - tail.size()) + "tests/" + script;
+  const std::string tree = VANTREL_SOURCE_DIR;
+  if (tree.empty() || tree[0] != '/') return "";
+  return tree + "/tests/" + script;
 }
 
 bool ReadWholeFile(const std::string& windows_path, std::string& content) {
