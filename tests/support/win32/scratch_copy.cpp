@@ -29,6 +29,26 @@ std::string ArgumentsOfThisRun() {
   return line;
 }
 
+// Set when the console asks this process to stop (Ctrl-C, Ctrl-Break, the window
+// closing). The copy hears the same request and ends; the original stays to clean up.
+HANDLE g_interrupted = nullptr;
+
+BOOL WINAPI NoteInterruption(DWORD) {
+  SetEvent(g_interrupted);
+  return TRUE;
+}
+
+// How long an interrupted copy may take to end by itself.
+constexpr DWORD kInterruptedCopyMs = 5000;
+
+void WaitForTheCopy(HANDLE process) {
+  HANDLE events[] = {process, g_interrupted};
+  if (WaitForMultipleObjects(g_interrupted ? 2 : 1, events, FALSE, INFINITE) == WAIT_OBJECT_0) return;
+  if (WaitForSingleObject(process, kInterruptedCopyMs) == WAIT_OBJECT_0) return;
+  TerminateProcess(process, STATUS_CONTROL_C_EXIT);
+  WaitForSingleObject(process, INFINITE);
+}
+
 int Run(const std::string& program, const std::string& arguments, const std::string& directory) {
   std::string command = "\"" + program + "\"" + arguments;
   STARTUPINFOA startup{};
@@ -43,7 +63,7 @@ int Run(const std::string& program, const std::string& arguments, const std::str
     std::fprintf(stderr, "cannot start %s (error %lu)\n", program.c_str(), GetLastError());
     return 1;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForTheCopy(process.hProcess);
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
@@ -81,6 +101,8 @@ bool RunFromScratchCopy(int& exit_code) {
   std::string source = ProgramDirectory();
   std::string name = program.substr(source.size());
 
+  g_interrupted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(NoteInterruption, TRUE);
   char temp[MAX_PATH] = {};
   std::string directory;
   if (GetTempPathA(sizeof temp, temp))
@@ -94,7 +116,10 @@ bool RunFromScratchCopy(int& exit_code) {
     CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
 
   SetEnvironmentVariableA(kCopyMarker, "1");
-  exit_code = Run(directory + name, ArgumentsOfThisRun(), directory);
+  if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0)
+    exit_code = static_cast<int>(STATUS_CONTROL_C_EXIT);
+  else
+    exit_code = Run(directory + name, ArgumentsOfThisRun(), directory);
   RemoveDirectoryWithFiles(directory);
   return false;
 }

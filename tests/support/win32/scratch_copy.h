@@ -16,7 +16,8 @@
 
 // True in the copy. False in the original program, after the copy ran with
 // the same arguments and its directory was removed (exit_code is the copy's),
-// or when no copy could be made (exit_code 1).
+// or when no copy could be made (exit_code 1). A Ctrl-C ends the copy, and the
+// original still removes the directory before it ends.
 bool RunFromScratchCopy(int& exit_code);
 // The directory the running program was started from, with a final backslash.
 std::string ProgramDirectory();
