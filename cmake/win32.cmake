@@ -109,3 +109,11 @@ foreach(source ${WINE_TESTS})
   endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)
+
+# The README's demo typed into a terminal: ./run demo under a pseudo-terminal, bounded in time,
+# and a Ctrl-C into it. It writes cdplayer.ini and bin/demo.wav, as the host tool's test does.
+add_test(NAME terminal.demo
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/terminal/demo_terminal_test.py ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(terminal.demo PROPERTIES RESOURCE_LOCK cdplayer_ini TIMEOUT 900
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Runs the README's `./run demo` the way a person does: typed into a terminal, so that its
+standard input, output and error are a terminal (a pseudo-terminal here), each run bounded in
+time. A Ctrl-C typed into that terminal ends the demo and leaves no scratch copy of the tool
+in the Wine prefix's temporary folder.
+
+usage: demo_terminal_test.py SOURCE_DIR WIN32_BUILD_DIR"""
+
+import fcntl
+import glob
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+import unittest
+
+RUN_LIMIT_S = 240  # a first run also makes the Wine prefix
+INTERRUPTED_LIMIT_S = 60
+
+SOURCE_DIR = ""
+BUILD_DIR = ""
+
+
+def screen_text(raw):
+    """The output as a person reads it. Wine's console draws into a terminal with cursor
+    codes: a blank is "erase, step right"; the rest of its codes show nothing."""
+    text = raw.decode("utf-8", "replace")
+    text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), text)
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+    return text.replace("\r", "")
+
+
+def squeezed(text):
+    return re.sub(r"[ \t]+", " ", text)
+
+
+class TerminalRun:
+    """One command in a new session whose controlling terminal is a pseudo-terminal."""
+
+    def __init__(self, command):
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.chdir(SOURCE_DIR)
+            env = dict(os.environ, VANTREL_BUILD_ROOT=os.path.dirname(BUILD_DIR))
+            os.execvpe("bash", ["bash", "-c", command], env)
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
+        self.output = b""
+        self.status = None
+
+    def read_until(self, deadline, until=lambda: False):
+        """Reads until the terminal closes (every process that held it has ended), the
+        deadline passes or until() is true; True unless the deadline passed."""
+        while time.monotonic() < deadline:
+            if until():
+                return True
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:  # EIO: the last holder of the terminal closed it
+                chunk = b""
+            if not chunk:
+                return True
+            self.output += chunk
+        return False
+
+    def finish(self, limit_s):
+        """Waits for the end of the run; False when it had to be killed."""
+        ended = self.read_until(time.monotonic() + limit_s)
+        if not ended:
+            os.killpg(self.pid, signal.SIGKILL)  # the whole session's group: Wine, Xvfb, bash
+        _, status = os.waitpid(self.pid, 0)
+        self.status = os.waitstatus_to_exitcode(status)
+        os.close(self.master)
+        return ended
+
+    def text(self):
+        return screen_text(self.output)
+
+
+def scratch_copies_of_the_tool():
+    """Scratch copies of vantrel-host.exe in the build's Wine prefix. No other test runs the
+    tool meanwhile (they share the lock on cdplayer.ini)."""
+    temp = os.path.join(BUILD_DIR, "wineprefix", "drive_c", "users", "*", "Temp")
+    return set(glob.glob(os.path.join(temp, "vantrel-*", "vantrel-host.exe")))
+
+
+class DemoInATerminal(unittest.TestCase):
+    def test_runs_to_the_end(self):
+        cases = [
+            ("./run demo --demo --list", ["1 0:20 Vantrel Demo Ensemble - A440 Sine",
+                                          "5 0:40 Vantrel Demo Ensemble - Silence and Clicks"]),
+            ("./run demo --demo --list | cat", ["3 0:30 Vantrel Demo Ensemble - Left Right Check"]),
+            ("./run demo", ["IsOurFile answers:", "Info Box of D:\\Track01.cda:",
+                            "bytes of audio (0:20)", "demo track 1 is in "]),
+        ]
+        for command, lines in cases:
+            with self.subTest(command):
+                before = scratch_copies_of_the_tool()
+                run = TerminalRun(command)
+                ended = run.finish(RUN_LIMIT_S)
+                text = run.text()
+                self.assertTrue(ended, "still running after %d s:\n%s" % (RUN_LIMIT_S, text))
+                self.assertEqual(run.status, 0, text)
+                for line in lines:
+                    self.assertIn(line, squeezed(text))
+                self.assertEqual(scratch_copies_of_the_tool() - before, set())
+
+    def test_ctrl_c_ends_the_demo_and_removes_its_scratch_copy(self):
+        before = scratch_copies_of_the_tool()
+        run = TerminalRun("./run demo")
+        # The scratch copy's whole run takes about a second: Ctrl-C as soon as it is there.
+        copied = run.read_until(time.monotonic() + RUN_LIMIT_S,
+                                until=lambda: scratch_copies_of_the_tool() - before)
+        if copied:
+            os.write(run.master, b"\x03")
+        ended = run.finish(INTERRUPTED_LIMIT_S)
+        text = run.text()
+        self.assertTrue(copied, "no scratch copy of the tool:\n" + text)
+        self.assertTrue(ended, "still running %d s after Ctrl-C:\n%s" % (INTERRUPTED_LIMIT_S, text))
+        self.assertNotIn("demo track 1 is in", text, "the demo ended before the Ctrl-C")
+        self.assertNotEqual(run.status, 0, text)
+        self.assertEqual(scratch_copies_of_the_tool() - before, set())
+
+
+if __name__ == "__main__":
+    SOURCE_DIR, BUILD_DIR = sys.argv[1], os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
