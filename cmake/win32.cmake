@@ -111,9 +111,10 @@ endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)
 
 # The README's demo typed into a terminal: ./run demo under a pseudo-terminal, bounded in time,
-# and a Ctrl-C into it. It writes cdplayer.ini and bin/demo.wav, as the host tool's test does.
+# and a Ctrl-C into it. It runs alone: ./run demo waits for the prefix's Wine processes to end,
+# which other tests' programs would keep alive, and it writes cdplayer.ini and bin/demo.wav.
 add_test(NAME terminal.demo
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/terminal/demo_terminal_test.py ${CMAKE_SOURCE_DIR}
                  ${CMAKE_BINARY_DIR})
-set_tests_properties(terminal.demo PROPERTIES RESOURCE_LOCK cdplayer_ini TIMEOUT 900
+set_tests_properties(terminal.demo PROPERTIES RUN_SERIAL TRUE TIMEOUT 900
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

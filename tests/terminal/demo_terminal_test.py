@@ -85,8 +85,7 @@ class TerminalRun:
 
 
 def scratch_copies_of_the_tool():
-    """Scratch copies of vantrel-host.exe in the build's Wine prefix. No other test runs the
-    tool meanwhile (they share the lock on cdplayer.ini)."""
+    """Scratch copies of vantrel-host.exe in the build's Wine prefix (this test runs alone)."""
     temp = os.path.join(BUILD_DIR, "wineprefix", "drive_c", "users", "*", "Temp")
     return set(glob.glob(os.path.join(temp, "vantrel-*", "vantrel-host.exe")))
 
