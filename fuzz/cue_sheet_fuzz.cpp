@@ -1,8 +1,10 @@
 // The host tool's CUE sheets are files a user hands it. Any sheet parses or
-// fails with "line N: ..." or "end of sheet: ...", whatever its line ends;
-// a parsed sheet lists tracks numbered on from its first at ascending positions and survives
-// being written out and read back; and loading it with a BIN of some length
-// gives a disc a real drive could hold, or a clear failure.
+// fails with "line N: ...", "end of sheet: ..." or what is wrong with the
+// whole of it, in one line of printable ASCII, whatever its line ends; a
+// parsed sheet lists tracks numbered on from its first at ascending positions,
+// keeps its texts in valid UTF-8, and survives being written out and read
+// back; and loading it with a BIN of some length gives a disc a real drive
+// could hold, or a clear failure.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cd_text_charsets.h"
+#include "common/unicode_text.h"
 #include "cue_image.h"
 #include "fuzz_check.h"
 
@@ -31,17 +36,43 @@ bool SameTracks(const CueSheet& a, const CueSheet& b) {
   return true;
 }
 
+// A message the tool prints as it is: no line break, no terminal control.
+bool IsOneLineOfAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool IsUtf8(const std::string& text) { return ValidUtf8(text) == text; }
+
+// Every TITLE and PERFORMER of the sheet fits one CD-Text character code.
+bool TextsFitOneCode(const CueSheet& sheet) {
+  std::vector<const std::string*> texts = {&sheet.title, &sheet.performer};
+  for (const CueTrack& track : sheet.tracks) {
+    texts.push_back(&track.title);
+    texts.push_back(&track.performer);
+  }
+  std::string encoded;
+  for (TCharsetEncoder encode : {Latin1OfUtf8, MsJisOfUtf8})
+    if (std::all_of(texts.begin(), texts.end(), [&](const std::string* text) { return encode(*text, encoded); }))
+      return true;
+  return false;
+}
+
 void CheckParsed(const CueSheet& sheet, const std::string& error) {
   FUZZ_REQUIRE(error.empty() && !sheet.tracks.empty() && sheet.tracks[0].number >= 1);
+  FUZZ_REQUIRE(IsUtf8(sheet.title) && IsUtf8(sheet.performer));
   for (size_t i = 0; i < sheet.tracks.size(); ++i) {
     FUZZ_REQUIRE(sheet.tracks[i].number == sheet.tracks[0].number + i);
     if (i > 0) FUZZ_REQUIRE(sheet.tracks[i].session >= sheet.tracks[i - 1].session);
     if (i > 0) FUZZ_REQUIRE(sheet.tracks[i].index01_lba > sheet.tracks[i - 1].index01_lba);
+    FUZZ_REQUIRE(IsUtf8(sheet.tracks[i].title) && IsUtf8(sheet.tracks[i].performer));
   }
 }
 
 void CheckRefused(std::string_view text, const std::string& error) {
-  if (error.compare(0, 14, "end of sheet: ") == 0) return;
+  FUZZ_REQUIRE(!error.empty() && IsOneLineOfAscii(error));
+  if (error.compare(0, 14, "end of sheet: ") == 0 || error.compare(0, 10, "the sheet ") == 0 ||
+      error.compare(0, 16, "not a cue sheet:") == 0)
+    return;
   FUZZ_REQUIRE(error.compare(0, 5, "line ") == 0);
   const size_t colon = error.find(": ");
   FUZZ_REQUIRE(colon != std::string::npos && colon > 5);
@@ -74,7 +105,8 @@ void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sector
   const bool loaded = LoadCueImage(cue_path, disc, error);
   // Track numbers past 99 are refused; a BIN of this size never reaches 99:59:74.
   const bool numbers_fit = sheet.tracks.front().number + sheet.tracks.size() - 1 <= 99;
-  FUZZ_REQUIRE(loaded == (bin_sectors > sheet.tracks.back().index01_lba && numbers_fit));
+  FUZZ_REQUIRE(loaded == (bin_sectors > sheet.tracks.back().index01_lba && numbers_fit &&
+                           TextsFitOneCode(sheet)));
   if (loaded) {
     // A second session lies after the session gap: its tracks and the
     // lead-out move by the same amount, and nothing else does.
@@ -87,7 +119,7 @@ void CheckLoad(std::string_view text, const CueSheet& sheet, uint32_t bin_sector
                    disc.tracks[i].control == sheet.tracks[i].control);
     FUZZ_REQUIRE(DiscLayoutProblem(disc).empty());
   } else {
-    FUZZ_REQUIRE(!error.empty());
+    FUZZ_REQUIRE(!error.empty() && IsOneLineOfAscii(error));
   }
   unlink(bin_path.c_str());
   unlink(cue_path.c_str());
@@ -125,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CueSheet other;
     std::string other_error;
     FUZZ_REQUIRE(ParseCueSheet(crlf, other, other_error) == parsed);
-    FUZZ_REQUIRE(other_error == error && SameTracks(other, sheet) && other.bin_file == sheet.bin_file);
+    // Binary data is quoted as it is, CRs and all: only what the message says of it must agree.
+    auto said = [](const std::string& message) { return message.substr(0, message.find(", starting \"")); };
+    FUZZ_REQUIRE(said(other_error) == said(error) && SameTracks(other, sheet) && other.bin_file == sheet.bin_file);
   }
 
   // A sheet that names a CD-Text file is loaded only by the tests that make one.

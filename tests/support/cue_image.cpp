@@ -72,6 +72,40 @@ std::string TimeText(uint32_t sectors) {
   return text;
 }
 
+// At most kExcerptBytes of outside text as a one-line message shows it:
+// printable ASCII as it is, any other byte as \xNN, "..." when there is more.
+constexpr size_t kExcerptBytes = 16;
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kExcerptBytes; ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  if (text.size() > kExcerptBytes) out += "...";
+  return out;
+}
+
+// Why text is no sheet at all, or empty: a UTF-16 sheet or binary data (a
+// sheet never holds a NUL byte), or nothing but blanks.
+std::string NotASheet(std::string_view text) {
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
+    return "the sheet is UTF-16 text, which is not read: save it as UTF-8";
+  size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
+    return "not a cue sheet: it holds binary data (a NUL byte on line " + std::to_string(line) + "), starting \"" +
+           Excerpt(text) + "\"";
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "the sheet is empty";
+  return "";
+}
+
 uint8_t Bcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
 
 // A mode-1 sector with sync pattern and header; user data and EDC/ECC zero.
@@ -183,11 +217,13 @@ bool BinImage::Open(const std::string& path) {
   file_.close();
   file_.clear();
   sector_count_ = 0;
+  byte_count_ = 0;
   file_.open(path, std::ios::binary);
   if (!file_) return false;
   file_.seekg(0, std::ios::end);
   std::streamoff size = file_.tellg();
   if (size < 0) return false;
+  byte_count_ = static_cast<uint64_t>(size);
   sector_count_ = static_cast<uint32_t>(std::min<std::streamoff>(size / kSectorBytes, UINT32_MAX));
   return true;
 }
@@ -205,6 +241,8 @@ bool BinImage::ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const {
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
   sheet = CueSheet{};
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  error = NotASheet(text);
+  if (!error.empty()) return false;
   sheet.utf8 = ValidUtf8(text) == text;
   bool have_file = false;
   bool index01_seen = true;  // of the current track; nothing to miss before the first
@@ -232,6 +270,8 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
     } else if (command == "TRACK") {
       if (!have_file) return fail("TRACK before FILE");
       if (!index01_seen) return fail("track " + std::to_string(sheet.tracks.size()) + " has no INDEX 01");
+      if (words.size() == 3 && IsDigits(words[1], 3, 3))
+        return fail("TRACK " + words[1] + ": a disc holds tracks 1 to 99");
       if (words.size() != 3 || !IsDigits(words[1], 1, 2)) return fail("TRACK must be nn TYPE");
       CueTrack track;
       track.number = DigitsValue(words[1]);
@@ -243,7 +283,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
         track.audio = false;
         track.control = kControlDataTrack;
       } else if (type != "AUDIO") {
-        return fail("track type " + words[2] + " is not supported");
+        return fail("track type " + Excerpt(words[2]) + " is not supported");
       }
       sheet.tracks.push_back(track);
       index01_seen = false;
@@ -272,7 +312,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
         if (flag == "DCP") sheet.tracks.back().control |= kControlCopyPermitted;
         else if (flag == "PRE") sheet.tracks.back().control |= kControlPreEmphasis;
         else if (flag == "4CH") sheet.tracks.back().control |= kControlFourChannel;
-        else if (flag != "SCMS") return fail("unknown flag " + words[i]);
+        else if (flag != "SCMS") return fail("unknown flag " + Excerpt(words[i]));
       }
     } else if (command == "TITLE" || command == "PERFORMER") {
       std::string& field = sheet.tracks.empty() ? (command == "TITLE" ? sheet.title : sheet.performer)
@@ -290,7 +330,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       if (DigitsValue(words[2]) == 2 && sheet.tracks.empty()) return fail("session 02 before any track");
       session = DigitsValue(words[2]);
     } else if (command != "REM" && command != "SONGWRITER" && command != "CATALOG" && command != "ISRC") {
-      return fail("unknown command " + words[0]);
+      return fail("unknown command " + Excerpt(words[0]));
     }
   }
   error = "end of sheet: ";
@@ -300,7 +340,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
   return error.empty();
 }
 
-bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error) {
+bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error, std::string* warning) {
   std::ifstream file(cue_path, std::ios::binary);
   if (!file) {
     error = "cannot open " + cue_path;
@@ -315,7 +355,7 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
   }
   CueSheet sheet;
   if (!ParseCueSheet(text, sheet, error)) {
-    error = cue_path + ", " + error;
+    error = cue_path + ": " + error;
     return false;
   }
   auto image = std::make_shared<BinImage>();
@@ -351,8 +391,14 @@ bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& err
   if (!sheet.cd_text_file.empty()) {
     if (!ReadCdTextFile(FolderOf(cue_path) + sheet.cd_text_file, disc.cd_text, error)) return false;
   } else if (!CdTextOfSheet(sheet, disc.cd_text, error)) {
+    error = cue_path + ": " + error;
     return false;
   }
+  if (warning) warning->clear();
+  if (warning && image->ByteCount() % kSectorBytes != 0)
+    *warning = bin_path + " is " + std::to_string(image->ByteCount()) + " bytes, not whole sectors of " +
+               std::to_string(kSectorBytes) + ": its last " + std::to_string(image->ByteCount() % kSectorBytes) +
+               " bytes are left out";
   disc.volume_serial = SheetSerial(text);
   disc.image = std::move(image);
   return true;

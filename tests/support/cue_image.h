@@ -19,6 +19,8 @@ class BinImage {
   // Empty (Open fails) until opened.
   bool Open(const std::string& path);
   uint32_t SectorCount() const { return sector_count_; }
+  // The file's size; its bytes past the last whole sector are not read.
+  uint64_t ByteCount() const { return byte_count_; }
   // Copies count sectors from lba on into out (count x 2352 bytes); false
   // when they are not all in the file or the file cannot be read.
   bool ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const;
@@ -27,6 +29,7 @@ class BinImage {
   mutable std::mutex mutex_;
   mutable std::ifstream file_;
   uint32_t sector_count_ = 0;
+  uint64_t byte_count_ = 0;
 };
 
 struct CueTrack {
@@ -57,8 +60,10 @@ struct CueSheet {
 // data track of an enhanced CD, and other REM lines, SONGWRITER, CATALOG and
 // ISRC, which are ignored. A sheet that is valid UTF-8 (with a byte-order mark
 // or without) is read as UTF-8, any other as ISO 8859-1.
-// PREGAP, POSTGAP, a second FILE or another file or track type are refused.
-// On failure returns false and sets error to "line N: what".
+// PREGAP, POSTGAP, a second FILE or another file or track type are refused,
+// and so are an empty sheet, a UTF-16 one and binary data. On failure returns
+// false and sets error to one line, "line N: what" where a line is at fault;
+// outside bytes in it are escaped and cut short.
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
 
 // Loads a sheet and its BIN into a disc whose audio comes from the BIN; the
@@ -71,8 +76,11 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
 // else packs built from the sheet's TITLE and PERFORMER lines, if any: one
 // block in ISO 8859-1 when that holds every text, else in MS-JIS (Japanese,
 // and Greek and Cyrillic too); a sheet whose texts neither holds is refused.
-
-bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error);
+// The error names the file at fault. A BIN that ends in part of a sector is
+// used up to its last whole one, and warning (when given) says so; it is
+// empty otherwise.
+bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error,
+                  std::string* warning = nullptr);
 
 // The sheet text of disc for a BIN named bin_name, with a CDTEXTFILE line when
 // cd_text_name is not empty.

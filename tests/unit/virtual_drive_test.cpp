@@ -849,7 +849,7 @@ TEST(CueSheet, RefusesWhatItCannotServe) {
     const char* error;
   };
   const Case cases[] = {
-      {"", "end of sheet: no TRACK"},
+      {"", "the sheet is empty"},
       {file, "end of sheet: no TRACK"},
       {"TRACK 01 AUDIO\n", "line 1: TRACK before FILE"},
       {"FILE \"a.wav\" WAVE\n", "line 1: FILE must be \"name\" BINARY"},
@@ -1077,7 +1077,8 @@ TEST_F(CueImageTest, SheetTextsInTheBlockCodeThatHoldsThem) {
                              "INDEX 01 00:00:00\nTRACK 02 AUDIO\nTITLE \"" + tokyo + "\"\nINDEX 01 00:01:00\n");
   DiscModel disc;
   EXPECT_FALSE(LoadCueImage(Path("mixed.cue"), disc, error));
-  EXPECT_EQ(error, "no CD-Text character code holds every TITLE and PERFORMER: U+6771 in track 2's TITLE is not "
+  EXPECT_EQ(error, Path("mixed.cue") +
+                       ": no CD-Text character code holds every TITLE and PERFORMER: U+6771 in track 2's TITLE is not "
                    "in ISO 8859-1, U+00F6 in the disc's PERFORMER is not in MS-JIS");
 }
 
@@ -1099,7 +1100,7 @@ TEST_F(CueImageTest, LoadFailuresSayWhy) {
 
   WriteFile("bad.cue", "FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\n");
   EXPECT_FALSE(LoadCueImage(Path("bad.cue"), disc, error));
-  EXPECT_EQ(error, Path("bad.cue") + ", end of sheet: track 1 has no INDEX 01");
+  EXPECT_EQ(error, Path("bad.cue") + ": end of sheet: track 1 has no INDEX 01");
 
   EXPECT_FALSE(WriteCueImage(DiscModel{}, dir_.string(), "empty", error));
   EXPECT_EQ(error, "disc cannot be written as an image: no tracks");

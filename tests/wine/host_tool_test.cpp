@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -124,18 +125,19 @@ TEST(HostTool, ListsADiscImage) {
       << run.output;
 }
 
-// A sheet of real disc over a BIN of the given length, as the tool reads it.
-ToolRun ListImage(const std::string& sheet, uint64_t bin_sectors) {
+// The tool's listing of an image: a sheet of exactly these bytes as
+// <folder>\\real.cue, over a real.bin of bin_bytes zero bytes.
+ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
   std::string directory = std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(directory.c_str(), nullptr);
   std::string cue = directory + "\\real.cue", bin = directory + "\\real.bin";
-  std::ofstream(cue, std::ios::binary) << "FILE \"real.bin\" BINARY\r\n" << sheet;
+  std::ofstream(cue, std::ios::binary) << cue_bytes;
   // Zero audio, left sparse: a full-length disc costs no disc space.
   HANDLE file = CreateFileA(bin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   LARGE_INTEGER size;
-  size.QuadPart = static_cast<LONGLONG>(bin_sectors * 2352);
+  size.QuadPart = static_cast<LONGLONG>(bin_bytes);
   SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
   SetEndOfFile(file);
   CloseHandle(file);
@@ -144,6 +146,17 @@ ToolRun ListImage(const std::string& sheet, uint64_t bin_sectors) {
   DeleteFileA(bin.c_str());
   RemoveDirectoryA(directory.c_str());
   return run;
+}
+
+std::string ImageFolder() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  return std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId()) + "\\";
+}
+
+// A sheet of real disc over a BIN of the given length, as the tool reads it.
+ToolRun ListImage(const std::string& sheet, uint64_t bin_sectors) {
+  return ListImageFiles("FILE \"real.bin\" BINARY\r\n" + sheet, bin_sectors * 2352);
 }
 
 TEST(HostTool, ListsImagesOfRealDiscs) {
@@ -223,6 +236,53 @@ TEST(HostTool, RefusesAnImageLongerThanACdHolds) {
   EXPECT_NE(run.output.find("is not a disc a CD could hold: lead-out past 99:59:74"), std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("drive D:"), std::string::npos) << run.output;
+}
+
+// What is wrong with an image, in one line that names the file at fault; an
+// image refused ends the tool with exit code 1, one merely odd is listed.
+TEST(HostTool, SaysInOneLineWhatIsWrongWithAnImage) {
+  std::string tracks_to_100 = "FILE \"real.bin\" BINARY\r\n";
+  for (unsigned t = 1; t <= 100; ++t) {
+    char lines[64];
+    std::snprintf(lines, sizeof lines, "TRACK %02u AUDIO\r\nINDEX 01 %02u:%02u:00\r\n", t, t / 60, t % 60);
+    tracks_to_100 += lines;
+  }
+  const std::string one_track = "FILE \"real.bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n";
+  const std::string cue = ImageFolder() + "real.cue", bin = ImageFolder() + "real.bin";
+  // An executable's start, then what would clear a terminal.
+  const char binary[] = "\x7F" "ELF\x01\x01\x01\0\0\0\x1B[2J\r\n\x9B" "2J and more";
+  struct Case {
+    const char* what;
+    std::string sheet;
+    uint64_t bin_bytes;
+    int exit_code;
+    std::string first_line;
+  } cases[] = {
+      {"100 tracks", tracks_to_100, 0, 1, cue + ": line 200: TRACK 100: a disc holds tracks 1 to 99"},
+      {"an empty sheet", "", 0, 1, cue + ": the sheet is empty"},
+      {"a sheet of blank lines", "\r\n  \r\n", 0, 1, cue + ": the sheet is empty"},
+      {"a binary file", std::string(binary, sizeof binary - 1), 0, 1,
+       cue + ": not a cue sheet: it holds binary data (a NUL byte on line 1), starting "
+             "\"\\x7FELF\\x01\\x01\\x01\\x00\\x00\\x00\\x1B[2J\\x0D\\x0A...\""},
+      {"a sheet saved as UTF-16", std::string("\xFF\xFE" "F\0I\0L\0E\0", 10), 0, 1,
+       cue + ": the sheet is UTF-16 text, which is not read: save it as UTF-8"},
+      {"terminal controls for a command", "\x1B]0;title\x07\x1B[2J\r\n", 0, 1,
+       cue + ": line 1: unknown command \\x1B]0;title\\x07\\x1B[2J"},
+      {"a BIN of 76 sectors and 100 bytes", one_track, 76 * 2352 + 100, 0,
+       bin + " is 178852 bytes, not whole sectors of 2352: its last 100 bytes are left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun run = ListImageFiles(c.sheet, c.bin_bytes);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    EXPECT_EQ(run.output.substr(0, run.output.find("\r\n")), "vantrel-host: " + c.first_line);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(run.output.find("\r\n") + 2, run.output.size()) << "one line:\n" << run.output;
+    }
+  }
+  // The partial sector is left out: 76 sectors are 1 second and 1 frame.
+  ToolRun run = ListImageFiles(one_track, 76 * 2352 + 100);
+  EXPECT_NE(run.output.find("drive D:\r\n   1    0:01  CD Track 1\r\n"), std::string::npos) << run.output;
 }
 
 // A directory of the test's own under the temporary directory, removed with

@@ -44,9 +44,9 @@ void DiscSource::UseDemoDisc() {
   has_disc_ = true;
 }
 
-bool DiscSource::UseImage(const std::string& cue_path, std::string& error) {
+bool DiscSource::UseImage(const std::string& cue_path, std::string& error, std::string& warning) {
   DiscModel disc;
-  if (!LoadCueImage(cue_path, disc, error)) return false;
+  if (!LoadCueImage(cue_path, disc, error, &warning)) return false;
   drive_.InsertDisc(std::move(disc));
   has_disc_ = true;
   return true;

@@ -16,8 +16,9 @@ class DiscSource {
  public:
   // The demo disc: a few short tracks of generated, audible test audio.
   void UseDemoDisc();
-  // A CUE sheet with its BIN file.
-  bool UseImage(const std::string& cue_path, std::string& error);
+  // A CUE sheet with its BIN file. error and warning name the file at fault;
+  // warning is what is wrong but still served (empty when nothing is).
+  bool UseImage(const std::string& cue_path, std::string& error, std::string& warning);
   // Puts the virtual drive (if any) behind the plug-in's device calls and the
   // tool's own; call before the plug-in first looks at the drives.
   bool Attach(HMODULE plugin, std::string& error);

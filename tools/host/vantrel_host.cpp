@@ -126,10 +126,12 @@ int main(int argc, char** argv) {
     titles_expected = titles.Start(!options.no_server);
   }
   if (!options.image_path.empty()) {
-    if (!source.UseImage(options.image_path, error)) {
-      std::fprintf(stderr, "vantrel-host: %s: %s\n", options.image_path.c_str(), error.c_str());
+    std::string warning;
+    if (!source.UseImage(options.image_path, error, warning)) {
+      std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());
       return 1;
     }
+    if (!warning.empty()) std::fprintf(stderr, "vantrel-host: %s\n", warning.c_str());
     titles_expected = NetworkTitlesExpected();
   }
 
