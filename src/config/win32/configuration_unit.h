@@ -1,8 +1,8 @@
 // The settings object: every drive's read options, the reader priority, the
 // CDDB settings and the title template, with the table of ASPI CD devices.
 // Built from the system's drive list, loaded once from the settings file,
-// written back by Save only when something changed. Reached through
-// GetConfiguration (host/win32/lifecycle.h); nothing else constructs one.
+// written back by Save only when something changed. The module frame makes
+// the plug-in's one and hands it to the parts that need it.
 #pragma once
 
 #include <string>

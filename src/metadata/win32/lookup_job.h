@@ -61,7 +61,7 @@ void ShowLookupError(const TLookupJob& job, const char* text);
 void DeliverLookupResult(TLookupJob& job);
 
 // The network sources.
-// A CDDB server, native or over HTTP as job.Protocol says (cddb_server_lookup.cpp).
+// A CDDB server, native or over HTTP as job.Protocol says (cddb/win32/cddb_source.cpp).
 TSourceOutcome CDDBServerLookup(TLookupJob& job);
-// MusicBrainz, by the disc's MusicBrainz id (musicbrainz_source.cpp).
+// MusicBrainz, by the disc's MusicBrainz id (musicbrainz/win32/musicbrainz_source.cpp).
 TSourceOutcome MusicBrainzSource(TLookupJob& job);
