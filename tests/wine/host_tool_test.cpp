@@ -125,14 +125,19 @@ TEST(HostTool, ListsADiscImage) {
       << run.output;
 }
 
-// The tool's listing of an image: a sheet of exactly these bytes as
-// <folder>\\real.cue, over a real.bin of bin_bytes zero bytes.
-ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
+// Where ListImageFiles writes its image.
+std::string ImageFolder() {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
-  std::string directory = std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId());
+  return std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId()) + "\\";
+}
+
+// The tool's listing of an image: a sheet of exactly these bytes as
+// real.cue, over a real.bin of bin_bytes zero bytes.
+ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
+  std::string directory = ImageFolder();
   CreateDirectoryA(directory.c_str(), nullptr);
-  std::string cue = directory + "\\real.cue", bin = directory + "\\real.bin";
+  std::string cue = directory + "real.cue", bin = directory + "real.bin";
   std::ofstream(cue, std::ios::binary) << cue_bytes;
   // Zero audio, left sparse: a full-length disc costs no disc space.
   HANDLE file = CreateFileA(bin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -146,12 +151,6 @@ ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
   DeleteFileA(bin.c_str());
   RemoveDirectoryA(directory.c_str());
   return run;
-}
-
-std::string ImageFolder() {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(sizeof temp, temp);
-  return std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId()) + "\\";
 }
 
 // A sheet of real disc over a BIN of the given length, as the tool reads it.
