@@ -21,7 +21,8 @@ bool IsOneToken(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Address, then (after the first NUL) a Location, then a disc id.
+  // Address, then (after the first NUL) a Location, then a disc id, which
+  // also stands for a TOC.
   size_t first = input.find('\0');
   std::string_view address = input.substr(0, first);
   std::string_view rest = first == std::string_view::npos ? std::string_view() : input.substr(first + 1);
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = MusicBrainzRequestPath(service, disc_id);
   FUZZ_REQUIRE(IsOneToken(path) && path[0] == '/');
   FUZZ_REQUIRE(path.find('?') == path.size() - std::string("?inc=artist-credits+recordings&fmt=json").size());
+  const std::string with_toc = MusicBrainzRequestPath(service, disc_id, disc_id);
+  FUZZ_REQUIRE(IsOneToken(with_toc) && with_toc.find('?') == path.find('?'));
+  // Whatever the TOC holds, it adds no parameter of its own.
+  const size_t query = with_toc.find('?');
+  const size_t toc_at = with_toc.find("&toc=", query);
+  FUZZ_REQUIRE(with_toc.find('&', toc_at == std::string::npos ? query : toc_at + 1) ==
+               with_toc.size() - std::string("&fmt=json").size());
 
   TServiceAddress next;
   std::string target;

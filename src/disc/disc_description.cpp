@@ -6,6 +6,7 @@ bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   disc.TrackCount = 0;
   disc.DiscLength = 0;
   disc.MusicBrainzId.clear();
+  disc.MusicBrainzToc.clear();
   disc.FirstTrack = 1;
   disc.AudioTrackCount = 0;
   for (unsigned i = 1; i <= kMaxDiscEntries; ++i) disc.TrackOffsets[i] = -1;
@@ -25,6 +26,7 @@ bool DescribeDisc(const TDiscTOC& toc, TDiscDescription& disc) {
   TMusicBrainzToc musicbrainz;
   if (MusicBrainzTocOf(toc, musicbrainz)) {
     disc.MusicBrainzId = MusicBrainzDiscId(musicbrainz);
+    disc.MusicBrainzToc = MusicBrainzTocText(musicbrainz);
     disc.FirstTrack = static_cast<uint8_t>(musicbrainz.FirstTrack);
     disc.AudioTrackCount = static_cast<uint8_t>(musicbrainz.LastTrack - musicbrainz.FirstTrack + 1);
   }

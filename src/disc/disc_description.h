@@ -19,6 +19,7 @@ struct TDiscDescription {
   // none), the first track's number and the audio tracks (an enhanced CD's
   // data track is not one of them).
   std::string MusicBrainzId;
+  std::string MusicBrainzToc;  // its TOC text for a search by track lengths
   uint8_t FirstTrack = 1;
   uint8_t AudioTrackCount = 0;
   TDiscDescription() {

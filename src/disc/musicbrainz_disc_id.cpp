@@ -63,6 +63,13 @@ std::string MusicBrainzIdText(const TMusicBrainzToc& toc) {
   return text;
 }
 
+std::string MusicBrainzTocText(const TMusicBrainzToc& toc) {
+  std::string text = std::to_string(toc.FirstTrack) + ' ' + std::to_string(toc.LastTrack) + ' ' +
+                     std::to_string(toc.LeadOut);
+  for (unsigned t = toc.FirstTrack; t <= toc.LastTrack && t < 100; ++t) text += ' ' + std::to_string(toc.Offsets[t]);
+  return text;
+}
+
 std::string MusicBrainzDiscId(const TMusicBrainzToc& toc) {
   TSha1Digest digest;
   if (!Sha1Digest(MusicBrainzIdText(toc), digest)) return "";

@@ -23,5 +23,9 @@ bool MusicBrainzTocOf(const TDiscTOC& toc, TMusicBrainzToc& out);
 
 // The 804 hexadecimal digits that are hashed.
 std::string MusicBrainzIdText(const TMusicBrainzToc& toc);
+// "first last lead-out offset..." in decimal, blanks between: the TOC as a
+// disc-id request carries it, so that the service can search by track
+// lengths when it does not know the id.
+std::string MusicBrainzTocText(const TMusicBrainzToc& toc);
 // The 28-character id; empty when no SHA-1 implementation is available.
 std::string MusicBrainzDiscId(const TMusicBrainzToc& toc);

@@ -34,19 +34,24 @@ TDiscTOC MakeToc(unsigned first, const std::vector<uint32_t>& starts, uint32_t l
   return toc;
 }
 
-std::string OursOf(const TDiscTOC& toc) {
+// The id, and the TOC text a request carries in toc_text when asked.
+std::string OursOf(const TDiscTOC& toc, std::string* toc_text = nullptr) {
   TMusicBrainzToc mb;
-  return MusicBrainzTocOf(toc, mb) ? MusicBrainzDiscId(mb) : "(refused)";
+  if (!MusicBrainzTocOf(toc, mb)) return "(refused)";
+  if (toc_text) *toc_text = MusicBrainzTocText(mb);
+  return MusicBrainzDiscId(mb);
 }
 
 // libdiscid is told the audio part, as MusicBrainz defines it.
-std::string TheirsOf(unsigned first, unsigned last, uint32_t leadout, const std::vector<uint32_t>& starts) {
+std::string TheirsOf(unsigned first, unsigned last, uint32_t leadout, const std::vector<uint32_t>& starts,
+                     std::string* toc_text = nullptr) {
   int offsets[100] = {};
   offsets[0] = static_cast<int>(leadout);
   for (unsigned t = first; t <= last; ++t) offsets[t] = static_cast<int>(starts[t - first]);
   DiscId* disc = discid_new();
   std::string id = discid_put(disc, static_cast<int>(first), static_cast<int>(last), offsets) ? discid_get_id(disc)
                                                                                               : "(libdiscid refused)";
+  if (toc_text) *toc_text = discid_get_toc_string(disc);
   discid_free(disc);
   return id;
 }
@@ -109,8 +114,11 @@ int main(int argc, char** argv) {
     unsigned last = first + count - 1;
     uint32_t audio_leadout = enhanced ? starts.back() - kDataSessionGapFrames : leadout;
     std::vector<uint32_t> audio(starts.begin(), starts.end() - (enhanced ? 1 : 0));
-    Expect(OursOf(MakeToc(first, starts, leadout, enhanced)),
-           TheirsOf(first, enhanced ? last - 1 : last, audio_leadout, audio), "random TOC " + std::to_string(n));
+    std::string our_toc, their_toc;
+    Expect(OursOf(MakeToc(first, starts, leadout, enhanced), &our_toc),
+           TheirsOf(first, enhanced ? last - 1 : last, audio_leadout, audio, &their_toc),
+           "random TOC " + std::to_string(n));
+    Expect(our_toc, their_toc, "TOC text of random TOC " + std::to_string(n));
     ++random_tocs;
   }
   std::printf("%u published ids, %u random TOCs, %d mismatches\n", published, random_tocs, failures);

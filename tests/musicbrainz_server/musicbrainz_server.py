@@ -16,10 +16,15 @@ line in --port-file (written whole, by rename).
            ping | mode MODE | next MODE | clear | stats | stop | lifeline
 
 Answers, in the service's decision order, from the files of DIR (the shared
-musicbrainz/responses): a syntactically invalid id gives 400 "Invalid discid."; a
-"discid_<id>__..." file gives 200 with its body (a "__no-inc__" body only to a request
-without inc, since the service adds the included parts); a "cdstub_<id>__..." file gives
-200 unless cdstubs=no; anything else 404 "Not Found". A "release_<mbid>__..." body is served
+musicbrainz/responses): a syntactically invalid id without a toc gives 400 "Invalid
+discid."; a "discid_<id>__..." file gives 200 with its body (a "__no-inc__" body only to a
+request without inc, since the service adds the included parts); a "cdstub_<id>__..." file
+gives 200 unless cdstubs=no; then a request with toc=<first last leadout offsets...> gets
+200 with a release list (no disc around it): every release of the files above with a
+medium that fits the TOC, that is a CD (any format with media-format=all), as many tracks
+as the TOC, each within TOC_TOLERANCE_MS of the TOC's length for it. A toc that is not of
+that form (numbers, tracks 1-99, offsets rising from 150 at least, the lead-out after
+them) gives 400 "Invalid TOC"; anything else 404 "Not Found". A "release_<mbid>__..." body is served
 as the one release of a disc answer for RELEASE_TOC (its id is computed here), since such
 a file holds the release without the disc around it. Bodies go out byte for byte, as
 "application/json; charset=utf-8" with Content-Length.
@@ -71,6 +76,7 @@ OVERSIZE_BYTES = 1536 * 1024
 USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+ \( [^\s()]+ \)$")
 VALID_ID = re.compile(r"^[A-Za-z0-9._]{27}-$")
 HELP = "For usage, please see: https://musicbrainz.org/development/mmd"
+TOC_TOLERANCE_MS = 10000
 
 # The disc a release file is served for: three tracks.
 RELEASE_TOC = (1, 3, 60000, [150, 20000, 40000])
@@ -86,6 +92,43 @@ def disc_id_of(first, last, leadout, offsets):
     return base64.b64encode(digest).decode().translate(str.maketrans("+/=", "._-"))
 
 
+def toc_of(text):
+    """(first, last, leadout, offsets) from a toc parameter, or None when it is malformed."""
+    words = text.split(" ")
+    if not words or not all(re.fullmatch(r"[0-9]{1,7}", word) for word in words):
+        return None
+    numbers = [int(word) for word in words]
+    if len(numbers) < 4:
+        return None
+    first, last, leadout, offsets = numbers[0], numbers[1], numbers[2], numbers[3:]
+    if not (1 <= first <= last <= 99) or len(offsets) != last - first + 1:
+        return None
+    if offsets[0] < 150 or any(b <= a for a, b in zip(offsets, offsets[1:])) or leadout <= offsets[-1]:
+        return None
+    return first, last, leadout, offsets
+
+
+def track_length(track):
+    length = track.get("length")
+    if length is None:
+        length = (track.get("recording") or {}).get("length")
+    return length
+
+
+def medium_fits(medium, lengths_ms, any_format):
+    if not any_format and medium.get("format") != "CD":
+        return False
+    tracks = medium.get("tracks") or []
+    if len(tracks) != len(lengths_ms):
+        return False
+    ordered = sorted(tracks, key=lambda track: track.get("position", 0))
+    for track, wanted in zip(ordered, lengths_ms):
+        length = track_length(track)
+        if length is None or abs(length - wanted) > TOC_TOLERANCE_MS:
+            return False
+    return True
+
+
 def error_body(message):
     return json.dumps({"error": message, "help": HELP}).encode()
 
@@ -95,6 +138,7 @@ class Answers:
         self.discs = {}        # id -> body
         self.discs_no_inc = {}
         self.stubs = {}
+        self.releases = {}     # release id -> release, for the search by TOC
         for name in sorted(os.listdir(directory)) if directory else []:
             path = os.path.join(directory, name)
             if not name.endswith(".json"):
@@ -105,6 +149,9 @@ class Answers:
             if head.startswith("discid_"):
                 target = self.discs_no_inc if "__no-inc__" in name else self.discs
                 target[head[len("discid_"):]] = body
+                if target is self.discs:
+                    for release in json.loads(body).get("releases", []):
+                        self.releases.setdefault(release.get("id"), release)
             elif head.startswith("cdstub_"):
                 self.stubs[head[len("cdstub_"):]] = body
             elif head.startswith("release_"):
@@ -115,11 +162,22 @@ class Answers:
         disc = {"id": disc_id_of(first, last, leadout, offsets), "offset-count": len(offsets),
                 "offsets": offsets, "sectors": leadout}
         release["media"][0]["discs"] = [dict(disc)]
+        self.releases.setdefault(release.get("id"), release)
         answer = dict(disc, releases=[release])
         self.discs[disc["id"]] = json.dumps(answer, ensure_ascii=False, indent=2).encode()
 
+    def search_by_toc(self, toc, any_format):
+        first, last, leadout, offsets = toc
+        ends = offsets[1:] + [leadout]
+        lengths_ms = [(end - start) * 1000 // 75 for start, end in zip(offsets, ends)]
+        found = [release for release in self.releases.values()
+                 if any(medium_fits(medium, lengths_ms, any_format) for medium in release.get("media", []))]
+        answer = {"release-count": len(found), "release-offset": 0, "releases": found}
+        return json.dumps(answer, ensure_ascii=False, indent=2).encode()
+
     def answer(self, disc_id, query):
-        if not VALID_ID.match(disc_id):
+        toc_text = query.get("toc", [None])[0]
+        if not VALID_ID.match(disc_id) and toc_text is None:
             return 400, error_body("Invalid discid.")
         if "inc" in query and disc_id in self.discs:
             return 200, self.discs[disc_id]
@@ -129,6 +187,11 @@ class Answers:
             return 200, self.discs[disc_id]
         if query.get("cdstubs", ["yes"])[0] != "no" and disc_id in self.stubs:
             return 200, self.stubs[disc_id]
+        if toc_text is not None:
+            toc = toc_of(toc_text)
+            if toc is None:
+                return 400, error_body("Invalid TOC")
+            return 200, self.search_by_toc(toc, query.get("media-format", [""])[0] == "all")
         return 404, error_body("Not Found")
 
 
@@ -224,7 +287,7 @@ class Server(StandIn):
         else:
             url = urllib.parse.urlsplit(path)  # origin or absolute form alike
             route = url.path[len("/moved"):] if url.path.startswith("/moved/") else url.path
-            query = urllib.parse.parse_qs(url.query)
+            query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
             if not route.startswith("/ws/2/discid/"):
                 status, body = 404, error_body("Not Found")
             else:

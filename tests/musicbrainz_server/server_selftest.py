@@ -81,6 +81,40 @@ class StandIn(unittest.TestCase):
             if body is not None:
                 self.assertEqual(got_body, body)
 
+    def test_search_by_toc(self):
+        # Medium 1 of "Repercussions", each track a second longer: an id the service does not know.
+        medium1 = "1+9+215812+150+23378+49000+73530+99115+125723+147998+172750+195009"
+        cases = [
+            # An unknown id with the TOC: the releases whose medium fits, no disc around them.
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", medium1, 200, ["Repercussions"]),
+            ("-", medium1, 200, ["Repercussions"]),  # an invalid id is no matter then
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+60295+150+22352+38335", 200,
+             ["サマーれげぇ!レインボー", "Summer Reggae! Rainbow"]),
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+60295+150+2000+38335", 200, []),  # lengths too far off
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+60295+150+22352", 400, None),  # an offset short
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+60295+0+22352+38335", 400, None),  # no 150-frame lead-in
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+30000+150+22352+38335", 400, None),  # lead-out too early
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1+3+60295+150+38335+22352", 400, None),
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1,3,60295,150", 400, None),
+            ("AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "", 400, None),
+        ]
+        for disc_id, toc, status, titles in cases:
+            self.control("clear")
+            got_status, _, body = self.get("/ws/2/discid/" + disc_id +
+                                           "?inc=artist-credits+recordings&toc=" + toc + "&fmt=json")
+            self.assertEqual(got_status, status, toc)
+            answer = json.loads(body)
+            if status == 400:
+                self.assertEqual(answer["error"], "Invalid TOC", toc)
+                continue
+            self.assertNotIn("id", answer)
+            self.assertEqual(answer["release-count"], len(titles))
+            self.assertEqual(sorted(r["title"] for r in answer["releases"]), sorted(titles), toc)
+        # A known id is answered with its disc, TOC or not; the unknown one without a TOC with 404.
+        self.control("clear")
+        status, _, body = self.get("/ws/2/discid/" + MEDIUM2 + "?inc=artist-credits+recordings&toc=" + medium1)
+        self.assertEqual((status, json.loads(body)["id"]), (200, MEDIUM2))
+
     def test_release_file_is_served_inside_a_disc_answer(self):
         sys.path.insert(0, HERE)
         import musicbrainz_server

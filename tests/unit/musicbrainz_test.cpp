@@ -218,6 +218,138 @@ TEST(MusicBrainzAnswer, CreditsTitlesAndOrder) {
   EXPECT_EQ(names.TrackTitles[4], "third line");
 }
 
+// The shared answers' releases as the service lists them for a search by TOC.
+std::string ReleaseList(const std::vector<std::string>& disc_answers) {
+  Json list = {{"release-count", 0}, {"release-offset", 0}, {"releases", Json::array()}};
+  for (const std::string& answer : disc_answers) {
+    Json disc = Json::parse(answer);
+    for (const Json& release : disc["releases"]) list["releases"].push_back(release);
+  }
+  list["release-count"] = list["releases"].size();
+  return list.dump();
+}
+
+// A TOC text whose tracks are the given lengths in milliseconds, plus extra_ms each.
+std::string TocOfLengths(const std::vector<int64_t>& lengths_ms, int64_t extra_ms) {
+  std::string offsets;
+  int64_t at = 150;
+  for (int64_t length : lengths_ms) {
+    offsets += " " + std::to_string(at);
+    at += (length + extra_ms) * 75 / 1000;
+  }
+  return "1 " + std::to_string(lengths_ms.size()) + " " + std::to_string(at) + offsets;
+}
+
+TEST(MusicBrainzCandidates, SearchByTocRanksMediaByTrackLengths) {
+  std::string repercussions = Response(
+      "discid_VnL0A7ksXznBxvZ94H3Z61EZY3k-__inc-artist-credits+recordings__match-on-medium-2-of-2__assembled.json");
+  std::string japanese =
+      Response("discid_W01Qvrvwkaz2Cm.IQm55_RHoRxs-__inc-artist-credits+recordings__japanese-2-releases__assembled.json");
+  if (repercussions.empty() || japanese.empty()) GTEST_SKIP() << "shared data missing";
+  const std::string list = ReleaseList({repercussions, japanese});
+  const std::vector<int64_t> medium1 = {308706, 340626, 326066, 340133, 353773, 296000, 329026, 295786, 276373};
+  const std::vector<int64_t> medium2 = {355346, 209826, 291773, 350120, 317733, 325720, 334266, 305600, 286186};
+  struct Case {
+    const char* what;
+    std::string toc;
+    std::vector<std::string> labels;  // best first
+    const char* first_title;
+  };
+  const Case cases[] = {
+      {"near the first medium", TocOfLengths(medium1, 900),
+       {"Repercussions - Distance, 2008, GB, medium 1 of 2", "Repercussions - Distance, 2008, GB, medium 2 of 2"},
+       "Magnesium"},
+      {"near the second medium", TocOfLengths(medium2, -400),
+       {"Repercussions - Distance, 2008, GB, medium 2 of 2", "Repercussions - Distance, 2008, GB, medium 1 of 2"},
+       "V"},
+  };
+  for (const Case& c : cases) {
+    TMusicBrainzDisc disc{"AAAAAAAAAAAAAAAAAAAAAAAAAAA-", c.toc, 1, 9};
+    TReleaseCandidates candidates;
+    ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(list, disc, candidates)) << c.what;
+    std::vector<std::string> labels;
+    for (const TReleaseCandidate& candidate : candidates) labels.push_back(CandidateLabel(candidate));
+    EXPECT_EQ(labels, c.labels) << c.what;
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates[0].Names.TrackTitles[1], c.first_title) << c.what;
+    EXPECT_EQ(candidates[0].Names.Album, "Repercussions") << c.what;
+    EXPECT_TRUE(candidates[0].Names.Valid);
+  }
+  // Three tracks: only the two Japanese releases have as many, in the list's order.
+  TMusicBrainzDisc three{"AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "1 3 60295 150 22352 38335", 1, 3};
+  TReleaseCandidates candidates;
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(list, three, candidates));
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(CandidateLabel(candidates[0]), "サマーれげぇ!レインボー - 7人祭, 2001, JP, medium 1 of 1");
+  EXPECT_EQ(candidates[1].Names.Album, "Summer Reggae! Rainbow");
+  // The same list without a TOC in the request is read as a disc answer: no medium holds the id.
+  EXPECT_TRUE(CandidatesFromMusicBrainzAnswer(list, {"AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "", 1, 3}, candidates));
+  EXPECT_TRUE(candidates.empty());
+}
+
+TEST(MusicBrainzCandidates, WhichMediaOfAListCount) {
+  auto medium = [](const char* format, const std::string& lengths) {
+    std::string tracks;
+    for (char length : lengths)
+      tracks += std::string(tracks.empty() ? "" : ",") + R"({"title":"t","length":)" +
+                (length == '?' ? std::string("null") : std::to_string((length - '0') * 10000)) + "}";
+    return std::string(R"({"format":)") + format + R"(,"tracks":[)" + tracks + "]}";
+  };
+  auto list = [](const std::vector<std::pair<const char*, std::string>>& releases) {
+    std::string text = R"({"release-count":1,"releases":[)";
+    for (size_t i = 0; i < releases.size(); ++i)
+      text += std::string(i ? "," : "") + R"({"title":")" + releases[i].first + R"(","media":[)" +
+              releases[i].second + "]}";
+    return text + "]}";
+  };
+  // The disc: two tracks of 20 and 30 seconds.
+  const TMusicBrainzDisc disc{"ID", "1 2 3900 150 1650", 1, 2};
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {"a DVD and a vinyl of the same tracks are no CDs",
+       list({{"dvd", medium("\"DVD-Video\"", "23")}, {"lp", medium("\"12\\\" Vinyl\"", "23")},
+             {"cd", medium("\"Enhanced CD\"", "23")}, {"unknown", medium("null", "23")}}),
+       {"cd", "unknown"}},
+      {"another track count", list({{"three", medium("\"CD\"", "234")}, {"two", medium("\"CD\"", "23")}}), {"two"}},
+      {"closest lengths first, an unknown length counts as far",
+       list({{"far", medium("\"CD\"", "25")}, {"unknown", medium("\"CD\"", "2?")}, {"exact", medium("\"CD\"", "23")}}),
+       {"exact", "unknown", "far"}},
+  };
+  for (const Case& c : cases) {
+    TReleaseCandidates candidates;
+    ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(c.answer, disc, candidates)) << c.what;
+    std::vector<std::string> titles;
+    for (const TReleaseCandidate& candidate : candidates) titles.push_back(candidate.Names.Album);
+    EXPECT_EQ(titles, c.titles) << c.what;
+  }
+}
+
+TEST(MusicBrainzCandidates, DiscAnswerListsEveryReleaseHoldingTheDisc) {
+  std::string japanese =
+      Response("discid_W01Qvrvwkaz2Cm.IQm55_RHoRxs-__inc-artist-credits+recordings__japanese-2-releases__assembled.json");
+  if (japanese.empty()) GTEST_SKIP() << "shared data missing";
+  TReleaseCandidates candidates;
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(japanese, {"W01Qvrvwkaz2Cm.IQm55_RHoRxs-", "", 1, 3}, candidates));
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].Names.Album, "サマーれげぇ!レインボー");
+  EXPECT_EQ(candidates[1].Names.Album, "Summer Reggae! Rainbow");
+  EXPECT_EQ(CandidateLabel(candidates[1]), "Summer Reggae! Rainbow - " + candidates[1].Names.Artist + ", 2001, JP, medium 1 of 1");
+  // A CD stub is its one candidate, with nothing but its title and artist.
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(Response("cdstub_i6hucXpnMSIhNF13L6M8Y2odGP4-__serializer-unit-test.json"),
+                                              {"i6hucXpnMSIhNF13L6M8Y2odGP4-", "1 1 5000 150", 1, 1}, candidates));
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(CandidateLabel(candidates[0]), "Title - Artist");
+  // The service's TOC search without recordings (the server's own test) lists no tracks: nothing to name.
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(
+      Response("toc_fuzzy__aa11.sPglQ1x0cybDcDi0OsZw9Q-__inc-tags-genres__server-test.json"),
+      {"aa11.sPglQ1x0cybDcDi0OsZw9Q-", "1 7 100000 150 10000 20000 30000 40000 50000 60000", 1, 7}, candidates));
+  EXPECT_TRUE(candidates.empty());
+}
+
 TEST(MusicBrainzAnswer, HostileAnswers) {
   const std::string cases[] = {
       "", "{", "[]", "null", R"({"releases":{}})", R"({"releases":[1,"x",null]})",
@@ -282,6 +414,14 @@ TEST(MusicBrainzRequest, PathAndUserAgent) {
             "/mb/ws/2/discid/W01Qvrvwkaz2Cm.IQm55_RHoRxs-?inc=artist-credits+recordings&fmt=json");
   EXPECT_EQ(MusicBrainzRequestPath(TServiceAddress{}, "a/b?c d"),
             "/ws/2/discid/a%2Fb%3Fc%20d?inc=artist-credits+recordings&fmt=json");
+  // The TOC lets the service search by track lengths when it does not know the id.
+  TMusicBrainzToc toc;
+  ASSERT_TRUE(MusicBrainzTocOf(TocFromFrames({150, 22352, 38335}, 60295), toc));
+  EXPECT_EQ(MusicBrainzTocText(toc), "1 3 60295 150 22352 38335");
+  EXPECT_EQ(MusicBrainzRequestPath(TServiceAddress{}, "ID", MusicBrainzTocText(toc)),
+            "/ws/2/discid/ID?inc=artist-credits+recordings&toc=1+3+60295+150+22352+38335&fmt=json");
+  EXPECT_EQ(MusicBrainzRequestPath(TServiceAddress{}, "ID", "1 2&x=y"),
+            "/ws/2/discid/ID?inc=artist-credits+recordings&toc=1+2%26x%3Dy&fmt=json");
   EXPECT_EQ(MusicBrainzUserAgent("3.00"), std::string("Vantrel/3.00 ( ") + kProjectUrl + " )");
 }
 

@@ -43,8 +43,12 @@ TMusicBrainzQuery Query(const std::string& disc_id, unsigned tracks = 9) {
   return query;
 }
 
+// The best candidate's names.
 TMusicBrainzOutcome Lookup(const TMusicBrainzQuery& query, TDiscNames& names) {
-  return LookupMusicBrainz(query, [] { return false; }, names);
+  TReleaseCandidates candidates;
+  TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [] { return false; }, candidates);
+  if (outcome == TMusicBrainzOutcome::Named) names = candidates.front().Names;
+  return outcome;
 }
 
 DWORD WINAPI CancelSoon(void* flag) {
@@ -146,8 +150,8 @@ TEST_F(MusicBrainzLookup, CancelledWhileTheServiceHangs) {
   HANDLE canceller = CreateThread(nullptr, 0, CancelSoon, &cancel, 0, nullptr);
   ASSERT_NE(canceller, nullptr);
   DWORD start = GetTickCount();
-  TDiscNames names;
-  EXPECT_EQ(LookupMusicBrainz(Query(kMedium2Id), [&] { return cancel.load(); }, names),
+  TReleaseCandidates candidates;
+  EXPECT_EQ(LookupMusicBrainz(Query(kMedium2Id), [&] { return cancel.load(); }, candidates),
             TMusicBrainzOutcome::Cancelled);
   // Far below the 30-second receive time-out: the cancellation ended it.
   EXPECT_LT(GetTickCount() - start, 10000u);
@@ -288,6 +292,8 @@ TEST_F(MusicBrainzNames, EachAnswerNamesTheDiscAndIsStoredForTheNextRun) {
   }
 }
 
+// The service searches an id it does not know by the TOC the request carries;
+// a disc no release fits stays unnamed.
 TEST_F(MusicBrainzNames, AnUnknownDiscStaysUnnamedWithoutAMessage) {
   DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000010);
   Use(disc.volume_serial);
@@ -299,7 +305,32 @@ TEST_F(MusicBrainzNames, AnUnknownDiscStaysUnnamedWithoutAMessage) {
   session.WaitForTitleUpdates(1, kLookupWaitMs);
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "CD Track 1");
   EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
-  EXPECT_NE(g_server.Transcript().find(" 404 "), std::string::npos) << g_server.Transcript();
+  std::string transcript = g_server.Transcript();
+  EXPECT_NE(transcript.find("&toc=1+3+"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.rfind("1 200 ", 0), 0u) << "an empty release list: " << transcript;
+}
+
+// Medium 1 of "Repercussions" (a set of two nine-track CDs) with every track
+// a second longer: the service does not know the disc's id, and both media
+// have its nine tracks, so the lengths choose.
+TEST_F(MusicBrainzNames, ADiscKnownOnlyByItsTocIsNamedFromTheClosestMedium) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
+  std::optional<DiscModel> disc = MakeDiscFromOffsets(
+      {150, 23378, 49000, 73530, 99115, 125723, 147998, 172750, 195009}, 215812, 0x3B000011);
+  ASSERT_TRUE(disc);
+  Use(disc->volume_serial);
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(*disc);
+  ASSERT_TRUE(session.Start(Settings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Distance - Magnesium");
+  EXPECT_EQ(LocalRecord(disc->volume_serial).size(), 3u + 9u) << "stored like any names";
+  std::string transcript = g_server.Transcript();
+  EXPECT_NE(transcript.find("&toc=1+9+215812+150+23378+49000+73530+99115+125723+147998+172750+195009&fmt=json"),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(Requests(), 1u);
 }
 
 TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {

@@ -1,12 +1,20 @@
 #include "metadata/musicbrainz/musicbrainz_reply.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
+
+#include "common/common.h"
 
 namespace {
 
 using Json = nlohmann::json;
+
+// What a track of unknown length adds to a medium's distance from the TOC:
+// as far off as the service's search lets a track be.
+constexpr int64_t kUnknownLengthMs = 10000;
 
 const Json* Member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -105,59 +113,162 @@ bool NamesFromStub(const Json& answer, unsigned first_track, TDiscNames& names) 
   return true;
 }
 
-struct TChoice {
-  const Json* release = nullptr;
-  const Json* medium = nullptr;
-  std::vector<const Json*> tracks;  // in position order
-};
+// A medium's tracks in position order.
+std::vector<const Json*> SortedTracks(const Json& medium) {
+  std::vector<const Json*> sorted;
+  if (const Json* tracks = ArrayMember(medium, "tracks"))
+    for (const Json& track : *tracks) sorted.push_back(&track);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Json* a, const Json* b) { return Position(*a) < Position(*b); });
+  return sorted;
+}
 
-// The medium of a release that holds the disc, with its tracks sorted.
-bool ChoiceIn(const Json& release, std::string_view disc_id, TChoice& choice) {
+TReleaseCandidate CandidateOf(const Json& release, const Json& medium, const std::vector<const Json*>& tracks,
+                              unsigned first_track) {
+  TReleaseCandidate candidate;
+  candidate.Country = CleanName(StringMember(release, "country")).substr(0, 8);
+  TDiscNames& names = candidate.Names;
+  names.Artist = CleanName(JoinedCredit(release));
+  names.Album = CleanName(StringMember(release, "title"));
+  names.Year = YearOf(StringMember(release, "date"));
+  names.Catalogue = CleanName(StringMember(release, "barcode"));
+  names.DiscNumber = SmallCount(Position(medium));
   const Json* media = ArrayMember(release, "media");
-  if (!media) return false;
-  for (const Json& medium : *media) {
-    const Json* tracks = ArrayMember(medium, "tracks");
-    if (!tracks || tracks->empty() || !HoldsDisc(medium, disc_id)) continue;
-    choice.release = &release;
-    choice.medium = &medium;
-    choice.tracks.clear();
-    for (const Json& track : *tracks) choice.tracks.push_back(&track);
-    std::stable_sort(choice.tracks.begin(), choice.tracks.end(),
-                     [](const Json* a, const Json* b) { return Position(*a) < Position(*b); });
-    return true;
+  names.DiscCount = names.DiscNumber && media ? SmallCount(static_cast<int64_t>(media->size())) : 0;
+  TakeTracks(tracks, first_track, names, JoinedCredit);
+  names.Valid = true;
+  return candidate;
+}
+
+// A track's length in milliseconds, its recording's when the track has none;
+// -1 when neither is known.
+int64_t LengthOf(const Json& track) {
+  for (const Json* holder : {&track, Member(track, "recording")}) {
+    const Json* length = holder ? Member(*holder, "length") : nullptr;
+    if (length && length->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(length->get<uint64_t>(), 1u << 30));
   }
-  return false;
+  return -1;
+}
+
+// Each audio track's length in milliseconds from a TOC text; empty for a
+// text that is not one.
+std::vector<int64_t> TrackLengthsOfToc(std::string_view toc) {
+  std::vector<int64_t> numbers;
+  size_t at = 0;
+  while (at < toc.size() && numbers.size() < 104) {
+    size_t end = toc.find(' ', at);
+    if (end == std::string_view::npos) end = toc.size();
+    int64_t value = 0;
+    if (!ParseDecimalInRange(toc.substr(at, end - at), 0, 1 << 30, value)) return {};
+    numbers.push_back(value);
+    at = end + 1;
+  }
+  if (numbers.size() < 4 || numbers[1] < numbers[0] || numbers.size() != size_t(numbers[1] - numbers[0]) + 4)
+    return {};
+  std::vector<int64_t> lengths;
+  for (size_t i = 3; i < numbers.size(); ++i) {
+    int64_t next = i + 1 < numbers.size() ? numbers[i + 1] : numbers[2];  // the last runs to the lead-out
+    if (next <= numbers[i]) return {};
+    lengths.push_back((next - numbers[i]) * 1000 / 75);
+  }
+  return lengths;
+}
+
+int64_t LengthDistance(const std::vector<int64_t>& toc_lengths, const std::vector<const Json*>& tracks) {
+  int64_t distance = 0;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    int64_t length = LengthOf(*tracks[i]);
+    distance += length < 0 || i >= toc_lengths.size() ? kUnknownLengthMs : std::llabs(length - toc_lengths[i]);
+  }
+  return distance;
+}
+
+// The media the service's search looks at: CDs of every kind (a medium of
+// unknown format too), not a DVD or a vinyl of the same release.
+bool IsCdMedium(const Json& medium) {
+  const Json* format = Member(medium, "format");
+  if (!format || format->is_null()) return true;
+  return format->is_string() && format->get<std::string>().find("CD") != std::string::npos;
+}
+
+// A disc answer: the media holding the disc's id.
+void CandidatesHoldingDisc(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
+  bool exact_found = false;
+  for (const Json& release : releases) {
+    const Json* media = ArrayMember(release, "media");
+    if (!media) continue;
+    for (size_t m = 0; m < media->size(); ++m) {
+      const Json& medium = (*media)[m];
+      std::vector<const Json*> tracks = SortedTracks(medium);
+      if (tracks.empty() || !HoldsDisc(medium, disc.Id)) continue;
+      candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+      if (!exact_found && tracks.size() == disc.TrackCount) {
+        exact_found = true;
+        std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
+      }
+      break;  // one medium per release holds a disc
+    }
+  }
+}
+
+// A release list from a search by TOC: media of the disc's track count,
+// closest lengths first.
+void CandidatesByLengths(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
+  std::vector<int64_t> toc_lengths = TrackLengthsOfToc(disc.Toc);
+  std::vector<std::pair<int64_t, size_t>> order;  // distance, index in candidates
+  for (const Json& release : releases) {
+    const Json* media = ArrayMember(release, "media");
+    if (!media) continue;
+    for (size_t m = 0; m < media->size(); ++m) {
+      const Json& medium = (*media)[m];
+      std::vector<const Json*> tracks = SortedTracks(medium);
+      if (tracks.empty() || tracks.size() != disc.TrackCount || !IsCdMedium(medium)) continue;
+      order.emplace_back(LengthDistance(toc_lengths, tracks), candidates.size());
+      candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  TReleaseCandidates sorted;
+  for (const auto& entry : order) sorted.push_back(std::move(candidates[entry.second]));
+  candidates = std::move(sorted);
 }
 
 }  // namespace
 
-bool NamesFromMusicBrainzAnswer(std::string_view json, std::string_view disc_id, unsigned first_track,
-                                unsigned track_count, TDiscNames& names) {
-  if (first_track < 1) first_track = 1;
+bool CandidatesFromMusicBrainzAnswer(std::string_view json, const TMusicBrainzDisc& disc,
+                                     TReleaseCandidates& candidates) {
+  candidates.clear();
+  TMusicBrainzDisc asked = disc;
+  if (asked.FirstTrack < 1) asked.FirstTrack = 1;
   // No exceptions for a malformed text. The parser keeps its own stack, so
   // deep nesting costs memory, bounded by the answer's 1 MiB, not the thread's stack.
   Json answer = Json::parse(json.begin(), json.end(), nullptr, false);
   if (answer.is_discarded() || !answer.is_object()) return false;
   const Json* releases = ArrayMember(answer, "releases");
-  if (!releases) return NamesFromStub(answer, first_track, names);
-
-  TChoice chosen;
-  for (const Json& release : *releases) {
-    TChoice candidate;
-    if (!ChoiceIn(release, disc_id, candidate)) continue;
-    bool exact = candidate.tracks.size() == track_count;
-    if (!chosen.release || exact) chosen = std::move(candidate);
-    if (exact) break;
+  if (!releases) {
+    TReleaseCandidate stub;
+    if (!NamesFromStub(answer, asked.FirstTrack, stub.Names)) return false;
+    candidates.push_back(std::move(stub));
+    return true;
   }
-  if (!chosen.release) return false;
-  names = TDiscNames{};
-  names.Artist = CleanName(JoinedCredit(*chosen.release));
-  names.Album = CleanName(StringMember(*chosen.release, "title"));
-  names.Year = YearOf(StringMember(*chosen.release, "date"));
-  names.Catalogue = CleanName(StringMember(*chosen.release, "barcode"));
-  names.DiscNumber = SmallCount(Position(*chosen.medium));
-  names.DiscCount = names.DiscNumber ? SmallCount(static_cast<int64_t>(ArrayMember(*chosen.release, "media")->size())) : 0;
-  TakeTracks(chosen.tracks, first_track, names, JoinedCredit);
-  names.Valid = true;
+  // A disc answer has the disc around its releases; the list of a search by
+  // TOC has none, and only a request with a TOC gets one.
+  if (!asked.Toc.empty() && !Member(answer, "id"))
+    CandidatesByLengths(*releases, asked, candidates);
+  else
+    CandidatesHoldingDisc(*releases, asked, candidates);
+  return true;
+}
+
+bool NamesFromMusicBrainzAnswer(std::string_view json, std::string_view disc_id, unsigned first_track,
+                                unsigned track_count, TDiscNames& names) {
+  TMusicBrainzDisc disc;
+  disc.Id = std::string(disc_id);
+  disc.FirstTrack = first_track;
+  disc.TrackCount = track_count;
+  TReleaseCandidates candidates;
+  if (!CandidatesFromMusicBrainzAnswer(json, disc, candidates) || candidates.empty()) return false;
+  names = std::move(candidates.front().Names);
   return true;
 }

@@ -4,12 +4,34 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "metadata/disc_names.h"
+#include "metadata/release_candidates.h"
 
 // Each name is cut to this many bytes of UTF-8, between characters.
 constexpr size_t kMaxMusicBrainzNameBytes = 1024;
+
+// The disc as a request asked for it.
+struct TMusicBrainzDisc {
+  std::string Id;
+  std::string Toc;          // "first last lead-out offset...", or empty
+  unsigned FirstTrack = 1;  // the disc's first track number
+  unsigned TrackCount = 0;  // its audio tracks
+};
+
+// Every release medium in an answer that could name the disc, best first.
+// A disc answer (the service knew the id): each release's medium holding the
+// id, in the answer's order, except that the first whose track count is the
+// disc's comes first. A release list without the disc around it, to a request
+// with a TOC (the service searched by track lengths): each
+// CD medium with the disc's number of tracks, the one whose track lengths
+// come closest to the TOC's first. A CD stub: its one entry. Names as in
+// NamesFromMusicBrainzAnswer. False for a text that is no answer at all;
+// true with no candidates for an answer that names nothing for the disc.
+bool CandidatesFromMusicBrainzAnswer(std::string_view json, const TMusicBrainzDisc& disc,
+                                     TReleaseCandidates& candidates);
 
 // From a disc answer (its releases): the release whose media hold disc_id in
 // their discs, the first such release unless a later one's medium has exactly

@@ -16,6 +16,19 @@ bool IsPlainText(std::string_view text) {
   return true;
 }
 
+void AppendEncoded(std::string& path, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    if (IsIdCharacter(c)) {
+      path += c;
+    } else {
+      path += '%';
+      path += kHex[static_cast<unsigned char>(c) >> 4];
+      path += kHex[static_cast<unsigned char>(c) & 15];
+    }
+  }
+}
+
 }  // namespace
 
 bool SplitServiceAddress(std::string_view address, TServiceAddress& out) {
@@ -53,19 +66,23 @@ bool SplitServiceAddress(std::string_view address, TServiceAddress& out) {
   return true;
 }
 
-std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id) {
-  static const char kHex[] = "0123456789ABCDEF";
+std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id,
+                                   std::string_view toc) {
   std::string path = address.BasePath + "/ws/2/discid/";
-  for (char c : disc_id) {
-    if (IsIdCharacter(c)) {
-      path += c;
-    } else {
-      path += '%';
-      path += kHex[static_cast<unsigned char>(c) >> 4];
-      path += kHex[static_cast<unsigned char>(c) & 15];
+  AppendEncoded(path, disc_id);
+  path += "?inc=artist-credits+recordings";
+  if (!toc.empty()) {
+    path += "&toc=";
+    size_t at = 0;
+    for (;;) {
+      size_t blank = toc.find(' ', at);
+      AppendEncoded(path, toc.substr(at, blank - at));
+      if (blank == std::string_view::npos) break;
+      path += '+';
+      at = blank + 1;
     }
   }
-  return path + "?inc=artist-credits+recordings&fmt=json";
+  return path + "&fmt=json";
 }
 
 bool RedirectTarget(const TServiceAddress& from, std::string_view location, TServiceAddress& to,

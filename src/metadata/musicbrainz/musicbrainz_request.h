@@ -22,9 +22,11 @@ struct TServiceAddress {
 // (they could split the request line).
 bool SplitServiceAddress(std::string_view address, TServiceAddress& out);
 
-// "/ws/2/discid/<id>?inc=artist-credits+recordings&fmt=json" below the base
-// path. The id is percent-encoded where it is not a plain id character.
-std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id);
+// "/ws/2/discid/<id>?inc=artist-credits+recordings[&toc=<toc>]&fmt=json"
+// below the base path, the TOC's blanks as "+". The id and the TOC are
+// percent-encoded where they hold other than plain id characters.
+std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_view disc_id,
+                                   std::string_view toc = {});
 
 // Where a redirect's Location leads: an absolute http or https URL, or a
 // path on the same server. False for other forms, for a step from https

@@ -271,7 +271,7 @@ bool IsRedirect(DWORD status) {
 // One request and the redirects it leads to.
 TAttempt Attempt(const TMusicBrainzQuery& query, TServiceAddress address, const std::function<bool()>& cancelled,
                  std::string& body) {
-  std::string target = MusicBrainzRequestPath(address, query.DiscId);
+  std::string target = MusicBrainzRequestPath(address, query.DiscId, query.Toc);
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     TRequest request;
     if (!request.Open(query, address, target)) return TAttempt::Failed;
@@ -298,7 +298,7 @@ TAttempt Attempt(const TMusicBrainzQuery& query, TServiceAddress address, const 
 }  // namespace
 
 TMusicBrainzOutcome LookupMusicBrainz(const TMusicBrainzQuery& query, const std::function<bool()>& cancelled,
-                                      TDiscNames& names) {
+                                      TReleaseCandidates& candidates) {
   TServiceAddress address;
   if (query.DiscId.empty() || !SplitServiceAddress(query.Address, address)) return TMusicBrainzOutcome::Failed;
   KeepWinHttpLoaded();
@@ -309,10 +309,18 @@ TMusicBrainzOutcome LookupMusicBrainz(const TMusicBrainzQuery& query, const std:
     attempt = Attempt(query, address, cancelled, body);
   }
   switch (attempt) {
-    case TAttempt::Body:
-      return NamesFromMusicBrainzAnswer(body, query.DiscId, query.FirstTrack, query.TrackCount, names)
-                 ? TMusicBrainzOutcome::Named
-                 : TMusicBrainzOutcome::Failed;
+    case TAttempt::Body: {
+      TMusicBrainzDisc disc;
+      disc.Id = query.DiscId;
+      disc.Toc = query.Toc;
+      disc.FirstTrack = query.FirstTrack;
+      disc.TrackCount = query.TrackCount;
+      TReleaseCandidates found;
+      if (!CandidatesFromMusicBrainzAnswer(body, disc, found)) return TMusicBrainzOutcome::Failed;
+      if (found.empty()) return TMusicBrainzOutcome::NotFound;  // nothing in it fits the disc
+      candidates = std::move(found);
+      return TMusicBrainzOutcome::Named;
+    }
     case TAttempt::NotFound:
       return TMusicBrainzOutcome::NotFound;
     case TAttempt::Cancelled:

@@ -14,21 +14,22 @@
 #include <functional>
 #include <string>
 
-#include "metadata/disc_names.h"
+#include "metadata/release_candidates.h"
 
 struct TMusicBrainzQuery {
   std::string Address;       // the MusicBrainzAddress setting
   bool UseProxy = false;     // through ProxyAddress instead of the system's proxy
   std::string ProxyAddress;  // "host[:port]"
   std::string DiscId;
+  std::string Toc;           // the TOC text, so that an unknown id is searched by track lengths
   unsigned FirstTrack = 1;
   unsigned TrackCount = 0;   // audio tracks, as MusicBrainz counts them
   std::string Version;       // for the User-Agent
 };
 
 enum class TMusicBrainzOutcome {
-  Named,      // names holds the disc's names (UTF-8)
-  NotFound,   // the service does not know the disc (404)
+  Named,      // candidates hold the releases that name the disc, best first (UTF-8)
+  NotFound,   // the service does not know the disc (404), or no release fits its TOC
   Failed,     // anything else: no answer, an error status, an unusable body
   Cancelled,
 };
@@ -36,4 +37,4 @@ enum class TMusicBrainzOutcome {
 // cancelled is polled between short waits; once it answers true the lookup
 // ends as soon as its request is closed.
 TMusicBrainzOutcome LookupMusicBrainz(const TMusicBrainzQuery& query, const std::function<bool()>& cancelled,
-                                      TDiscNames& names);
+                                      TReleaseCandidates& candidates);

@@ -1,6 +1,8 @@
-// MusicBrainz as a network source: one disc-id lookup, its names exactly as
-// the service gives them (UTF-8). Every failure is silent; a disc the service
-// does not know passes to the next source.
+// MusicBrainz as a network source: one disc-id lookup that carries the TOC,
+// so that a disc whose id the service does not know is searched by its track
+// lengths. The best release names the disc, its names exactly as the service
+// gives them (UTF-8). Every failure is silent; a disc the service does not
+// know passes to the next source.
 #include "metadata/win32/lookup_job.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 
@@ -11,14 +13,15 @@ TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   query.UseProxy = job.UseProxy;
   query.ProxyAddress = job.ProxyAddress;
   query.DiscId = job.Disc.MusicBrainzId;
+  query.Toc = job.Disc.MusicBrainzToc;
   query.FirstTrack = job.Disc.FirstTrack;
   query.TrackCount = job.Disc.AudioTrackCount;
   query.Version = job.ClientVersion;
-  TDiscNames names;
-  TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [&job] { return IsCancelled(job); }, names);
+  TReleaseCandidates candidates;
+  TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [&job] { return IsCancelled(job); }, candidates);
   if (outcome == TMusicBrainzOutcome::NotFound) return TSourceOutcome::NoRecord;
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
-  job.Names = std::move(names);
+  job.Names = candidates.front().Names;
   job.Names.Valid = true;
   job.Found = true;
   return TSourceOutcome::Found;
