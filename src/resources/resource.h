@@ -41,6 +41,8 @@
 #define IDC_USE_CD_TEXT 1058
 #define IDC_USE_MUSICBRAINZ 1070
 #define IDC_MUSICBRAINZ_ADDRESS 1071
+#define IDC_CDDB_SENDS 1072         // what the CDDB server is sent
+#define IDC_MUSICBRAINZ_SENDS 1073  // what MusicBrainz is sent
 
 // About box.
 #define IDC_ABOUT_TITLE 1049

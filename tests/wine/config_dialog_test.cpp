@@ -185,6 +185,63 @@ TEST_F(ConfigDialog, DriveLinesForHandEditedValuesOutsideTheTables) {
   }
 }
 
+// The height the text of a static control needs at the control's width and font.
+int NeededHeight(HWND control) {
+  RECT box{};
+  GetClientRect(control, &box);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  std::string text = WindowText(control);
+  DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return box.bottom - box.top;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+TEST_F(ConfigDialog, EachNetworkSourceSaysWhatItSendsWhere) {
+  HWND config = Open({});
+  ASSERT_NE(config, nullptr);
+  SelectTab(config, IDC_CONFIG_TABS, 1);
+  const std::string cddb = ControlText(cddb_, IDC_CDDB_SENDS);
+  const std::string musicbrainz = ControlText(cddb_, IDC_MUSICBRAINZ_SENDS);
+  for (const char* sent : {"id", "TOC", "user name", "computer name"})
+    EXPECT_NE(cddb.find(sent), std::string::npos) << sent << " in " << cddb;
+  EXPECT_NE(musicbrainz.find("id and TOC"), std::string::npos) << musicbrainz;
+  EXPECT_EQ(musicbrainz.find("user name"), std::string::npos) << musicbrainz;
+
+  // Each line is seen whole: inside the page and the tab, clear of the other controls.
+  std::vector<HWND> children;
+  EnumChildWindows(cddb_, CollectChild, reinterpret_cast<LPARAM>(&children));
+  RECT page{}, tabs{};
+  GetWindowRect(cddb_, &page);
+  GetWindowRect(GetDlgItem(config, IDC_CONFIG_TABS), &tabs);
+  for (int id : {IDC_CDDB_SENDS, IDC_MUSICBRAINZ_SENDS}) {
+    HWND line = GetDlgItem(cddb_, id);
+    ASSERT_TRUE(IsWindowVisible(line)) << id;
+    RECT box{}, inside{};
+    GetWindowRect(line, &box);
+    EXPECT_TRUE(IntersectRect(&inside, &box, &page) && EqualRect(&inside, &box)) << id << " leaves the page";
+    EXPECT_LE(page.bottom, tabs.bottom) << "the page runs past the tab";
+    RECT client{};
+    GetClientRect(line, &client);
+    EXPECT_LE(NeededHeight(line), client.bottom) << id << " is cut: " << WindowText(line);
+    for (HWND other : children) {
+      RECT other_box{}, overlap{};
+      GetWindowRect(other, &other_box);
+      bool is_group_frame = (GetWindowLongA(other, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+      if (other == line || is_group_frame) continue;
+      EXPECT_FALSE(IntersectRect(&overlap, &box, &other_box)) << id << " covers " << GetDlgCtrlID(other);
+    }
+  }
+  EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_sends").empty());
+  ASSERT_TRUE(Close(config, IDCANCEL));
+}
+
 TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   HWND config = Open({{"UseCDDB", "1"},
                       {"Protocol", "1"},
