@@ -273,6 +273,8 @@ TEST(MusicBrainzCandidates, SearchByTocRanksMediaByTrackLengths) {
     ASSERT_FALSE(candidates.empty());
     EXPECT_EQ(candidates[0].Names.TrackTitles[1], c.first_title) << c.what;
     EXPECT_EQ(candidates[0].Names.Album, "Repercussions") << c.what;
+    EXPECT_EQ(candidates[0].Names.Year, "2008") << c.what;
+    EXPECT_EQ(candidates[0].Names.DiscCount, 2u) << c.what;
     EXPECT_TRUE(candidates[0].Names.Valid);
   }
   // Three tracks: only the two Japanese releases have as many, in the list's order.
