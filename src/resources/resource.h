@@ -54,3 +54,7 @@
 #define IDC_INFO_ARTIST 1044
 #define IDC_INFO_ALBUM 1045
 #define IDC_INFO_TEXT 1042
+#define IDC_INFO_RELEASE_LABEL 1074
+#define IDC_INFO_RELEASE 1075  // the releases that could name the disc
+#define IDC_INFO_LOOKUP 1076
+#define IDC_INFO_STATUS 1077   // how a Look up goes

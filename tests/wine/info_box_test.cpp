@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,16 @@
 #include "win32/build_screenshot.h"
 #include "win32/cddb_test_server.h"
 #include "win32/dialog_driver.h"
+#include "shared_data.h"
 #include "win32/local_disc_db.h"
+#include "win32/musicbrainz_test_server.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
 namespace {
 
 CddbTestServer g_server;
+MusicBrainzTestServer g_musicbrainz;
 
 constexpr char kCaption[] = "CD Info Box";
 using Lines = std::vector<std::string>;
@@ -83,7 +88,7 @@ class InfoBox : public ::testing::Test {
             const std::function<void()>& before_box = {}) {
     End();
     plugin_ = std::make_unique<PluginSession>();
-    DiscModel disc = server_disc_ ? ServerKnownDisc(serial_) : TestDisc(serial_);
+    DiscModel disc = own_disc_ ? *own_disc_ : server_disc_ ? ServerKnownDisc(serial_) : TestDisc(serial_);
     if (cd_text_disc_) {
       CdTextBlockNames names;
       names.titles = {"Disc Album", "Opening", "Closing"};
@@ -123,6 +128,7 @@ class InfoBox : public ::testing::Test {
   uint32_t serial_ = 0;
   bool server_disc_ = false;  // the drive holds ServerKnownDisc, not TestDisc
   bool cd_text_disc_ = false;  // the disc carries CD-Text
+  std::optional<DiscModel> own_disc_;  // in place of both
   std::unique_ptr<PluginSession> plugin_;
   std::unique_ptr<DialogSession> dialog_;
 };
@@ -363,6 +369,156 @@ TEST_F(InfoBox, ShowsAndStoresNamesFromTheDiscsCdText) {
   EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Disc Band - Mine");
 }
 
+unsigned MusicBrainzRequests() {
+  std::string stats = g_musicbrainz.Control("stats");
+  size_t at = stats.find("requests=");
+  return at == std::string::npos ? 0 : static_cast<unsigned>(std::atoi(stats.c_str() + at + 9));
+}
+
+bool WaitForText(HWND box, int id, const std::string& text) {
+  for (int tries = 0; tries < 1000; ++tries, Sleep(10))
+    if (ControlText(box, id) == text) return true;
+  return false;
+}
+
+// Medium 1 of "Repercussions", a set of two nine-track CDs, with every track a
+// second longer: MusicBrainz knows it only by its TOC, and lists both media.
+std::optional<DiscModel> TocOnlyDisc(uint32_t serial) {
+  return MakeDiscFromOffsets({150, 23378, 49000, 73530, 99115, 125723, 147998, 172750, 195009}, 215812, serial);
+}
+
+class InfoBoxReleases : public InfoBox {
+ protected:
+  void SetUp() override {
+    InfoBox::SetUp();
+    ASSERT_NE(g_musicbrainz.Port("control"), 0) << "the MusicBrainz stand-in is not running";
+    g_musicbrainz.Control("mode none");
+    g_musicbrainz.Control("clear");
+  }
+  void TearDown() override {
+    InfoBox::TearDown();
+    // A new module spaces its requests afresh; the stand-in's rule holds across them.
+    Sleep(1000);
+  }
+  SettingsList MusicBrainzOn() const {
+    return {{"UseMusicBrainz", "1"}, {"UseLocalCDDB", "1"}, {"MusicBrainzAddress", g_musicbrainz.Address()}};
+  }
+};
+
+TEST_F(InfoBoxReleases, PickingAnotherReleaseRenamesAtOnceAndOkKeepsItForTheNextRun) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
+  UseDisc(0x1F0B00B0, false);
+  own_disc_ = TocOnlyDisc(serial_);
+  ASSERT_TRUE(own_disc_);
+  HWND box = Open(MusicBrainzOn(), "D:\\Track01.cda", true, [this] {
+    ASSERT_TRUE(plugin_->WaitForTitleUpdates(1, 20000));
+    ASSERT_EQ(plugin_->Title("D:\\Track01.cda"), "Distance - Magnesium");
+  });
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ComboItems(box, IDC_INFO_RELEASE),
+            (Lines{"Repercussions - Distance, 2008, GB, medium 1 of 2", "Repercussions - Distance, 2008, GB, medium 2 of 2"}));
+  EXPECT_EQ(ComboSelection(box, IDC_INFO_RELEASE), 0) << "the release in use";
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, IDC_INFO_RELEASE)));
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_releases").empty());
+
+  ChooseComboItem(box, IDC_INFO_RELEASE, 1);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "V") << "the box renames at once";
+  EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "Repercussions");
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Distance - Magnesium") << "nothing stored before OK";
+  const size_t updates = plugin_->TitleUpdates();
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_TRUE(plugin_->WaitForTitleUpdates(updates + 1, 5000)) << "the host is told to ask again";
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Distance - V");
+  EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "Distance - Headstrung");
+  const Lines record = LocalRecord(serial_);
+  ASSERT_EQ(record.size(), 3u + 9u);
+  EXPECT_EQ(record[3], "0=V");
+
+  // The next run names the disc from the stored choice, asking nobody.
+  g_musicbrainz.Control("clear");
+  End();
+  plugin_ = std::make_unique<PluginSession>();
+  plugin_->drive.InsertDisc(*own_disc_);
+  ASSERT_TRUE(plugin_->Start(MusicBrainzOn()));
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Distance - V");
+  Sleep(300);
+  EXPECT_EQ(MusicBrainzRequests(), 0u);
+}
+
+TEST_F(InfoBoxReleases, OneReleaseShowsNoDropDown) {
+  UseDisc(0x1F0B00C0, true);
+  HWND box = Open(MusicBrainzOn(), "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "First") << "named from cdplayer.ini";
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, IDC_INFO_RELEASE)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, IDC_INFO_RELEASE_LABEL)));
+  ASSERT_TRUE(Close(box, IDCANCEL));
+}
+
+// Every source off: nothing is sent until the user asks, and then MusicBrainz
+// is asked once, for this disc.
+TEST_F(InfoBoxReleases, LookUpWithEverySourceOffAsksMusicBrainzOnce) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
+  UseDisc(0x1F0B00D0, false);
+  // The disc the stand-in serves its release file for.
+  own_disc_ = MakeDiscFromOffsets({150, 20000, 40000}, 60000, serial_);
+  ASSERT_TRUE(own_disc_);
+  const SettingsList every_source_off = {{"UseCDText", "0"}, {"MusicBrainzAddress", g_musicbrainz.Address()}};
+  HWND box = Open(every_source_off, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "");
+  EXPECT_TRUE(IsControlEnabled(box, IDC_INFO_LOOKUP));
+  Sleep(300);
+  EXPECT_EQ(MusicBrainzRequests(), 0u) << "nothing is sent unasked";
+
+  g_musicbrainz.Control("next hang");
+  Click(box, IDC_INFO_LOOKUP);
+  EXPECT_EQ(ControlText(box, IDC_INFO_STATUS).substr(0, 10), "Looking up");
+  EXPECT_FALSE(IsControlEnabled(box, IDC_INFO_LOOKUP));
+  for (int tries = 0; tries < 500 && MusicBrainzRequests() == 0; ++tries) Sleep(10);
+  // The box answers while the service does not.
+  TypeText(box, IDC_INFO_ALBUM, "typed while waiting");
+  EXPECT_EQ(ControlText(box, IDC_INFO_ALBUM), "typed while waiting");
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_looking_up").empty());
+  // Closing the box ends the request: nothing arrives afterwards.
+  ASSERT_TRUE(Close(box, IDCANCEL));
+  g_musicbrainz.Control("mode none");
+  Sleep(500);
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "CD Track 1");
+  EXPECT_EQ(MusicBrainzRequests(), 1u);
+
+  Sleep(1000);  // the module's one request a second
+  g_musicbrainz.Control("clear");
+  dialog_ = std::make_unique<DialogSession>(
+      [record = plugin_->plugin.record] { record->InfoBox("D:\\Track01.cda", nullptr); });
+  box = dialog_->WaitForDialog(kCaption);
+  ASSERT_NE(box, nullptr);
+  Click(box, IDC_INFO_LOOKUP);
+  ASSERT_TRUE(WaitForText(box, IDC_INFO_TITLE, "the Love Bug"));
+  EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "m-flo");
+  EXPECT_EQ(ControlText(box, IDC_INFO_STATUS), "");
+  EXPECT_TRUE(IsControlEnabled(box, IDC_INFO_LOOKUP));
+  EXPECT_EQ(MusicBrainzRequests(), 1u) << "exactly one request";
+  EXPECT_NE(g_musicbrainz.Transcript().find("&toc=1+3+60000+150+20000+40000&"), std::string::npos);
+  ASSERT_TRUE(Close(box, IDCANCEL));
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "m-flo - the Love Bug") << "the host's titles have the names";
+  EXPECT_TRUE(LocalRecord(serial_).empty()) << "nothing stored without the local database";
+  EXPECT_TRUE(plugin_->bench.MessageBoxes().empty());
+}
+
+TEST_F(InfoBoxReleases, LookUpOfADiscNobodyKnowsSaysNotFound) {
+  UseDisc(0x1F0B00E0, false);
+  HWND box = Open({{"UseCDText", "0"}, {"MusicBrainzAddress", g_musicbrainz.Address()}}, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  Click(box, IDC_INFO_LOOKUP);
+  ASSERT_TRUE(WaitForText(box, IDC_INFO_STATUS, "Not found"));
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "");
+  EXPECT_TRUE(IsControlEnabled(box, IDC_INFO_LOOKUP));
+  EXPECT_EQ(MusicBrainzRequests(), 1u);
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_not_found").empty());
+  ASSERT_TRUE(Close(box, IDCANCEL));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,11 +526,12 @@ int main(int argc, char** argv) {
   int code;
   if (!RunFromScratchCopy(code)) return code;
   ::testing::InitGoogleTest(&argc, argv);
-  if (!g_server.Start()) {
-    std::fprintf(stderr, "the CDDB test server did not start\n");
+  if (!g_server.Start() || !g_musicbrainz.Start()) {
+    std::fprintf(stderr, "a server stand-in did not start\n");
     return 1;
   }
   const int result = RUN_ALL_TESTS();
+  g_musicbrainz.Stop();
   g_server.Stop();
   return result;
 }

@@ -76,7 +76,8 @@ std::string TitleAndLength(const char* file, int& length_ms) {
   if (!info) return title;
   if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
-  if (!info->Names().Valid) return title;
+  // With every source off the object may still hold a disc looked up on request.
+  if (!info->Names().Valid || !info->Describes(CurrentDisc.Description)) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, AnsiNamesForTrack(*info, track), track,
                              name.file);
 }

@@ -62,7 +62,7 @@ void DeliverLookupResult(TLookupJob& job) {
     if (job.Found && store_locally) WriteLocalRecord(job.Disc, stored);
     if (job.OnLookupDone) job.OnLookupDone(job.Sender);
   };
-  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify);
+  job.Gate->Deliver(job.Generation, job.Found ? &job.Names : nullptr, store_and_notify, &job.Candidates);
 }
 
 TCDDBInfo::TCDDBInfo(const std::string& client_name, const std::string& client_version)
@@ -105,9 +105,11 @@ bool TCDDBInfo::IsEnabled() const { return use_cddb_ || use_local_cddb_ || use_c
 
 void TCDDBInfo::CancelLookup(bool keep_result) {
   TDiscNames delivered;
+  TReleaseCandidates candidates;
   bool has_names = false;
-  if (gate_->Cancel(keep_result ? &delivered : nullptr, &has_names) && has_names)
-    names_ = std::move(delivered);
+  if (gate_->Cancel(keep_result ? &delivered : nullptr, &has_names, &candidates) && has_names)
+    TakeNames(std::move(delivered), std::move(candidates));
+  requested_ = TRequested::None;
   // The thread can deliver nothing from here on; its handle can be released
   // while it winds down on its own.
   if (thread_) CloseHandle(static_cast<HANDLE>(thread_));
@@ -122,6 +124,8 @@ void TCDDBInfo::Clear() {
   read_names_on_disc_ = nullptr;
   disc_id_ = 0;
   names_ = TDiscNames();
+  candidates_.clear();
+  chosen_candidate_ = 0;
 }
 
 bool TCDDBInfo::Describes(const TDiscDescription& disc) const { return disc_ == disc; }
@@ -193,12 +197,55 @@ void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_so
 
 bool TCDDBInfo::AdoptLookupResult() {
   TDiscNames names;
+  TReleaseCandidates candidates;
   bool has_names = false;
-  if (!gate_->TakeFinished(names, has_names)) return false;
+  if (!gate_->TakeFinished(names, has_names, &candidates)) return false;
   if (thread_) CloseHandle(static_cast<HANDLE>(thread_));
   thread_ = nullptr;
+  if (requested_ == TRequested::Running) requested_ = has_names ? TRequested::Named : TRequested::NotFound;
   if (!has_names) return false;
+  TakeNames(std::move(names), std::move(candidates));
+  return true;
+}
+
+void TCDDBInfo::TakeNames(TDiscNames names, TReleaseCandidates candidates) {
   names_ = std::move(names);
+  candidates_ = std::move(candidates);
+  chosen_candidate_ = 0;
+}
+
+void TCDDBInfo::LookUpOnRequest(const TDiscDescription& disc) {
+  if (!Describes(disc)) Describe(disc);
+  std::vector<TNetworkSource> sources;
+  if (use_musicbrainz_) sources.push_back(MusicBrainzSource);
+  if (use_cddb_) sources.push_back(CDDBServerLookup);
+  if (sources.empty()) sources.push_back(MusicBrainzSource);
+  CancelLookup(false);
+  read_names_on_disc_ = nullptr;
+  disc_id_ = CalcDiscID(disc_);
+  thread_ = StartLookupThread(sources);
+  requested_ = thread_ ? TRequested::Running : TRequested::NotFound;
+}
+
+TCDDBInfo::TRequested TCDDBInfo::RequestedLookup() {
+  AdoptLookupResult();
+  return requested_;
+}
+
+void TCDDBInfo::CancelRequestedLookup() {
+  // A result it has already delivered (and stored) is kept.
+  if (requested_ == TRequested::Running) CancelLookup(true);
+}
+
+bool TCDDBInfo::ChooseCandidate(const TDiscDescription& disc, size_t index) {
+  if (!use_local_cddb_ || !Describes(disc) || index >= candidates_.size()) return false;
+  // The user's choice wins over whatever a running lookup would bring.
+  CancelLookup(false);
+  names_ = candidates_[index].Names;
+  names_.Valid = true;
+  chosen_candidate_ = index;
+  WriteLocalRecord(disc_, names_);
+  if (on_lookup_done_) on_lookup_done_(this);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "metadata/disc_names.h"
+#include "metadata/release_candidates.h"
 #include "metadata/win32/lookup_gate.h"
 
 class TCDDBInfo;
@@ -96,6 +97,33 @@ class TCDDBInfo {
   // Readers of the names call this first; true when the names changed.
   bool AdoptLookupResult();
 
+  // A lookup the user asked for (the Info Box's Look up), whatever the
+  // settings say about lookups: disc is described first when the object
+  // describes another, and the enabled network sources are asked for it at
+  // once, or MusicBrainz alone when none is enabled, the only time it is
+  // asked without its setting. Neither cdplayer.ini nor the disc is read: the
+  // user wants what the network knows. What it finds is taken like any
+  // lookup's. Returns at once; RequestedLookup tells how it goes.
+  void LookUpOnRequest(const TDiscDescription& disc);
+  enum class TRequested { None, Running, Named, NotFound };
+  // Adopts a finished lookup's result first. None once the request was
+  // cancelled (by Clear, a new disc or another lookup).
+  TRequested RequestedLookup();
+  // Ends the requested lookup while it runs (the box that asked has closed):
+  // it sends nothing more, and only a result it has already delivered is taken.
+  void CancelRequestedLookup();
+
+  // The releases the last lookup found that could name the disc, best first
+  // (empty when its names came from elsewhere), and which of them names it.
+  const TReleaseCandidates& Candidates() const { return candidates_; }
+  size_t ChosenCandidate() const { return chosen_candidate_; }
+  // The user's choice among Candidates() for disc, the disc described now:
+  // its names replace the disc's whole and are stored as the user's own
+  // names are, a running lookup ends, and OnLookupDone tells the host that
+  // the titles changed. False, storing nothing, without the local database,
+  // for another disc, or for an index out of range.
+  bool ChooseCandidate(const TDiscDescription& disc, size_t index);
+
   // The names the title template may use for one track.
   TDiscNames NamesForTrack(unsigned track) const;
   // The user's names for track of disc, the disc the caller showed them for.
@@ -125,6 +153,8 @@ class TCDDBInfo {
   // The one way a lookup ends early. With keep_result, a result it had
   // already delivered is adopted rather than dropped.
   void CancelLookup(bool keep_result);
+  // Takes names (and the candidates they were chosen from) as the disc's.
+  void TakeNames(TDiscNames names, TReleaseCandidates candidates);
   // Starts the lookup thread with copies of everything it needs; a null
   // handle when it cannot be started.
   void* StartLookupThread(const std::vector<TNetworkSource>& network_sources);
@@ -146,6 +176,9 @@ class TCDDBInfo {
   TDiscNamesReader read_names_on_disc_;
   uint32_t disc_id_ = 0;
   TDiscNames names_;
+  TReleaseCandidates candidates_;
+  size_t chosen_candidate_ = 0;
+  TRequested requested_ = TRequested::None;
 
   void* thread_ = nullptr;  // the lookup thread; null when there is none
   // Shared with the lookup thread, which keeps it alive after the object is gone.

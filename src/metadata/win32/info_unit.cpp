@@ -1,5 +1,7 @@
 #include "metadata/win32/info_unit.h"
 
+#include <algorithm>
+
 #include "common/win32/ansi_text.h"
 #include "common/win32/module_instance.h"
 #include "disc/locator.h"
@@ -10,6 +12,8 @@
 namespace {
 
 constexpr int kTextBuffer = 2048;  // characters, the terminating zero included
+constexpr UINT_PTR kLookupTimer = 1;
+constexpr UINT kLookupPollMs = 100;
 
 // What the open box shows; kept from one call to the next.
 std::string InfoTrackName;
@@ -28,8 +32,18 @@ bool InfoShownDescribed = false;
 // fields the user left alone must not blank them.
 bool InfoShownValid = false;
 InfoBoxNames InfoShownNames;
+// The releases the drop-down lists, the one in use when they were shown, and
+// the one the user picked; OK stores the pick when it is another.
+TReleaseCandidates InfoCandidates;
+size_t InfoInUse = 0;
+size_t InfoPicked = 0;
+bool InfoLookingUp = false;  // the user's Look up runs
 
 bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB(); }
+
+InfoBoxNames NamesOfTrack(const TDiscNames& names) {
+  return InfoBoxNames{names.TrackTitles[InfoTrack], names.Artist, names.Album};
+}
 
 void TakeShownNames(const TDiscDescription& disc) {
   InfoShownDisc = disc;
@@ -40,8 +54,7 @@ void TakeShownNames(const TDiscDescription& disc) {
     InfoShownNames = InfoBoxNames{};
     return;
   }
-  const TDiscNames& names = InfoTarget->Names();
-  InfoShownNames = InfoBoxNames{names.TrackTitles[InfoTrack], names.Artist, names.Album};
+  InfoShownNames = NamesOfTrack(InfoTarget->Names());
 }
 
 // The box's controls are Unicode ones, so a name in any script shows and
@@ -56,17 +69,92 @@ void ShowNames(HWND dialog) {
   SetItemText(dialog, IDC_INFO_ALBUM, InfoShownNames.album);
 }
 
+// The drop-down, shown only when more than one release could name the disc.
+void ShowCandidates(HWND dialog) {
+  InfoCandidates.clear();
+  if (InfoShownDescribed) InfoCandidates = InfoTarget->Candidates();
+  InfoInUse = InfoPicked = InfoShownDescribed ? InfoTarget->ChosenCandidate() : 0;
+  HWND list = GetDlgItem(dialog, IDC_INFO_RELEASE);
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  // The list opens as wide as its longest line, past the box's edge if need be.
+  HDC dc = GetDC(list);
+  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  for (const TReleaseCandidate& candidate : InfoCandidates) {
+    const std::wstring label = WideFromUtf8(CandidateLabel(candidate));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &extent);
+    widest = std::max(widest, extent.cx);
+  }
+  SelectObject(dc, old_font);
+  ReleaseDC(list, dc);
+  SendMessageW(list, CB_SETDROPPEDWIDTH, widest + 2 * GetSystemMetrics(SM_CXVSCROLL), 0);
+  SendMessageW(list, CB_SETCURSEL, InfoInUse, 0);
+  const int show = InfoCandidates.size() > 1 ? SW_SHOW : SW_HIDE;
+  ShowWindow(list, show);
+  ShowWindow(GetDlgItem(dialog, IDC_INFO_RELEASE_LABEL), show);
+}
+
+// Another release picked: the box shows its names at once.
+void PickCandidate(HWND dialog) {
+  LRESULT index = SendDlgItemMessageW(dialog, IDC_INFO_RELEASE, CB_GETCURSEL, 0, 0);
+  if (index < 0 || static_cast<size_t>(index) >= InfoCandidates.size()) return;
+  InfoPicked = static_cast<size_t>(index);
+  InfoShownNames = NamesOfTrack(InfoCandidates[InfoPicked].Names);
+  InfoShownValid = true;
+  ShowNames(dialog);
+}
+
+void StartLookUp(HWND dialog) {
+  if (!InfoTarget || !InfoHasTrack || InfoLookingUp) return;
+  InfoTarget->LookUpOnRequest(InfoShownDisc);
+  InfoLookingUp = true;
+  EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), FALSE);
+  SetItemText(dialog, IDC_INFO_STATUS, "Looking up\u2026");
+  SetTimer(dialog, kLookupTimer, kLookupPollMs, nullptr);
+}
+
+// The box's message loop goes on while the lookup runs; this looks at it.
+void WatchLookUp(HWND dialog) {
+  if (!InfoLookingUp) return;
+  TCDDBInfo::TRequested state = InfoTarget->RequestedLookup();
+  if (state == TCDDBInfo::TRequested::Running) return;
+  KillTimer(dialog, kLookupTimer);
+  InfoLookingUp = false;
+  EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), TRUE);
+  if (state != TCDDBInfo::TRequested::Named) {
+    SetItemText(dialog, IDC_INFO_STATUS, "Not found");
+    return;
+  }
+  SetItemText(dialog, IDC_INFO_STATUS, "");
+  TakeShownNames(InfoShownDisc);
+  ShowNames(dialog);
+  ShowCandidates(dialog);
+}
+
+void EndLookUp(HWND dialog) {
+  if (!InfoLookingUp) return;
+  KillTimer(dialog, kLookupTimer);
+  InfoLookingUp = false;
+  InfoTarget->CancelRequestedLookup();
+}
+
 void InitInfoBox(HWND dialog) {
   SendDlgItemMessageW(dialog, IDC_INFO_TRACK_NAME, EM_SETREADONLY, TRUE, 0);
   SetItemText(dialog, IDC_INFO_TRACK_NAME, Utf8FromAnsi(InfoTrackName));  // the host's ANSI name
   ShowNames(dialog);
+  ShowCandidates(dialog);
   // Edited names can only be kept in the local database.
   EnableWindow(GetDlgItem(dialog, IDOK), CanStore());
+  EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), InfoTarget && InfoHasTrack);
   SetItemText(dialog, IDC_INFO_TEXT, InfoText);
 }
 
 void StoreNames(HWND dialog) {
   if (!CanStore() || !InfoHasTrack) return;
+  // The picked release first; what was typed over its names goes on top.
+  if (InfoPicked != InfoInUse) InfoTarget->ChooseCandidate(InfoShownDisc, InfoPicked);
   InfoBoxNames typed{GetItemText(dialog, IDC_INFO_TITLE), GetItemText(dialog, IDC_INFO_ARTIST),
                      GetItemText(dialog, IDC_INFO_ALBUM)};
   if (!InfoBoxNamesToStore(InfoShownValid, InfoShownNames, typed)) return;
@@ -97,15 +185,25 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
     case WM_INITDIALOG:
       InitInfoBox(dialog);
       return TRUE;
+    case WM_TIMER:
+      if (wparam == kLookupTimer) WatchLookUp(dialog);
+      return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
-      if (id != IDOK && id != IDCANCEL) return FALSE;
+      const bool closing = id == IDOK || id == IDCANCEL;
+      const bool look_up = id == IDC_INFO_LOOKUP && HIWORD(wparam) == BN_CLICKED;
+      const bool pick = id == IDC_INFO_RELEASE && HIWORD(wparam) == CBN_SELCHANGE;
+      if (!closing && !look_up && !pick) return FALSE;
       try {
+        if (look_up) StartLookUp(dialog);
+        if (pick) PickCandidate(dialog);
+        // Closing the box ends the lookup it asked for.
+        if (closing) EndLookUp(dialog);
         if (id == IDOK) StoreNames(dialog);
       } catch (...) {
         // Out of memory for a name: what was stored so far stays.
       }
-      EndDialog(dialog, id);
+      if (closing) EndDialog(dialog, id);
       return TRUE;
     }
     default:
@@ -126,6 +224,7 @@ void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TD
   if (info) info->AdoptLookupResult();
   TakeShownNames(disc);
   InfoBoxOpen = true;
+  InfoLookingUp = false;
   DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
   InfoBoxOpen = false;
 }

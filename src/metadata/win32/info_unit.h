@@ -1,7 +1,10 @@
 // The CD Info Box (the host's InfoBox callback): a track's name, the names
 // known for its disc, which the user may edit, and a technical description of
-// the track from the table of contents. Confirmed changes go into the
-// disc-information object and the local disc database.
+// the track from the table of contents. Where more than one release could
+// name the disc, a drop-down lists them and picking one shows its names; Look
+// up asks the network for the disc's names while the box stays open.
+// Confirmed changes go into the disc-information object and the local disc
+// database.
 #pragma once
 
 #include <windows.h>

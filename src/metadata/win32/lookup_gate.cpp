@@ -9,7 +9,7 @@ uint32_t TLookupGate::Generation() {
   return generation_;
 }
 
-bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names) {
+bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names, TReleaseCandidates* kept_candidates) {
   std::lock_guard<std::mutex> hold(lock_);
   ++generation_;
   if (socket_ != kNoSocket) closesocket(static_cast<SOCKET>(socket_));
@@ -20,21 +20,25 @@ bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names) {
   if (handed_over) {
     if (has_names) *has_names = has_names_;
     if (has_names_) *kept = std::move(names_);
+    if (kept_candidates) *kept_candidates = std::move(candidates_);
   }
   finished_ = false;
   has_names_ = false;
   names_ = TDiscNames{};
+  candidates_.clear();
   return handed_over;
 }
 
-bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names) {
+bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names, TReleaseCandidates* candidates) {
   std::lock_guard<std::mutex> hold(lock_);
   if (!finished_) return false;
   finished_ = false;
   has_names = has_names_;
   if (has_names_) names = std::move(names_);
+  if (candidates) *candidates = std::move(candidates_);
   has_names_ = false;
   names_ = TDiscNames{};
+  candidates_.clear();
   return true;
 }
 
@@ -59,12 +63,15 @@ uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
 }
 
 bool TLookupGate::Deliver(uint32_t generation, TDiscNames* names,
-                          const std::function<void(bool store_locally)>& while_current) {
+                          const std::function<void(bool store_locally)>& while_current,
+                          TReleaseCandidates* candidates) {
   std::lock_guard<std::mutex> hold(lock_);
   if (generation != generation_) return false;
   finished_ = true;
   has_names_ = names != nullptr;
   if (names) names_ = std::move(*names);
+  candidates_.clear();
+  if (names && candidates) candidates_ = std::move(*candidates);
   if (while_current) while_current(store_locally_);
   return true;
 }

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "metadata/disc_names.h"
+#include "metadata/release_candidates.h"
 
 constexpr uintptr_t kNoSocket = ~uintptr_t{0};  // INVALID_SOCKET
 
@@ -36,10 +37,10 @@ class TLookupGate {
   // nobody took, or, given kept, hands that result over as TakeFinished
   // would (true when there was one). Never waits for the network; it waits
   // only while a delivery is being stored.
-  bool Cancel(TDiscNames* kept = nullptr, bool* has_names = nullptr);
+  bool Cancel(TDiscNames* kept = nullptr, bool* has_names = nullptr, TReleaseCandidates* kept_candidates = nullptr);
   // True once after the current lookup delivered; names and has_names carry
-  // what it found.
-  bool TakeFinished(TDiscNames& names, bool& has_names);
+  // what it found, candidates the releases that could name the disc.
+  bool TakeFinished(TDiscNames& names, bool& has_names, TReleaseCandidates* candidates = nullptr);
   // Whether a delivered record may go to cdplayer.ini. It follows the live
   // setting, so switching the local database off while a lookup runs stops
   // that lookup's write.
@@ -59,7 +60,8 @@ class TLookupGate {
   // telling it whether the record may be stored, and answers true. A
   // cancelled lookup gets false and nothing happens.
   bool Deliver(uint32_t generation, TDiscNames* names,
-               const std::function<void(bool store_locally)>& while_current);
+               const std::function<void(bool store_locally)>& while_current,
+               TReleaseCandidates* candidates = nullptr);
 
  private:
   std::mutex lock_;
@@ -68,5 +70,6 @@ class TLookupGate {
   bool finished_ = false;
   bool has_names_ = false;
   TDiscNames names_;
+  TReleaseCandidates candidates_;
   bool store_locally_ = false;
 };

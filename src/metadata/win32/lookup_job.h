@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "metadata/disc_names.h"
+#include "metadata/release_candidates.h"
 #include "metadata/win32/cddb_info.h"
 #include "metadata/win32/lookup_gate.h"
 
@@ -41,8 +42,11 @@ struct TLookupJob {
   std::string ResponseCode;
   std::string ResponseText;
 
-  // The result: the names of the disc record read, when Found.
+  // The result: the names of the disc record read, when Found, and every
+  // release that could name the disc (Names are the first's), when the
+  // source found more than one.
   TDiscNames Names;
+  TReleaseCandidates Candidates;
   bool Found = false;
   bool Delivered = false;  // the result has gone to the gate
 };

@@ -1,8 +1,11 @@
 // MusicBrainz as a network source: one disc-id lookup that carries the TOC,
 // so that a disc whose id the service does not know is searched by its track
-// lengths. The best release names the disc, its names exactly as the service
-// gives them (UTF-8). Every failure is silent; a disc the service does not
-// know passes to the next source.
+// lengths. The best release names the disc, and every release that could is
+// kept for the user to choose from, names exactly as the service gives them
+// (UTF-8). Every failure is silent; a disc the service does not know passes
+// to the next source.
+#include <utility>
+
 #include "metadata/win32/lookup_job.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 
@@ -23,6 +26,7 @@ TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
   job.Names = candidates.front().Names;
   job.Names.Valid = true;
+  job.Candidates = std::move(candidates);
   job.Found = true;
   return TSourceOutcome::Found;
 }
