@@ -501,7 +501,9 @@ TEST_F(InfoBoxReleases, LookUpWithEverySourceOffAsksMusicBrainzOnce) {
   EXPECT_EQ(MusicBrainzRequests(), 1u) << "exactly one request";
   EXPECT_NE(g_musicbrainz.Transcript().find("&toc=1+3+60000+150+20000+40000&"), std::string::npos);
   ASSERT_TRUE(Close(box, IDCANCEL));
-  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "m-flo - the Love Bug") << "the host's titles have the names";
+  // The track's own credit makes its title.
+  EXPECT_EQ(plugin_->Title("D:\\Track03.cda"), "BAGDAD CAFE THE trench town - the Love Bug (cover)")
+      << "the host's titles have the names";
   EXPECT_TRUE(LocalRecord(serial_).empty()) << "nothing stored without the local database";
   EXPECT_TRUE(plugin_->bench.MessageBoxes().empty());
 }
