@@ -191,24 +191,30 @@ bool IsCdMedium(const Json& medium) {
   return format->is_string() && format->get<std::string>().find("CD") != std::string::npos;
 }
 
+// Calls visit(release, medium, tracks in position order) for each medium
+// with tracks; a visit that answers false ends that release's media.
+template <typename Visit>
+void ForEachMedium(const Json& releases, Visit visit) {
+  for (const Json& release : releases)
+    if (const Json* media = ArrayMember(release, "media"))
+      for (const Json& medium : *media) {
+        std::vector<const Json*> tracks = SortedTracks(medium);
+        if (!tracks.empty() && !visit(release, medium, tracks)) break;
+      }
+}
+
 // A disc answer: the media holding the disc's id.
 void CandidatesHoldingDisc(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
   bool exact_found = false;
-  for (const Json& release : releases) {
-    const Json* media = ArrayMember(release, "media");
-    if (!media) continue;
-    for (size_t m = 0; m < media->size(); ++m) {
-      const Json& medium = (*media)[m];
-      std::vector<const Json*> tracks = SortedTracks(medium);
-      if (tracks.empty() || !HoldsDisc(medium, disc.Id)) continue;
-      candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
-      if (!exact_found && tracks.size() == disc.TrackCount) {
-        exact_found = true;
-        std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
-      }
-      break;  // one medium per release holds a disc
+  ForEachMedium(releases, [&](const Json& release, const Json& medium, const std::vector<const Json*>& tracks) {
+    if (!HoldsDisc(medium, disc.Id)) return true;
+    candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+    if (!exact_found && tracks.size() == disc.TrackCount) {
+      exact_found = true;
+      std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
     }
-  }
+    return false;  // one medium per release holds a disc
+  });
 }
 
 // A release list from a search by TOC: media of the disc's track count,
@@ -216,17 +222,12 @@ void CandidatesHoldingDisc(const Json& releases, const TMusicBrainzDisc& disc, T
 void CandidatesByLengths(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
   std::vector<int64_t> toc_lengths = TrackLengthsOfToc(disc.Toc);
   std::vector<std::pair<int64_t, size_t>> order;  // distance, index in candidates
-  for (const Json& release : releases) {
-    const Json* media = ArrayMember(release, "media");
-    if (!media) continue;
-    for (size_t m = 0; m < media->size(); ++m) {
-      const Json& medium = (*media)[m];
-      std::vector<const Json*> tracks = SortedTracks(medium);
-      if (tracks.empty() || tracks.size() != disc.TrackCount || !IsCdMedium(medium)) continue;
-      order.emplace_back(LengthDistance(toc_lengths, tracks), candidates.size());
-      candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
-    }
-  }
+  ForEachMedium(releases, [&](const Json& release, const Json& medium, const std::vector<const Json*>& tracks) {
+    if (tracks.size() != disc.TrackCount || !IsCdMedium(medium)) return true;
+    order.emplace_back(LengthDistance(toc_lengths, tracks), candidates.size());
+    candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+    return true;
+  });
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   TReleaseCandidates sorted;
