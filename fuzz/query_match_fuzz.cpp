@@ -1,11 +1,13 @@
 // A query answer comes from any server: the match it names is two words of
 // the answer's match line (the status line for 200, the list's first line for
-// 211), and the read command built from them stays one command on one line.
+// 211), each of a list's matches two words of one of its lines, and the read
+// command built from them stays one command on one line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "metadata/cddb/disc_id.h"
@@ -28,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   match.Category = "untouched";
   const bool found = SelectQueryMatch(status, text, match);
   if (status != "200" && status != "211") FUZZ_REQUIRE(!found);
+
+  // Every match of a list is two words of one of its lines, no more are
+  // taken than asked for, and the first is the one a single read takes.
+  const std::vector<TQueryMatch> all = QueryMatches(status, text, 4);
+  FUZZ_REQUIRE(all.size() <= 4);
+  for (const TQueryMatch& each : all) {
+    FUZZ_REQUIRE(IsOneWord(each.Category) && IsOneWord(each.DiscId));
+    FUZZ_REQUIRE(text.find(each.Category + " " + each.DiscId) != std::string_view::npos);
+  }
+  if (found) FUZZ_REQUIRE(!all.empty() && all[0].Category == match.Category && all[0].DiscId == match.DiscId);
   if (!found) {
     FUZZ_REQUIRE(match.Category == "untouched");
     return 0;

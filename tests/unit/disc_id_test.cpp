@@ -218,6 +218,33 @@ TEST(QueryMatch, ChoosesTheMatchOfTheAnswer) {
   }
 }
 
+TEST(QueryMatch, EveryMatchOfAnInexactList) {
+  const std::string list = "Found inexact matches, list follows (until terminating `.')\r\n"
+                           "misc 0c025804 First / Candidate\r\nbroken\r\nrock 0c025805\r\n"
+                           "jazz 0c025806 Third / Candidate\r\n.\r\nfolk 0c025807 after the end\r\n";
+  struct Case {
+    const char* status;
+    std::string text;
+    size_t most;
+    std::vector<std::string> matches;  // "category disc-id"
+  } cases[] = {
+      {"211", list, 8, {"misc 0c025804", "rock 0c025805", "jazz 0c025806"}},
+      {"211", list, 2, {"misc 0c025804", "rock 0c025805"}},
+      {"211", "inexact\nfolk 8309a80a Bare / LF\n", 8, {"folk 8309a80a"}},
+      {"200", "rock 0c025803 Some Artist / Some Album\r\n", 8, {"rock 0c025803"}},
+      {"200", "rock 0c025803 x\r\n", 0, {}},
+      {"202", "No match\r\n", 8, {}},
+      {"211", "empty list\r\n", 8, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " " + c.text);
+    std::vector<std::string> got;
+    for (const TQueryMatch& match : QueryMatches(c.status, c.text, c.most))
+      got.push_back(match.Category + " " + match.DiscId);
+    EXPECT_EQ(got, c.matches);
+  }
+}
+
 TEST(QueryMatch, ReadCommands) {
   TQueryMatch match{"misc", "0c025804"};
   EXPECT_EQ(NativeReadCommand(match), "cddb read misc 0c025804");

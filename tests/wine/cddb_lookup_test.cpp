@@ -222,6 +222,42 @@ TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
   EXPECT_TRUE(session.bench.MessageBoxes().empty());
 }
 
+// A disc near two of the server's records: its inexact answer lists both, and
+// each is read, so that the user can choose; the closest names the disc.
+TEST_F(CddbLookup, EachInexactMatchIsReadAndTheClosestNamesTheDisc) {
+  struct Case {
+    const char* what;
+    SettingsList settings;
+    std::vector<std::string> reads;  // the sent lines that read a record
+  };
+  const std::string url = "GET http://" + ServerAddress("http") + "/~cddb/cddb.cgi?cmd=";
+  const Case cases[] = {
+      {"native, one connection", NativeSettings(),
+       {"cddbp 1 cddb read rock 0d025803\\r\\n", "cddbp 1 cddb read jazz 0e025803\\r\\n"}},
+      {"HTTP, a connection for each read", HttpSettings(),
+       {"http 2 " + url + "cddb+read+rock+0d025803", "http 3 " + url + "cddb+read+jazz+0e025803"}},
+  };
+  uint32_t serial = 0x7E570020;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndSession();
+    g_server.Control("clear");
+    Use(++serial);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(MakeAudioDisc({15000, 15000, 15000}, serial));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track01.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "Near Match Quartet - First Near");
+    std::vector<std::string> reads;
+    for (const std::string& line : Sent())
+      if (line.find("read") != std::string::npos) reads.push_back(line.substr(0, line.find("&hello=")));
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_TRUE(session.bench.MessageBoxes().empty());
+    ForgetLocalRecord(serial);
+  }
+}
+
 TEST_F(CddbLookup, TheProxySettingAppliesToBothProtocols) {
   struct Case {
     const char* what;

@@ -455,6 +455,30 @@ TEST_F(InfoBoxReleases, OneReleaseShowsNoDropDown) {
   ASSERT_TRUE(Close(box, IDCANCEL));
 }
 
+// A CDDB server's inexact answer lists two discs: both are offered, the
+// closest in use.
+TEST_F(InfoBox, InexactCddbMatchesAreOfferedAsReleases) {
+  ASSERT_NE(g_server.Port("cddbp"), 0) << "the CDDB test server is not running";
+  g_server.Control("mode none");
+  UseDisc(0x1F0B00F0, false);
+  own_disc_ = MakeAudioDisc({15000, 15000, 15000}, serial_);
+  const SettingsList settings = {{"UseCDDB", "1"},
+                                 {"UseLocalCDDB", "1"},
+                                 {"UseCDText", "0"},
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  HWND box = Open(settings, "D:\\Track02.cda", true,
+                  [this] { ASSERT_TRUE(plugin_->WaitForTitleUpdates(1, 20000)); });
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ComboItems(box, IDC_INFO_RELEASE),
+            (Lines{"Close But Not Exact - Near Match Quartet, 2001", "Second Candidate - Farther Trio, 2002"}));
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "Second Near");
+  ChooseComboItem(box, IDC_INFO_RELEASE, 1);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "Farther Two");
+  ASSERT_TRUE(Close(box, IDOK));
+  EXPECT_EQ(plugin_->Title("D:\\Track02.cda"), "Farther Trio - Farther Two");
+  EXPECT_EQ(LocalRecord(serial_)[1], "Title=Second Candidate");
+}
+
 // Every source off: nothing is sent until the user asks, and then MusicBrainz
 // is asked once, for this disc.
 TEST_F(InfoBoxReleases, LookUpWithEverySourceOffAsksMusicBrainzOnce) {

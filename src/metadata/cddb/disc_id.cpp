@@ -29,6 +29,19 @@ std::string_view UpToLineEnd(std::string_view text) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
+// "categ discid [title]": the disc id runs to the blank before the title, or
+// to the line's end when the server sent no title.
+bool MatchOfLine(std::string_view line, TQueryMatch& match) {
+  size_t first_blank = line.find(' ');
+  if (first_blank == std::string_view::npos) return false;
+  std::string_view after = line.substr(first_blank + 1);
+  std::string_view disc_id = after.substr(0, after.find(' '));
+  if (first_blank == 0 || disc_id.empty()) return false;
+  match.Category = std::string(line.substr(0, first_blank));
+  match.DiscId = std::string(disc_id);
+  return true;
+}
+
 }  // namespace
 
 uint32_t DigitSum(uint32_t value) {
@@ -63,16 +76,24 @@ bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatc
   } else {
     return false;
   }
-  size_t first_blank = line.find(' ');
-  if (first_blank == std::string_view::npos) return false;
-  std::string_view after = line.substr(first_blank + 1);
-  // The disc id runs to the blank before the title, or to the line's end
-  // when the server sent no title.
-  std::string_view disc_id = after.substr(0, after.find(' '));
-  if (first_blank == 0 || disc_id.empty()) return false;
-  match.Category = std::string(line.substr(0, first_blank));
-  match.DiscId = std::string(disc_id);
-  return true;
+  return MatchOfLine(line, match);
+}
+
+std::vector<TQueryMatch> QueryMatches(std::string_view status, std::string_view text, size_t max_matches) {
+  std::vector<TQueryMatch> matches;
+  TQueryMatch match;
+  if (status == "200") {
+    if (max_matches > 0 && MatchOfLine(UpToLineEnd(text), match)) matches.push_back(match);
+    return matches;
+  }
+  if (status != "211") return matches;
+  for (size_t line_end = text.find('\n'); line_end != std::string_view::npos && matches.size() < max_matches;
+       line_end = text.find('\n', line_end + 1)) {
+    std::string_view line = UpToLineEnd(text.substr(line_end + 1));
+    if (line == ".") break;
+    if (MatchOfLine(line, match)) matches.push_back(match);
+  }
+  return matches;
 }
 
 std::string NativeReadCommand(const TQueryMatch& match) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/toc.h"
 #include "disc/disc_description.h"
@@ -32,6 +33,11 @@ struct TQueryMatch {
 // list's first line. False for other statuses and for a match that names no
 // category and disc id.
 bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match);
+// Every match a query answer names, so that each record can be read: the
+// status line's for "200", and for "211" the list's lines in the server's
+// order (closest first), at most max_matches, passing over lines that name no
+// category and disc id. Empty for other statuses.
+std::vector<TQueryMatch> QueryMatches(std::string_view status, std::string_view text, size_t max_matches);
 
 std::string NativeReadCommand(const TQueryMatch& match);
 // Category and disc id percent-encoded, as the URL's query needs them.

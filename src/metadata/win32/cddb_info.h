@@ -9,6 +9,9 @@
 //   3. the network sources, one after the other on a lookup thread:
 //      MusicBrainz, then the CDDB server.
 // Names from 2 and 3 are stored in cdplayer.ini when the local database is on.
+// A network source that finds more than one release that could be the disc
+// hands them all over (Candidates); the user may choose another. And the user
+// may ask for a lookup at any time (LookUpOnRequest), even with every source off.
 //
 // Threads. Every operation here runs on the host's thread. A lookup thread
 // never touches the object: it works on a job of its own (lookup_job.h) and

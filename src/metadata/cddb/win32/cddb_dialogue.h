@@ -8,16 +8,22 @@
 
 #include "metadata/win32/lookup_job.h"
 
-// Native CDDB: greeting, hello, level 6, query, read, quit on one connection;
-// the record is delivered before the quit.
+// An inexact answer lists the discs that could be this one, closest first;
+// the records of this many are read, for the user to choose from.
+constexpr size_t kMaxReadMatches = 8;
+// A record read: the first names the disc; each is one of job.Candidates.
+void KeepReadRecord(TLookupJob& job, TDiscNames names);
+
+// Native CDDB: greeting, hello, level 6, query, a read for each match, quit
+// on one connection; the records are delivered before the quit.
 void NativeLookup(TLookupJob& job);
 // One complete native response into ResponseCode and ResponseText; false when
 // the connection ended first, the status is an error or closing one, or the
 // response grows past the reply limit.
 bool ReadResponse(TLookupJob& job);
 
-// CDDB over HTTP: the query and the read, each a GET on a connection of its
-// own, at level 6; a request that a server without level 6 refuses is made
+// CDDB over HTTP: the query and a read for each match, each a GET on a
+// connection of its own, at level 6; a request that a server without level 6 refuses is made
 // once more, on a new connection, at level 1.
 void HTTPLookup(TLookupJob& job);
 void SendHTTPRequest(TLookupJob& job, std::string_view command, int level);

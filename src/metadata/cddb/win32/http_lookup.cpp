@@ -56,10 +56,12 @@ void HTTPLookup(TLookupJob& job) {
   // Each request has a connection of its own; the second one is made before
   // the query's answer is looked at.
   if (!ReplaceSocket(job) || !ConnectToServer(job)) return;
-  TQueryMatch match;
-  if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
-  if (!Exchange(job, HttpReadCommand(match), level) || job.ResponseCode != "210") return;
-  job.Names = NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack,
-                                  level == kHttpLevel6 ? TRecordCharset::Utf8 : TRecordCharset::Latin1);
-  job.Found = true;
+  const std::vector<TQueryMatch> matches = QueryMatches(job.ResponseCode, job.ResponseText, kMaxReadMatches);
+  for (size_t i = 0; i < matches.size(); ++i) {
+    if (IsCancelled(job) || (i > 0 && (!ReplaceSocket(job) || !ConnectToServer(job)))) break;
+    if (!Exchange(job, HttpReadCommand(matches[i]), level)) break;
+    if (job.ResponseCode != "210") continue;
+    KeepReadRecord(job, NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack,
+                                            level == kHttpLevel6 ? TRecordCharset::Utf8 : TRecordCharset::Latin1));
+  }
 }

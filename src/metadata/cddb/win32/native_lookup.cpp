@@ -25,6 +25,14 @@ bool ReadStatusLine(TLookupJob& job, std::string& code) {
 
 }  // namespace
 
+void KeepReadRecord(TLookupJob& job, TDiscNames names) {
+  if (!job.Found) job.Names = names;
+  job.Found = true;
+  TReleaseCandidate candidate;
+  candidate.Names = std::move(names);
+  job.Candidates.push_back(std::move(candidate));
+}
+
 bool ReadResponse(TLookupJob& job) {
   size_t resume = 0;
   for (;;) {
@@ -57,13 +65,14 @@ void NativeLookup(TLookupJob& job) {
 
   SendLine(job, NativeQueryCommand(job.Disc, job.DiscID));
   if (!ReadResponse(job)) return;
-  TQueryMatch match;
-  if (!SelectQueryMatch(job.ResponseCode, job.ResponseText, match)) return;
-  SendLine(job, NativeReadCommand(match));
-  if (!ReadResponse(job) || job.ResponseCode != "210") return;
-  job.Names = NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack, charset);
-  job.Found = true;
-  // The record is complete: whatever the server does with the quit, the
+  for (const TQueryMatch& match : QueryMatches(job.ResponseCode, job.ResponseText, kMaxReadMatches)) {
+    if (IsCancelled(job)) return;
+    SendLine(job, NativeReadCommand(match));
+    if (!ReadResponse(job)) break;
+    if (job.ResponseCode == "210") KeepReadRecord(job, NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack, charset));
+  }
+  if (!job.Found) return;
+  // The records are complete: whatever the server does with the quit, the
   // names are stored and the host told now.
   DeliverLookupResult(job);
   SendLine(job, "quit");
