@@ -532,6 +532,30 @@ TEST_F(InfoBoxReleases, LookUpWithEverySourceOffAsksMusicBrainzOnce) {
   EXPECT_TRUE(plugin_->bench.MessageBoxes().empty());
 }
 
+// With a source on, Look up asks it afresh, even for a disc cdplayer.ini
+// names; what it finds is stored like any lookup's names.
+TEST_F(InfoBox, LookUpAsksTheEnabledSourceAgain) {
+  ASSERT_NE(g_server.Port("cddbp"), 0) << "the CDDB test server is not running";
+  g_server.Control("mode none");
+  g_server.Control("clear");
+  UseDisc(0x1F0B0100, false);
+  server_disc_ = true;
+  WriteLocalRecord(serial_, {{"Artist", "Stored"}, {"Title", "Album"}, {"NumTracks", "5"}, {"0", "One"}});
+  const SettingsList settings = {{"UseCDDB", "1"},
+                                 {"UseLocalCDDB", "1"},
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+  HWND box = Open(settings, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "One");
+  EXPECT_EQ(g_server.Transcript().find(" accept"), std::string::npos) << "named from cdplayer.ini";
+  Click(box, IDC_INFO_LOOKUP);
+  ASSERT_TRUE(WaitForText(box, IDC_INFO_TITLE, "A440 Sine"));
+  EXPECT_EQ(ControlText(box, IDC_INFO_ARTIST), "Vantrel Demo Ensemble");
+  ASSERT_TRUE(Close(box, IDCANCEL));
+  EXPECT_EQ(LocalRecord(serial_)[0], "Artist=Vantrel Demo Ensemble");
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+}
+
 TEST_F(InfoBoxReleases, LookUpOfADiscNobodyKnowsSaysNotFound) {
   UseDisc(0x1F0B00E0, false);
   HWND box = Open({{"UseCDText", "0"}, {"MusicBrainzAddress", g_musicbrainz.Address()}}, "D:\\Track01.cda");

@@ -244,9 +244,9 @@ bool TCDDBInfo::ChooseCandidate(const TDiscDescription& disc, size_t index) {
   names_ = candidates_[index].Names;
   names_.Valid = true;
   chosen_candidate_ = index;
-  WriteLocalRecord(disc_, names_);
+  bool stored = WriteLocalRecord(disc_, names_);
   if (on_lookup_done_) on_lookup_done_(this);
-  return true;
+  return stored;
 }
 
 void TCDDBInfo::AdoptNames(const TDiscNames& names) {

@@ -124,7 +124,8 @@ class TCDDBInfo {
   // its names replace the disc's whole and are stored as the user's own
   // names are, a running lookup ends, and OnLookupDone tells the host that
   // the titles changed. False, storing nothing, without the local database,
-  // for another disc, or for an index out of range.
+  // for another disc, or for an index out of range; false too when a file
+  // could not be written.
   bool ChooseCandidate(const TDiscDescription& disc, size_t index);
 
   // The names the title template may use for one track.
