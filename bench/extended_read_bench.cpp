@@ -19,6 +19,8 @@
 
 #include "bench_drive_settings.h"
 #include "bench_figures.h"
+#include "config/read_options.h"
+#include "every_interface.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
 #include "win32/extended_read_client.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-constexpr uint8_t kAspi = 0, kSpti = 1, kCdrom = 2;
-const char* const kInterfaceNames[] = {"ASPI", "SPTI", "Win32"};
 constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSectorsPerMinute = 4500;
 
@@ -78,7 +78,7 @@ ReadFigures ReadTrack(const ExtendedReadClient& client, AllocationCounter& count
 // of 10 ms.
 void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size, size_t piece, int reads,
                     const PatternTable& table) {
-  const char* name = kInterfaceNames[interface_value];
+  const char* name = InterfaceNames[interface_value];
   PluginSession s;
   s.host_options.keep_pcm = false;
   DiscModel disc = MakeAudioDisc({sectors});
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
   std::printf("extended read, %u sectors (%.1f minutes) %s, instant drive, on the caller's thread:\n", sectors,
               static_cast<double>(sectors) / kSectorsPerMinute, smoke ? "once" : "five times");
   std::printf("  (the thread's CPU time includes the bench's drive it calls)\n");
-  for (uint8_t interface_value : {kAspi, kSpti, kCdrom}) ExtractionRate(interface_value, sectors, 24, 8192, reads, table);
-  ExtractionRate(kSpti, sectors, 24, 16 * kSector, reads, table);
-  ExtractionRate(kSpti, sectors, 1, 8192, reads, table);
-  ExtractionRate(kSpti, sectors, 128, 8192, reads, table);
+  for (uint8_t interface_value : kEveryInterface) ExtractionRate(interface_value, sectors, 24, 8192, reads, table);
+  ExtractionRate(kInterfaceSpti, sectors, 24, 16 * kSector, reads, table);
+  ExtractionRate(kInterfaceSpti, sectors, 1, 8192, reads, table);
+  ExtractionRate(kInterfaceSpti, sectors, 128, 8192, reads, table);
   return 0;
 }

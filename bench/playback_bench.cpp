@@ -26,6 +26,8 @@
 #include "audio_response.h"
 #include "bench_drive_settings.h"
 #include "bench_figures.h"
+#include "config/read_options.h"
+#include "every_interface.h"
 #include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "win32/allocation_counter.h"
@@ -34,8 +36,6 @@
 
 namespace {
 
-constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
-const char* const kInterfaceNames[] = {"ASPI", "SPTI", "Win32"};
 constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSectorsPerMinute = 4500;
 constexpr DWORD kWaitMs = 600000;
@@ -78,7 +78,7 @@ class CheckingSink : public PcmSink {
 // steps of 10 ms.
 void ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size, int plays,
                     const PatternTable& table) {
-  const char* name = kInterfaceNames[interface_value];
+  const char* name = InterfaceNames[interface_value];
   PluginSession s;
   s.host_options.clock = OutputClock::Instant;
   s.host_options.keep_pcm = false;
@@ -172,7 +172,7 @@ void StopLatency(uint8_t interface_value, int repeats, const PatternTable& table
     ms.push_back((Now() - start) * 1000.0);
   }
   s.host->SetPcmSink(nullptr);
-  PrintSpread(kInterfaceNames[interface_value], "Stop while the reader waits for room", ms, "runs");
+  PrintSpread(InterfaceNames[interface_value], "Stop while the reader waits for room", ms, "runs");
 }
 
 void SeekLatency(uint8_t interface_value, int repeats, const PatternTable& table) {
@@ -194,10 +194,10 @@ void SeekLatency(uint8_t interface_value, int repeats, const PatternTable& table
   }
   s.host->Stop();
   s.host->SetPcmSink(nullptr);
-  PrintSpread(kInterfaceNames[interface_value], "seek to the first new sample", ms, "seeks");
+  PrintSpread(InterfaceNames[interface_value], "seek to the first new sample", ms, "seeks");
   if (sink.wrong_first != 0)
     std::printf("  %-5s   %u seeks began with another sector than the target's first\n",
-                kInterfaceNames[interface_value], sink.wrong_first.load());
+                InterfaceNames[interface_value], sink.wrong_first.load());
 }
 
 void ReaderAllocations(uint8_t interface_value, uint32_t short_blocks) {
@@ -208,7 +208,7 @@ void ReaderAllocations(uint8_t interface_value, uint32_t short_blocks) {
   if (!s.Start(DriveSettings(interface_value, static_cast<int>(buffer)))) return;
   AllocationCounter counter(s.plugin.module);
   if (!counter.Active()) {
-    std::printf("  %-5s: allocations cannot be counted\n", kInterfaceNames[interface_value]);
+    std::printf("  %-5s: allocations cannot be counted\n", InterfaceNames[interface_value]);
     return;
   }
   uint64_t counts[2] = {};
@@ -220,9 +220,9 @@ void ReaderAllocations(uint8_t interface_value, uint32_t short_blocks) {
     s.host->Stop();
     s.host->ClearRecords();
   }
-  std::printf("  %-5s: %llu allocations for %u blocks, %llu for %u blocks\n", kInterfaceNames[interface_value],
-              static_cast<unsigned long long>(counts[0]), short_blocks,
-              static_cast<unsigned long long>(counts[1]), 10 * short_blocks);
+  std::printf("  %-5s: %llu allocations for %u blocks, %llu for %u blocks\n", InterfaceNames[interface_value],
+              static_cast<unsigned long long>(counts[0]), short_blocks, static_cast<unsigned long long>(counts[1]),
+              10 * short_blocks);
 }
 
 void DeEmphasisCost(uint32_t sectors, int rounds) {
@@ -256,16 +256,16 @@ int main(int argc, char** argv) {
               static_cast<double>(sectors) / kSectorsPerMinute, smoke ? "once" : "five times");
   std::printf("  (the reader thread's CPU time includes the bench's drive and output it calls)\n");
   int plays = smoke ? 1 : 5;
-  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ExtractionRate(interface_value, sectors, 24, plays, table);
-  ExtractionRate(kSpti, sectors, 1, plays, table);
-  ExtractionRate(kSpti, sectors, 128, plays, table);
+  for (uint8_t interface_value : kEveryInterface) ExtractionRate(interface_value, sectors, 24, plays, table);
+  ExtractionRate(kInterfaceSpti, sectors, 1, plays, table);
+  ExtractionRate(kInterfaceSpti, sectors, 128, plays, table);
   std::printf("control latency, real-time output with a one-second buffer:\n");
-  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) {
+  for (uint8_t interface_value : kEveryInterface) {
     StopLatency(interface_value, repeats, table);
     SeekLatency(interface_value, repeats, table);
   }
   std::printf("heap allocations on the reader thread:\n");
-  for (uint8_t interface_value : {kAspi, kSpti, kWin32}) ReaderAllocations(interface_value, smoke ? 2 : 20);
+  for (uint8_t interface_value : kEveryInterface) ReaderAllocations(interface_value, smoke ? 2 : 20);
   std::printf("de-emphasis filter, noise in sectors:\n");
   DeEmphasisCost(smoke ? 75 : 4500, smoke ? 1 : 20);
   return 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/read_options.h"
+#include "every_interface.h"
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "sector_stream_check.h"
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
-constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
-const char* const kInterfaceNames[] = {"Aspi", "Spti", "Win32"};
 
 std::string Track(int n) { return std::string("D:\\Track") + (n < 10 ? "0" : "") + std::to_string(n) + ".cda"; }
 
@@ -44,9 +44,7 @@ std::unique_ptr<PluginSession> NewSession() {
   return session;
 }
 
-std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) {
-  return kInterfaceNames[info.param];
-}
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 class SlowFailingTrialRead : public ::testing::TestWithParam<uint8_t> {};
 
@@ -56,19 +54,19 @@ TEST_P(SlowFailingTrialRead, GivesUpAfterAFewSecondsWhateverTheRetrySetting) {
   uint8_t interface_value = GetParam();
   std::unique_ptr<PluginSession> s = NewSession();
   s->drive.InsertDisc(MakeAudioDisc({100}));
-  RequestKind trial = interface_value == kWin32 ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
+  RequestKind trial = interface_value == kInterfaceCdrom ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
   s->drive.AddFault(Fault::Sense(trial, 3, 0x11, 0x05).Repeating());
   s->drive.AddFault(Fault::Delay(trial, 400).Repeating());
   ASSERT_TRUE(s->Start(DriveSettings(interface_value, "2147483647")));
   // The Win32 interface does not act on its trial read and plays.
-  EXPECT_EQ(s->host->Play(Track(1).c_str()), interface_value == kWin32 ? 0 : -2);
+  EXPECT_EQ(s->host->Play(Track(1).c_str()), interface_value == kInterfaceCdrom ? 0 : -2);
   s->host->Stop();
   uint32_t tries = s->drive.Counts().Of(trial);
   EXPECT_GE(tries, 2u);
   EXPECT_LE(tries, 10u) << "400 ms a try, a few seconds in all";
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, SlowFailingTrialRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+INSTANTIATE_TEST_SUITE_P(Interfaces, SlowFailingTrialRead, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 // --- Unit attention -------------------------------------------------------------
 
@@ -111,16 +109,18 @@ TEST_P(UnitAttention, ADiscChangeOrAResetIsPlayedAndTitledWithoutAMessage) {
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, UnitAttention, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+INSTANTIATE_TEST_SUITE_P(Interfaces, UnitAttention, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 // A drive that keeps saying so is asked four times in all, then believed.
 TEST(UnitAttentionRepeated, IsSentAgainThreeTimesThenJudged) {
   struct Case {
     uint8_t interface_value;
     RequestKind toc;
-  } cases[] = {{kAspi, RequestKind::ReadToc}, {kSpti, RequestKind::ReadToc}, {kWin32, RequestKind::TocIoctl}};
+  } cases[] = {{kInterfaceAspi, RequestKind::ReadToc},
+               {kInterfaceSpti, RequestKind::ReadToc},
+               {kInterfaceCdrom, RequestKind::TocIoctl}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(kInterfaceNames[c.interface_value]);
+    SCOPED_TRACE(InterfaceNames[c.interface_value]);
     std::unique_ptr<PluginSession> s = NewSession();
     s->drive.InsertDisc(MakeAudioDisc({100}));
     s->drive.AddFault(Fault::Sense(c.toc, 6, 0x29, 0).Repeating());
@@ -136,7 +136,7 @@ TEST(UnitAttentionRepeated, InquiryAfterAResetStillFindsTheAspiDrive) {
   std::unique_ptr<PluginSession> s = NewSession();
   s->drive.InsertDisc(MakeAudioDisc({100}));
   s->drive.AddFault(Fault::Sense(RequestKind::Inquiry, 6, 0x29, 0));
-  ASSERT_TRUE(s->Start(DriveSettings(kAspi, "1")));
+  ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi, "1")));
   EXPECT_TRUE(PlaysTrack(*s, 1));
   EXPECT_TRUE(s->bench.MessageBoxes().empty());
 }
@@ -191,10 +191,11 @@ std::string HungDriveName(const ::testing::TestParamInfo<HungDrive>& info) { ret
 // The shipped limits: ASPI gives up a request after 30 s, the pass-through
 // request times out after 5 s.
 const HungDrive kHungDrives[] = {
-    {"AspiNeverCompletes", kAspi, Fault::Delay(RequestKind::ReadToc, 31000).Repeating(), RequestKind::ReadToc, 0},
-    {"SptiSilent", kSpti, Fault::Delay(RequestKind::ReadToc, 8000).Repeating(), RequestKind::ReadToc, 0},
-    {"SptiSilentOnCdText", kSpti, Fault::Delay(RequestKind::ReadCdText, 8000).Repeating(), RequestKind::ReadCdText,
-     4000},
+    {"AspiNeverCompletes", kInterfaceAspi, Fault::Delay(RequestKind::ReadToc, 31000).Repeating(), RequestKind::ReadToc,
+     0},
+    {"SptiSilent", kInterfaceSpti, Fault::Delay(RequestKind::ReadToc, 8000).Repeating(), RequestKind::ReadToc, 0},
+    {"SptiSilentOnCdText", kInterfaceSpti, Fault::Delay(RequestKind::ReadCdText, 8000).Repeating(),
+     RequestKind::ReadCdText, 4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Titles, HungDrives, ::testing::ValuesIn(kHungDrives), HungDriveName);
@@ -204,7 +205,7 @@ TEST(HungDrive, PlayShowsItsMessageOnceAndTriesTheDriveNoMore) {
   s->drive.InsertDisc(MakeAudioDisc({100, 100}));
   // The trial read times out: no further try for the retry setting of 5.
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Repeating());
-  ASSERT_TRUE(s->Start(DriveSettings(kSpti, "5")));
+  ASSERT_TRUE(s->Start(DriveSettings(kInterfaceSpti, "5")));
   EXPECT_EQ(s->host->Play(Track(1).c_str()), -2);
   EXPECT_EQ(Sent(s->drive, RequestKind::ReadCd), 1u);
   EXPECT_EQ(s->host->Play(Track(2).c_str()), -2);
@@ -225,7 +226,7 @@ TEST(HungDrive, AStreamReadThatTimesOutLeavesTheDriveHung) {
   s->drive.InsertDisc(MakeAudioDisc({100, 100}));
   // The trial read is the first READ CD; every later one hangs.
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2).Repeating());
-  ASSERT_TRUE(s->Start(DriveSettings(kSpti, "5")));
+  ASSERT_TRUE(s->Start(DriveSettings(kInterfaceSpti, "5")));
   ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s->host->WaitForMessage(WM_COMMAND, kWaitMs));
   s->host->Stop();
@@ -243,7 +244,7 @@ TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
   {
     std::unique_ptr<PluginSession> s = NewSession();
     s->drive.InsertDisc(MakeAudioDisc({100}));
-    ASSERT_TRUE(s->Start(DriveSettings(kAspi)));
+    ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi)));
     ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
     ASSERT_TRUE(s->host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
     s->host->Stop();
@@ -255,7 +256,7 @@ TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
   std::unique_ptr<PluginSession> s = NewSession();
   s->drive.InsertDisc(MakeAudioDisc({100}));
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
-  ASSERT_TRUE(s->Start(DriveSettings(kAspi)));
+  ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi)));
   ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
   // The drive counts the READ CD as it takes it, before its delay.
   for (DWORD waited = 0; s->drive.Counts().Of(RequestKind::ReadCd) < 2 && waited < kWaitMs; waited += 10) Sleep(10);

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/read_options.h"
 #include "device/toc.h"
+#include "every_interface.h"
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "sector_stream_check.h"
@@ -25,8 +27,6 @@ namespace {
 
 constexpr uint32_t kSector = 2352;
 constexpr DWORD kWaitMs = 20000;
-constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
-const char* const kInterfaceNames[] = {"Aspi", "Spti", "Win32"};
 // What a converter asks for at a time: not a whole number of sectors.
 constexpr size_t kPiece = 8192;
 const Fault kMediumError = Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05);
@@ -97,7 +97,7 @@ class ExtendedRead : public ::testing::TestWithParam<uint8_t> {
   std::unique_ptr<ExtendedReadClient> client_;
 };
 
-std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return kInterfaceNames[info.param]; }
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 TEST_P(ExtendedRead, GivesTheWholeTrackExactlyAsPlayDoesUnderEveryNameForm) {
   PluginSession& s = Started(MakeAudioDisc({200, 150, 300}));
@@ -201,7 +201,7 @@ TEST_P(ExtendedRead, TwoHandlesReadInTurnsEachGetTheirOwnTrack) {
   ASSERT_NE(second, 0);
   ASSERT_NE(again, 0);
   EXPECT_NE(first, second);
-  if (GetParam() != kAspi) {
+  if (GetParam() != kInterfaceAspi) {
     EXPECT_EQ(s.bench.OpenHandles('D'), 3u) << "a drive of its own each";
   }
   ASSERT_NE(client_->setTime(again, 2000), 0);
@@ -334,7 +334,7 @@ TEST_P(ExtendedRead, GetDataAllocatesNothing) {
   EXPECT_EQ(allocations[1], 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, ExtendedRead, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+INSTANTIATE_TEST_SUITE_P(Interfaces, ExtendedRead, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 // Play's interface choice: with read errors ignored, a drive that ASPI cannot
 // reach is read through the next interface; the setting stays as it was.
@@ -345,7 +345,7 @@ TEST(ExtendedReadInterfaces, FallsBackAsPlayDoesWithoutWritingTheSettings) {
     aspi.library = AspiLibrary::Missing;
     s.bench.SetAspi(aspi);
     s.drive.InsertDisc(MakeAudioDisc({300}));
-    ASSERT_TRUE(s.Start(DriveSettings(kAspi, ignore_errors)));
+    ASSERT_TRUE(s.Start(DriveSettings(kInterfaceAspi, ignore_errors)));
     ExtendedReadClient client(s.plugin.module);
     intptr_t handle = client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(handle != 0, ignore_errors);
@@ -370,7 +370,7 @@ TEST(ExtendedReadInterfaces, AHungDriveOpensNothingAndIsNotAskedAgain) {
   PluginSession s;
   s.drive.InsertDisc(MakeAudioDisc({300}));
   s.drive.AddFault(Fault::Delay(RequestKind::ReadToc, 6000).Repeating());
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   ExtendedReadClient client(s.plugin.module);
   EXPECT_EQ(client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr), 0);
   auto asked = [&] { return s.drive.Counts().Of(RequestKind::ReadToc) + s.drive.Counts().Reads(); };

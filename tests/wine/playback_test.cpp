@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "config/read_options.h"
+#include "every_interface.h"
 #include "host_api/host_records.h"
 #include "sector_pattern.h"
 #include "sector_stream_check.h"
@@ -26,8 +28,6 @@ namespace {
 
 constexpr uint32_t kSector = 2352;
 constexpr DWORD kWaitMs = 20000;
-constexpr uint8_t kAspi = 0, kSpti = 1, kWin32 = 2;
-const char* const kInterfaceNames[] = {"Aspi", "Spti", "Win32"};
 
 std::string Track(int n) { return std::string("D:\\Track") + (n < 10 ? "0" : "") + std::to_string(n) + ".cda"; }
 
@@ -132,7 +132,7 @@ class Playback : public ::testing::Test {
 
 class PlaybackThrough : public Playback, public ::testing::WithParamInterface<uint8_t> {};
 
-std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return kInterfaceNames[info.param]; }
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 // --- Whole tracks -----------------------------------------------------------
 
@@ -168,7 +168,7 @@ TEST_P(PlaybackThrough, ATrackShorterThanTheBufferIsTriedAndPlayedWithItsOwnLeng
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 10));
-  RequestKind trial = GetParam() == kWin32 ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
+  RequestKind trial = GetParam() == kInterfaceCdrom ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
   std::vector<RequestRecord> reads = Requests(s.drive, trial);
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads.front().count, 10u);
@@ -185,7 +185,7 @@ TEST_P(PlaybackThrough, ATrackShorterThanTheBufferIsTriedAndPlayedWithItsOwnLeng
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   s.host->Stop();
-  EXPECT_EQ(s.drive.Counts().Of(trial), GetParam() == kWin32 ? 1u : 2u);
+  EXPECT_EQ(s.drive.Counts().Of(trial), GetParam() == kInterfaceCdrom ? 1u : 2u);
 }
 
 TEST_P(PlaybackThrough, AnotherTrackOfTheSameDiscNeedsNoTocAndNoTrialRead) {
@@ -205,7 +205,7 @@ TEST_P(PlaybackThrough, AnotherTrackOfTheSameDiscNeedsNoTocAndNoTrialRead) {
   EXPECT_EQ(counts.read_toc + counts.toc_ioctl, 0u);
   EXPECT_EQ(counts.raw_read_ioctl, 0u);
   // Only the reader's blocks (the last track shrinks its blocks on Win32).
-  EXPECT_EQ(counts.read_cd, GetParam() == kWin32 ? 9u : 4u);
+  EXPECT_EQ(counts.read_cd, GetParam() == kInterfaceCdrom ? 9u : 4u);
 }
 
 TEST_P(PlaybackThrough, TheReaderAllocatesNothingPerBlock) {
@@ -226,7 +226,7 @@ TEST_P(PlaybackThrough, TheReaderAllocatesNothingPerBlock) {
   EXPECT_EQ(allocations[1], allocations[0]) << "a track ten times as long made more allocations";
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, PlaybackThrough, ::testing::Values(kAspi, kSpti, kWin32), InterfaceName);
+INSTANTIATE_TEST_SUITE_P(Interfaces, PlaybackThrough, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 // A host whose output writes to disk says "full" through Write's result, not
 // through CanWrite: the reader offers the sector again and loses nothing.
@@ -238,7 +238,7 @@ TEST_F(Playback, AnOutputThatRefusesWritesWhenFullLosesNoAudio) {
   options.buffer_bytes = 10 * kSector;
   PluginSession& s = NewSession(options);
   s.drive.InsertDisc(MakeAudioDisc({200, 150}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 20)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 20)));
   ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   EXPECT_GT(s.host->RejectedBytes(), 0u) << "the output never was full: the test proves nothing";
@@ -249,7 +249,7 @@ TEST_F(Playback, AnOutputThatRefusesWritesWhenFullLosesNoAudio) {
 TEST_F(Playback, PlayAnnouncesTheStreamToTheHost) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   s.host->Stop();
   std::vector<std::string> order;
@@ -276,7 +276,7 @@ TEST_F(Playback, TheLastTrackOnWin32IsReadInHalvingBlocksAndAnInvalidParameterAt
   s.drive.InsertDisc(MakeAudioDisc({100, 40}));
   // The very last sector fails with "invalid parameter", on every try.
   s.drive.AddFault(Fault::Transport(RequestKind::ReadCd, 87).At(139).Repeating());
-  ASSERT_TRUE(s.Start(DriveSettings(kWin32, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceCdrom, 24)));
   ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   s.host->Stop();
@@ -302,7 +302,7 @@ TEST_F(Playback, ADspThatDoublesTheSamplesGetsItsOutputWritten) {
   options.dsp = DspMode::Doubling;
   PluginSession& s = NewSession(options);
   s.drive.InsertDisc(MakeAudioDisc({60}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   s.host->Stop();
@@ -349,7 +349,7 @@ TEST_F(Playback, ASeekMidBlockDropsTheRestOfItAndReadsOnFromTheTarget) {
   PluginSession& s = NewSession(TenSectorOutput());
   AfterFlushSink sink;
   s.drive.InsertDisc(MakeAudioDisc({50, 600}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   s.host->SetPcmSink(&sink);
   ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
   ASSERT_TRUE(WaitForWrites(*s.host, 10));
@@ -446,7 +446,7 @@ TEST_P(PlaybackThrough, AfterEverySeekTheOutputGetsTheTargetFromItsFirstSampleOn
 TEST_F(Playback, ASeekPastTheEndLetsTheOutputDrainAndEndsTheTrack) {
   PluginSession& s = NewSession(TenSectorOutput());
   s.drive.InsertDisc(MakeAudioDisc({600}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(WaitForWrites(*s.host, 10));
   s.drive.ResetCounts();
@@ -463,7 +463,7 @@ TEST_F(Playback, ASeekPastTheEndLetsTheOutputDrainAndEndsTheTrack) {
 TEST_F(Playback, PauseHoldsTheReaderUntilUnPause) {
   PluginSession& s = NewSession(TenSectorOutput());
   s.drive.InsertDisc(MakeAudioDisc({100}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   In_Module& plugin = *s.plugin.record;
   ASSERT_TRUE(WaitForWrites(*s.host, 10));
@@ -486,7 +486,7 @@ TEST_F(Playback, PauseHoldsTheReaderUntilUnPause) {
 TEST_F(Playback, StopWhileTheReaderWaitsForRoomEndsItAndReleasesEverything) {
   PluginSession& s = NewSession(TenSectorOutput());
   s.drive.InsertDisc(MakeAudioDisc({100}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(WaitForWrites(*s.host, 10));
   EXPECT_EQ(s.bench.OpenHandles('D'), 1u);
@@ -509,7 +509,7 @@ TEST_F(Playback, StopDuringAFiveSecondRequestLeavesTheDeviceToTheReaderUntilTheR
   // The trial read is the first READ CD; the reader's first block hangs until
   // the pass-through's 5-second time-out.
   s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(WaitForReadCd(s, 2)) << "the reader is in its long request";
   s.host->Stop();
@@ -535,7 +535,7 @@ TEST_P(PlaybackThrough, AReaderThatStopGaveUpOnNeverCallsTheHostAgain) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
   // The Win32 interface's trial read is the class driver's; the others' is a READ CD.
-  const uint32_t first_block = GetParam() == kWin32 ? 1 : 2;
+  const uint32_t first_block = GetParam() == kInterfaceCdrom ? 1 : 2;
   s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 3000).Nth(first_block));
   ASSERT_TRUE(s.Start(DriveSettings(GetParam(), 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
@@ -557,7 +557,7 @@ TEST_F(Playback, AReaderInALongRequestKeepsTheModuleLoadedUntilItEnds) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
   s.drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti, 24)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 24)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(WaitForReadCd(s, 2)) << "the reader is in its long request";
   s.host->Stop();
@@ -618,28 +618,30 @@ TEST_P(StreamFaults, EndOrPassOverAsTheErrorDemands) {
   // Every try of the failing block was made.
   size_t tries = 0;
   for (const RequestRecord& read : Requests(s.drive, RequestKind::ReadCd)) tries += read.lba == 24;
-  EXPECT_EQ(tries, c.interface_value == kAspi && c.fault.action != Fault::Action::CheckCondition ? 1u : 3u);
+  EXPECT_EQ(tries, c.interface_value == kInterfaceAspi && c.fault.action != Fault::Action::CheckCondition ? 1u : 3u);
 }
 
 std::string StreamFaultName(const ::testing::TestParamInfo<StreamFault>& info) { return info.param.name; }
 
 const StreamFault kStreamFaults[] = {
-    {"SptiMediumError", kSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
+    {"SptiMediumError", kInterfaceSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
      "SPTI error.\r\nSense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error).", true},
-    {"SptiMediumErrorIgnored", kSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
-    {"SptiNotReady", kSpti, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), true, nullptr, true},
-    {"SptiIllegalRequestIgnored", kSpti, Fault::Sense(RequestKind::ReadCd, 5, 0x21, 0), true, "SPTI error.", true},
-    {"SptiTransportFailureIgnored", kSpti, Fault::Transport(RequestKind::ReadCd, 1117), true, "Win32 error: 0x45d",
+    {"SptiMediumErrorIgnored", kInterfaceSpti, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
+    {"SptiNotReady", kInterfaceSpti, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), true, nullptr, true},
+    {"SptiIllegalRequestIgnored", kInterfaceSpti, Fault::Sense(RequestKind::ReadCd, 5, 0x21, 0), true, "SPTI error.",
      true},
-    {"Win32IoError", kWin32, Fault::Transport(RequestKind::ReadCd, 1117), false, "Win32 error: 0x45d", true},
-    {"Win32IoErrorIgnored", kWin32, Fault::Transport(RequestKind::ReadCd, 1117), true, nullptr, false},
-    {"Win32NotReady", kWin32, Fault::Transport(RequestKind::ReadCd, 21), true, nullptr, true},
-    {"Win32InvalidFunction", kWin32, Fault::Transport(RequestKind::ReadCd, 1), true, "Win32 error: 0x1", true},
-    {"AspiMediumError", kAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
+    {"SptiTransportFailureIgnored", kInterfaceSpti, Fault::Transport(RequestKind::ReadCd, 1117), true,
+     "Win32 error: 0x45d", true},
+    {"Win32IoError", kInterfaceCdrom, Fault::Transport(RequestKind::ReadCd, 1117), false, "Win32 error: 0x45d", true},
+    {"Win32IoErrorIgnored", kInterfaceCdrom, Fault::Transport(RequestKind::ReadCd, 1117), true, nullptr, false},
+    {"Win32NotReady", kInterfaceCdrom, Fault::Transport(RequestKind::ReadCd, 21), true, nullptr, true},
+    {"Win32InvalidFunction", kInterfaceCdrom, Fault::Transport(RequestKind::ReadCd, 1), true, "Win32 error: 0x1", true},
+    {"AspiMediumError", kInterfaceAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), false,
      "ASPI error: 0x4 (SRB completed with error)\r\nSense key: 0x3 (Medium error)", true},
-    {"AspiMediumErrorIgnored", kAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
-    {"AspiNotReady", kAspi, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), false, nullptr, true},
-    {"AspiAborted", kAspi, Fault::Aspi(RequestKind::ReadCd, 0x02), false, "ASPI error: 0x2 (SRB aborted)", true},
+    {"AspiMediumErrorIgnored", kInterfaceAspi, Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05), true, nullptr, false},
+    {"AspiNotReady", kInterfaceAspi, Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0), false, nullptr, true},
+    {"AspiAborted", kInterfaceAspi, Fault::Aspi(RequestKind::ReadCd, 0x02), false, "ASPI error: 0x2 (SRB aborted)",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, StreamFaults, ::testing::ValuesIn(kStreamFaults), StreamFaultName);
@@ -648,7 +650,7 @@ TEST_F(Playback, TheWin32MessageOfAStreamFailureSaysHere) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({72, 72}));
   s.drive.AddFault(Fault::Transport(RequestKind::ReadCd, 1117).At(30).Repeating());
-  ASSERT_TRUE(s.Start(DriveSettings(kWin32)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceCdrom)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(WM_COMMAND, kWaitMs));
   s.host->Stop();
@@ -664,7 +666,7 @@ TEST_F(Playback, TheWin32MessageOfAStreamFailureSaysHere) {
 TEST_F(Playback, NamesWithoutATrackOrADriveFailBeforeAnyDeviceAccess) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   EXPECT_EQ(s.host->Play("D:\\Track.cda"), -1);
   EXPECT_EQ(s.host->Play("F:\\Track01.cda"), -2);
   EXPECT_TRUE(s.bench.Opens().empty());
@@ -692,7 +694,7 @@ TEST_F(Playback, AnOutputThatDoesNotOpenStopsThePlay) {
   options.open_result = -1;
   PluginSession& s = NewSession(options);
   s.drive.InsertDisc(MakeAudioDisc({100}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
   EXPECT_EQ(s.host->CountCalls("out.Close"), 1u);
   EXPECT_EQ(s.host->CountCalls("SAVSADeInit"), 1u);
@@ -743,36 +745,48 @@ TEST_P(SetupFaults, ShowOneMessageAndLeaveNothingOpen) {
 }
 
 const SetupFault kSetupFaults[] = {
-    {"SptiTocFails", kSpti, {Fault::Transport(RequestKind::ReadToc, 1117).Repeating()}, {}, "Win32 error: 0x45d*"},
-    {"SptiTrialReadFails", kSpti, {Fault::Transport(RequestKind::ReadCd, 23).Repeating()}, {}, "Win32 error: 0x17*"},
+    {"SptiTocFails",
+     kInterfaceSpti,
+     {Fault::Transport(RequestKind::ReadToc, 1117).Repeating()},
+     {},
+     "Win32 error: 0x45d*"},
+    {"SptiTrialReadFails",
+     kInterfaceSpti,
+     {Fault::Transport(RequestKind::ReadCd, 23).Repeating()},
+     {},
+     "Win32 error: 0x17*"},
     {"SptiTrialReadRefused",
-     kSpti,
+     kInterfaceSpti,
      {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
      {},
      "Your device or driver does not support SPTI RAW_READ command.\r\n"
      "Sense key: 0x5 (Illegal request) Sense code: 0x24 0x0 (Invalid field in cdb)."},
     {"SptiTrialReadMediumError",
-     kSpti,
+     kInterfaceSpti,
      {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
      {},
      "SPTI error.\r\nSense key: 0x3 (Medium error) Sense code: 0x11 0x5 (L-ec uncorrectable error)."},
-    {"Win32TocFails", kWin32, {Fault::Transport(RequestKind::TocIoctl, 23).Repeating()}, {}, "Win32 error: 0x17*"},
-    {"AspiMissing", kAspi, {}, AspiWith(AspiLibrary::Missing), "ASPI failed to init."},
-    {"AspiWithoutDevices", kAspi, {}, AspiWith(AspiLibrary::StandIn, 0), "No ASPI device found."},
+    {"Win32TocFails",
+     kInterfaceCdrom,
+     {Fault::Transport(RequestKind::TocIoctl, 23).Repeating()},
+     {},
+     "Win32 error: 0x17*"},
+    {"AspiMissing", kInterfaceAspi, {}, AspiWith(AspiLibrary::Missing), "ASPI failed to init."},
+    {"AspiWithoutDevices", kInterfaceAspi, {}, AspiWith(AspiLibrary::StandIn, 0), "No ASPI device found."},
     {"AspiTocFails",
-     kAspi,
+     kInterfaceAspi,
      {Fault::Aspi(RequestKind::ReadToc, 0x82).Repeating()},
      {},
      "ASPI error: 0x82 (SCSI device not installed)\r\n"
      "Sense key: 0x0 (No sense) Sense code: 0x0 0x0 (No additional sense information)."},
     {"AspiTrialReadRefused",
-     kAspi,
+     kInterfaceAspi,
      {Fault::Sense(RequestKind::ReadCd, 5, 0x24, 0).Repeating()},
      {},
      "Your device or driver does not support ASPI RAW_READ command.\r\n"
      "Sense key: 0x5 (Illegal request) Sense code: 0x24 0x0 (Invalid field in cdb)."},
     {"AspiTrialReadMediumError",
-     kAspi,
+     kInterfaceAspi,
      {Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating()},
      {},
      "ASPI error: 0x4 (SRB completed with error)\r\n"
@@ -789,7 +803,7 @@ HANDLE WINAPI RefuseToOpen(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, D
 }
 
 TEST_F(Playback, ADeviceThatDoesNotOpenIsReported) {
-  for (uint8_t interface_value : {kSpti, kWin32}) {
+  for (uint8_t interface_value : {kInterfaceSpti, kInterfaceCdrom}) {
     PluginSession& s = NewSession();
     s.drive.InsertDisc(MakeAudioDisc({100}));
     ASSERT_TRUE(s.Start(DriveSettings(interface_value)));
@@ -811,7 +825,7 @@ TEST_F(Playback, ATocThatListsMoreThan99TracksFailsLikeAFailedTocRead) {
   toc.LastTrack = 120;
   disc.raw_toc = std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&toc), reinterpret_cast<uint8_t*>(&toc) + length);
   s.drive.InsertDisc(disc);
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   EXPECT_EQ(s.host->Play(Track(100).c_str()), -2);
   std::vector<RecordedMessageBox> boxes = s.bench.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -825,7 +839,7 @@ TEST_F(Playback, ADiscWithoutASerialHasItsTocReadAtEveryPlay) {
   PluginSession& s = NewSession();
   s.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
   s.drive.InsertDisc(MakeAudioDisc({100, 50}, 0));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   ASSERT_EQ(s.host->Play(Track(2).c_str()), 0);
   s.host->Stop();
   s.drive.InsertDisc(MakeAudioDisc({30, 60}, 0));
@@ -842,7 +856,7 @@ TEST_F(Playback, HandEditedValuesThatTheDialogCannotSet) {
     // No sectors per read: one at a time.
     PluginSession& s = NewSession();
     s.drive.InsertDisc(MakeAudioDisc({30}));
-    ASSERT_TRUE(s.Start(DriveSettings(kSpti, 0)));
+    ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti, 0)));
     ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
     ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
     s.host->Stop();
@@ -866,7 +880,7 @@ TEST_F(Playback, HandEditedValuesThatTheDialogCannotSet) {
 TEST_F(Playback, TransportCallbacksHandTheHostsValuesToTheOutput) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({30}));
-  ASSERT_TRUE(s.Start(DriveSettings(kSpti)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceSpti)));
   In_Module& plugin = *s.plugin.record;
   EXPECT_EQ(plugin.GetLength(), 0) << "before any Play";
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
@@ -889,7 +903,7 @@ TEST_F(Playback, WhenAspiFailsAndSptiWorksPlaybackStartsOnSptiAndTheDriveKeepsIt
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));
   s.bench.SetAspi(AspiWith(AspiLibrary::Missing));
-  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceAspi, 24, true)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   s.host->Stop();
@@ -907,7 +921,7 @@ TEST_F(Playback, WhenOnlyTheThirdInterfaceWorksPlaybackStartsButTheSettingStays)
   // SPTI reads with READ CD-DA, which this drive refuses; the Win32 interface
   // always streams with READ CD.
   s.drive.AddFault(Fault::Sense(RequestKind::ReadCdda, 5, 0x20, 0).Repeating());
-  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true, 2, 1)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceAspi, 24, true, 2, 1)));
   ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
   ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   s.host->Stop();
@@ -924,7 +938,7 @@ TEST_F(Playback, WhenEveryInterfaceFailsWithErrorsIgnoredNothingIsShownAndNothin
   s.bench.SetAspi(AspiWith(AspiLibrary::Missing));
   s.drive.AddFault(Fault::Transport(RequestKind::ReadToc, 1117).Repeating());
   s.drive.AddFault(Fault::Transport(RequestKind::TocIoctl, 1117).Repeating());
-  ASSERT_TRUE(s.Start(DriveSettings(kAspi, 24, true)));
+  ASSERT_TRUE(s.Start(DriveSettings(kInterfaceAspi, 24, true)));
   EXPECT_EQ(s.host->Play(Track(1).c_str()), -2);
   EXPECT_TRUE(s.bench.MessageBoxes().empty());
   EXPECT_EQ(s.bench.OpenHandles('D'), 0u);

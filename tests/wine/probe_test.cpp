@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "config/read_options.h"
 #include "config/win32/configuration_unit.h"
 #include "disc/locator.h"
+#include "every_interface.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
 #include "playback/playback_state.h"
@@ -71,10 +73,7 @@ class Probe : public ::testing::Test {
   }
 };
 
-std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) {
-  static const char* const names[] = {"Aspi", "Spti", "Win32"};
-  return names[info.param];
-}
+std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 class ProbeThrough : public Probe, public ::testing::WithParamInterface<uint8_t> {};
 
@@ -99,9 +98,7 @@ TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
   EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough,
-                         ::testing::Values(kInterfaceAspi, kInterfaceSpti, kInterfaceCdrom),
-                         InterfaceName);
+INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
   g_bench->ClearRecords();
