@@ -1,8 +1,11 @@
 # Native build: unit tests under AddressSanitizer and UBSan, and libFuzzer targets.
-# SHA-1 comes from nettle here; the DLL uses the system's crypto API instead.
+# SHA-1 comes from nettle here and the lock from std::mutex; the DLL uses the
+# system's crypto API and its own locks instead.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
-target_sources(vantrel_portable PRIVATE ${CMAKE_SOURCE_DIR}/src/disc/native/sha1_digest.cpp)
+set(PORTABLE_SYSTEM_SOURCES ${CMAKE_SOURCE_DIR}/src/disc/native/sha1_digest.cpp
+                            ${CMAKE_SOURCE_DIR}/src/common/native/lock.cpp)
+target_sources(vantrel_portable PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable PUBLIC PkgConfig::NETTLE)
 
 # The bench's MS-JIS comes from iconv here, from code page 932 on Windows.
@@ -37,7 +40,7 @@ target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tests/
 target_link_libraries(bench_portable_fuzz PUBLIC vantrel_portable_fuzz)
 target_compile_definitions(bench_portable_fuzz PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
 target_include_directories(vantrel_portable_fuzz SYSTEM PUBLIC ${JSON_INCLUDE_DIR})
-target_sources(vantrel_portable_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src/disc/native/sha1_digest.cpp)
+target_sources(vantrel_portable_fuzz PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable_fuzz PUBLIC PkgConfig::NETTLE)
 foreach(target vantrel_portable_fuzz bench_portable_fuzz)
   target_compile_options(${target} PRIVATE ${FUZZ_INSTRUMENT})

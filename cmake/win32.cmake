@@ -7,11 +7,13 @@ collect_sources(WIN32_SOURCES "win32/")
 # The entry point belongs to the DLL alone, not to the test programs that link the glue.
 set(DLL_MAIN_SOURCE ${CMAKE_SOURCE_DIR}/src/host/win32/dll_main.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${DLL_MAIN_SOURCE})
-# SHA-1 from the system's crypto API stands where the native build has nettle:
-# in the portable library, whose disc id needs it.
-set(SHA1_SOURCE ${CMAKE_SOURCE_DIR}/src/disc/win32/sha1_digest.cpp)
-list(REMOVE_ITEM WIN32_SOURCES ${SHA1_SOURCE})
-target_sources(vantrel_portable PRIVATE ${SHA1_SOURCE})
+# What portable code takes from the system goes into the portable library: SHA-1
+# from the crypto API (where the native build has nettle) for the disc id, and
+# the lock over the system's own (where the native build has std::mutex).
+set(PORTABLE_SYSTEM_SOURCES ${CMAKE_SOURCE_DIR}/src/disc/win32/sha1_digest.cpp
+                            ${CMAKE_SOURCE_DIR}/src/common/win32/lock.cpp)
+list(REMOVE_ITEM WIN32_SOURCES ${PORTABLE_SYSTEM_SOURCES})
+target_sources(vantrel_portable PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable PUBLIC advapi32)
 file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
 

@@ -1,14 +1,14 @@
 #include "config/hung_drives.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "common/common.h"
+#include "common/lock.h"
 
 namespace {
 
-std::mutex g_lock;
+TLock g_lock;
 std::vector<THungDriveKey> g_hung;  // under g_lock
 
 bool SameDrive(const THungDriveKey& a, const THungDriveKey& b) { return AsciiEqualNoCase(a.drive, b.drive); }
@@ -16,7 +16,7 @@ bool SameDrive(const THungDriveKey& a, const THungDriveKey& b) { return AsciiEqu
 }  // namespace
 
 void MarkDriveHung(const THungDriveKey& key) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   auto it = std::find_if(g_hung.begin(), g_hung.end(), [&](const THungDriveKey& k) { return SameDrive(k, key); });
   if (it != g_hung.end())
     *it = key;
@@ -25,7 +25,7 @@ void MarkDriveHung(const THungDriveKey& key) {
 }
 
 bool IsDriveHung(const THungDriveKey& key) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   auto it = std::find_if(g_hung.begin(), g_hung.end(), [&](const THungDriveKey& k) { return SameDrive(k, key); });
   if (it == g_hung.end()) return false;
   if (it->serial == key.serial && !DriveOptionsDiffer(it->options, key.options)) return true;
@@ -34,6 +34,6 @@ bool IsDriveHung(const THungDriveKey& key) {
 }
 
 void ForgetHungDrives() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   g_hung.clear();
 }

@@ -5,12 +5,12 @@
 #include <utility>
 
 uint32_t TLookupGate::Generation() {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   return generation_;
 }
 
 bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names, TReleaseCandidates* kept_candidates) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   ++generation_;
   if (socket_ != kNoSocket) closesocket(static_cast<SOCKET>(socket_));
   socket_ = kNoSocket;
@@ -30,7 +30,7 @@ bool TLookupGate::Cancel(TDiscNames* kept, bool* has_names, TReleaseCandidates* 
 }
 
 bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names, TReleaseCandidates* candidates) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   if (!finished_) return false;
   finished_ = false;
   has_names = has_names_;
@@ -43,19 +43,19 @@ bool TLookupGate::TakeFinished(TDiscNames& names, bool& has_names, TReleaseCandi
 }
 
 void TLookupGate::SetStoreLocally(bool value) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   store_locally_ = value;
 }
 
 bool TLookupGate::AttachSocket(uint32_t generation, uintptr_t socket) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   if (generation != generation_) return false;
   socket_ = socket;
   return true;
 }
 
 uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   if (generation != generation_) return kNoSocket;
   uintptr_t socket = socket_;
   socket_ = kNoSocket;
@@ -65,7 +65,7 @@ uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
 bool TLookupGate::Deliver(uint32_t generation, TDiscNames* names,
                           const std::function<void(bool store_locally)>& while_current,
                           TReleaseCandidates* candidates) {
-  std::lock_guard<std::mutex> hold(lock_);
+  TLockHold hold(lock_);
   if (generation != generation_) return false;
   finished_ = true;
   has_names_ = names != nullptr;

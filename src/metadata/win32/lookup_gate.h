@@ -18,8 +18,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
-
+#include "common/lock.h"
 #include "metadata/disc_names.h"
 #include "metadata/release_candidates.h"
 
@@ -64,7 +63,7 @@ class TLookupGate {
                TReleaseCandidates* candidates = nullptr);
 
  private:
-  std::mutex lock_;
+  TLock lock_;
   uint32_t generation_ = 0;
   uintptr_t socket_ = kNoSocket;
   bool finished_ = false;

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
-#include <mutex>
 
+#include "common/lock.h"
 #include "device/toc.h"
 #include "playback/deemphasis.h"
 #include "playback/playback_rules.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr DWORD kRoomPollMs = 20;
 constexpr DWORD kDrainPollMs = 10;
 
-std::mutex g_stream_lock;
+TLock g_stream_lock;
 
 // Under the stream lock: the reader may hand the host audio of its block.
 bool MayDeliver(const TReaderJob& job) { return KeepGoing(job) && !PlaybackState.SeekRequested; }
@@ -40,7 +40,7 @@ bool Written(const TReaderJob& job, uint8_t* sector, uint32_t bytes) {
 // has room. sector receives the samples (with room for a DSP that doubles
 // them) and bytes how many of them the output is to take.
 TOffer OfferSector(const TReaderJob& job, const uint8_t* source, int ms, uint8_t* sector, uint32_t& bytes) {
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   if (!MayDeliver(job)) return TOffer::Dropped;
   In_Module& host = *job.host;
   int room = host.outMod->CanWrite();
@@ -57,7 +57,7 @@ TOffer OfferSector(const TReaderJob& job, const uint8_t* source, int ms, uint8_t
 }
 
 TOffer OfferAgain(const TReaderJob& job, uint8_t* sector, uint32_t bytes) {
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   if (!MayDeliver(job)) return TOffer::Dropped;
   return Written(job, sector, bytes) ? TOffer::Taken : TOffer::Refused;
 }
@@ -67,13 +67,13 @@ TOffer OfferAgain(const TReaderJob& job, uint8_t* sector, uint32_t bytes) {
 void StartStream() {
   // Also the lock's first use, so that setting it up falls to the host's
   // thread: the reader allocates nothing.
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   PlaybackState.Running = true;
 }
 
 void StopStream() {
   {
-    std::lock_guard<std::mutex> guard(g_stream_lock);
+    TLockHold guard(g_stream_lock);
     PlaybackState.Running = false;
   }
   WakeReader();
@@ -81,7 +81,7 @@ void StopStream() {
 
 void SeekStream(In_Module& host, uint32_t position, int flush_ms) {
   {
-    std::lock_guard<std::mutex> guard(g_stream_lock);
+    TLockHold guard(g_stream_lock);
     PlaybackState.Position = static_cast<int>(position);
     PlaybackState.SeekRequested = true;
     host.outMod->Flush(flush_ms);
@@ -90,13 +90,13 @@ void SeekStream(In_Module& host, uint32_t position, int flush_ms) {
 }
 
 bool HandOverJob(TReaderJob& job) {
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   int expected = kJobRunning;
   return job.state.compare_exchange_strong(expected, kJobHandedOver);
 }
 
 bool TakeBlockStart(const TReaderJob& job, uint32_t& position, bool& after_seek) {
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   if (!KeepGoing(job)) return false;
   position = static_cast<uint32_t>(PlaybackState.Position);
   after_seek = PlaybackState.SeekRequested;
@@ -135,14 +135,14 @@ void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count, TDeE
 }
 
 void MoveOnAfterBlock(const TReaderJob& job, uint32_t position, uint32_t count) {
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   if (KeepGoing(job) && !PlaybackState.SeekRequested) PlaybackState.Position = static_cast<int>(position + count);
 }
 
 bool AwaitEndOfTrack(const TReaderJob& job) {
   for (;;) {
     {
-      std::lock_guard<std::mutex> guard(g_stream_lock);
+      TLockHold guard(g_stream_lock);
       if (!KeepGoing(job)) return false;
       if (PlaybackState.SeekRequested) return true;
       if (!job.host->outMod->IsPlaying()) {
@@ -157,7 +157,7 @@ bool AwaitEndOfTrack(const TReaderJob& job) {
 void EndFatally(const TReaderJob& job, const std::string& message) {
   // Outside the lock: the box waits for the user.
   if (!message.empty() && KeepGoing(job)) ShowPlaybackError(*job.host, message);
-  std::lock_guard<std::mutex> guard(g_stream_lock);
+  TLockHold guard(g_stream_lock);
   if (!KeepGoing(job)) return;
   PlaybackState.Running = false;
   PostToHost(*job.host, WM_COMMAND, kHostCommandStop, 0);

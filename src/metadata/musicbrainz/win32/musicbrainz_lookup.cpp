@@ -5,8 +5,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <mutex>
 
+#include "common/lock.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/musicbrainz/musicbrainz_reply.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
@@ -20,7 +20,7 @@ constexpr DWORD kRetryAfterMs = 1000;
 // waits its turn like any request.
 constexpr int kMaxRedirects = 5;
 
-std::mutex pacer_lock;
+TLock pacer_lock;
 TRequestPacer pacer;  // shared by every lookup of the module
 
 std::string Narrow(const std::wstring& text) {
@@ -56,7 +56,7 @@ bool TakeRequestTurn(const std::function<bool()>& cancelled) {
     if (cancelled()) return false;
     uint32_t wait = 0;
     {
-      std::lock_guard<std::mutex> hold(pacer_lock);
+      TLockHold hold(pacer_lock);
       DWORD now = GetTickCount();
       wait = pacer.WaitBefore(now);
       if (wait == 0) {
