@@ -153,7 +153,7 @@ struct LaterRequest {
 
 DWORD WINAPI CompleteLater(void* parameter) {
   LaterRequest request = *static_cast<LaterRequest*>(parameter);
-  delete static_cast<LaterRequest*>(parameter);
+  HeapFree(GetProcessHeap(), 0, parameter);
   Sleep(request.delay_ms);
   uint32_t latency_ms = 0;
   uint8_t status = RunCommand(request.srb, request.device, latency_ms);
@@ -192,12 +192,16 @@ uint32_t Execute(uint8_t* srb) {
     srb[kStatus] = kNoResources;
     return kNoResources;
   }
-  auto* request = new LaterRequest{srb, device, later_delay_ms, self};
-  InterlockedIncrement(&g_in_flight);
-  HANDLE thread = CreateThread(nullptr, 0, CompleteLater, request, 0, nullptr);
+  auto* request = static_cast<LaterRequest*>(HeapAlloc(GetProcessHeap(), 0, sizeof(LaterRequest)));
+  HANDLE thread = nullptr;
+  if (request) {
+    *request = LaterRequest{srb, device, later_delay_ms, self};
+    InterlockedIncrement(&g_in_flight);
+    thread = CreateThread(nullptr, 0, CompleteLater, request, 0, nullptr);
+    if (!thread) InterlockedDecrement(&g_in_flight);
+  }
   if (!thread) {
-    InterlockedDecrement(&g_in_flight);
-    delete request;
+    if (request) HeapFree(GetProcessHeap(), 0, request);
     FreeLibrary(self);
     srb[kStatus] = kNoResources;
     return kNoResources;
