@@ -13,7 +13,8 @@ line in --port-file (written whole, by rename).
            absolute form (GET http://host/ws/2/...) is answered the same, as the service
            behind a proxy would answer it; the transcript shows the target as sent.
   control  line commands, each answered "ok ..." or "error ...":
-           ping | mode MODE | next MODE | clear | stats | stop | lifeline
+           ping | mode MODE | next MODE | clear | stats | stop | lifeline | release
+           ("release" ends the connections that hang mode holds so far)
 
 Answers, in the service's decision order, from the files of DIR (the shared
 musicbrainz/responses): a syntactically invalid id without a toc gives 400 "Invalid
@@ -212,6 +213,7 @@ class Server(StandIn):
         super().__init__(options, open(options.transcript, "w", encoding="utf-8",
                                        errors="replace") if options.transcript else None)
         self.answers = Answers(options.responses)
+        self.releases = 0      # "release" commands so far
         self.requests = 0
         self.too_soon = 0
         self.bad_agent = 0
@@ -224,6 +226,13 @@ class Server(StandIn):
     def stats(self):
         return "requests=%d too-soon=%d bad-agent=%d" % (
             self.requests, self.too_soon, self.bad_agent)
+
+    def control(self, words):
+        if words and words[0].lower() == "release":
+            with self.lock:
+                self.releases += 1
+            return "ok"
+        return super().control(words)
 
     def admit(self, peer, agent):
         """Counts the request; returns (number, fault mode, why it gets 503 or None)."""
@@ -269,7 +278,9 @@ class Server(StandIn):
         number, mode, why = self.admit(peer, agent)
         if mode == "hang":
             self.log(number, "hang", path, agent)
-            while not self.stopping.is_set():
+            released = self.releases
+            sock.settimeout(0.1)
+            while not self.stopping.is_set() and self.releases == released:
                 try:
                     if not sock.recv(4096):
                         return
