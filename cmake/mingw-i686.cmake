@@ -1,4 +1,5 @@
-# Cross build of the 32-bit Windows DLL with Debian's mingw-w64 (posix thread model).
+# Cross build for 32-bit Windows with Debian's mingw-w64 (posix thread model): the test
+# programs, the bench and the host tool. The DLL takes cmake/mingw-i686-plugin.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

@@ -22,12 +22,36 @@ add_library(vantrel_win32 STATIC ${WIN32_SOURCES})
 target_link_libraries(vantrel_win32 PUBLIC vantrel_portable ${SYSTEM_LIBS})
 vantrel_warnings(vantrel_win32)
 
-add_library(in_Vantrel SHARED ${CMAKE_SOURCE_DIR}/src/host/win32/export.def ${DLL_MAIN_SOURCE} ${RESOURCE_FILES})
-set_target_properties(in_Vantrel PROPERTIES PREFIX "" OUTPUT_NAME in_Vantrel)
-target_link_libraries(in_Vantrel PRIVATE -Wl,--whole-archive vantrel_win32 -Wl,--no-whole-archive
-                      vantrel_portable ${SYSTEM_LIBS})
-vantrel_warnings(in_Vantrel)
-target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+if(VANTREL_PLUGIN_ONLY)
+  add_library(in_Vantrel SHARED ${CMAKE_SOURCE_DIR}/src/host/win32/export.def ${DLL_MAIN_SOURCE} ${RESOURCE_FILES})
+  set_target_properties(in_Vantrel PROPERTIES PREFIX "" OUTPUT_NAME in_Vantrel
+                        RUNTIME_OUTPUT_DIRECTORY ${VANTREL_PLUGIN_DIR})
+  target_link_libraries(in_Vantrel PRIVATE -Wl,--whole-archive vantrel_win32 -Wl,--no-whole-archive
+                        vantrel_portable ${SYSTEM_LIBS})
+  vantrel_warnings(in_Vantrel)
+  target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+  return()
+endif()
+
+# The DLL from the same sources on the win32 thread model, built beside this tree
+# into its bin/ whenever this tree is built.
+include(ExternalProject)
+set(PLUGIN_DLL ${CMAKE_BINARY_DIR}/bin/in_Vantrel.dll)
+set(plugin_jobs)
+if(DEFINED ENV{VANTREL_JOBS})
+  set(plugin_jobs -j $ENV{VANTREL_JOBS})
+endif()
+ExternalProject_Add(in_Vantrel
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/plugin
+  CMAKE_GENERATOR ${CMAKE_GENERATOR}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-i686-plugin.cmake
+             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DVANTREL_PLUGIN_ONLY=ON
+             -DVANTREL_PLUGIN_DIR=${CMAKE_BINARY_DIR}/bin
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target in_Vantrel ${plugin_jobs}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${PLUGIN_DLL})
 
 file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
 # The bench's MS-JIS from code page 932 stands where the native build has iconv:
@@ -62,7 +86,7 @@ set(RELEASE_GUIDE ${CMAKE_BINARY_DIR}/release/guide.txt)
 configure_file(${CMAKE_SOURCE_DIR}/docs/guide.txt.in ${RELEASE_GUIDE} @ONLY NEWLINE_STYLE CRLF)
 set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where ./run package writes the release archive")
 function(release_archive_command out out_dir stage_dir)
-  set(${out} ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:in_Vantrel> -DHOST=$<TARGET_FILE:vantrel-host>
+  set(${out} ${CMAKE_COMMAND} -DDLL=${PLUGIN_DLL} -DHOST=$<TARGET_FILE:vantrel-host>
       -DGUIDE=${RELEASE_GUIDE} -DVERSION=${PROJECT_VERSION} -DSTAGE_DIR=${stage_dir}
       -DOUT_DIR=${out_dir} -P ${CMAKE_SOURCE_DIR}/cmake/release_archive.cmake PARENT_SCOPE)
 endfunction()
@@ -75,7 +99,7 @@ release_archive_command(make_test_archive ${TEST_RELEASE_DIR} ${TEST_RELEASE_DIR
 add_test(NAME package.make_archive COMMAND ${make_test_archive})
 add_test(NAME package.archive_contents
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/package/check_release_archive.py
-                 ${TEST_RELEASE_DIR}/vantrel-${PROJECT_VERSION}.zip $<TARGET_FILE:in_Vantrel>
+                 ${TEST_RELEASE_DIR}/vantrel-${PROJECT_VERSION}.zip ${PLUGIN_DLL}
                  $<TARGET_FILE:vantrel-host> ${PROJECT_VERSION} ${PROJECT_HOMEPAGE_URL})
 set_tests_properties(package.make_archive PROPERTIES FIXTURES_SETUP release_archive)
 set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED release_archive)

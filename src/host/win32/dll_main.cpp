@@ -1,41 +1,64 @@
 // The DLL's entry point, linked into in_Vantrel.dll only.
 //
-// The statically linked threading runtime (winpthreads, which libstdc++ and
-// libgcc use for their locks and one-time initialisation) keeps a record for
-// every thread that enters it: an event, a duplicate of the thread's handle and
-// a TLS index for finding the record. libgcc's registration of the DLL's unwind
-// tables enters it on the loading thread, so every load creates one. A thread
-// that ends hands its record back through the runtime's thread-detach callback,
-// but the runtime does nothing of the kind when it is unloaded: each
-// LoadLibrary/FreeLibrary cycle kept one event, one thread handle and one TLS
-// index, and after about a thousand cycles TlsAlloc failed and the runtime
-// aborted the host. At FreeLibrary the unloading thread therefore hands its
-// record back as a thread that ends would, and the index goes with it.
+// The plug-in is built on the compiler's win32 thread model, so the C++
+// runtime linked into it locks with the system's own primitives and keeps
+// nothing per thread: no threading runtime records the threads that call in,
+// records that an unload on one thread could never return for the others.
+// What the runtime still takes once per load and never hands back by itself
+// goes back here when the host unloads the module:
+//  - the semaphores behind its locks (libgcc's list of unwind tables, which
+//    every load registers, and libstdc++'s locks): they are made through
+//    this module's import of CreateSemaphoreW, which is pointed at a function
+//    that keeps them, and closed at FreeLibrary;
+//  - libstdc++'s pool for exceptions thrown when memory runs out, allocated
+//    at load (about 18.5 KiB).
+// A load in which an exception was thrown (here only when memory ran out)
+// also keeps the TLS index of libgcc's emulated thread-local storage, which
+// the runtime never frees and does not name.
 #include <windows.h>
 
-#include <vector>
-
-// The runtime's TLS callback: it frees the calling thread's record on
-// DLL_THREAD_DETACH and clears the record's TLS slot.
-extern "C" PIMAGE_TLS_CALLBACK __xl_f;
+namespace __gnu_cxx {
+// libstdc++'s hook for leak checkers: frees the exception pool.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
 
 namespace {
 
-constexpr DWORD kTlsSlots = TLS_MINIMUM_AVAILABLE + 1024;  // the process's slots, expansion included
+// A few per load in practice; one made past the table is left to the process.
+constexpr LONG kMaxSemaphores = 64;
+HANDLE g_semaphores[kMaxSemaphores];
+LONG g_semaphore_count = 0;
 
-void ReleaseThreadingRuntime(HINSTANCE instance) {
-  std::vector<void*> before(kTlsSlots);
-  for (DWORD index = 0; index < kTlsSlots; ++index) before[index] = TlsGetValue(index);
-  __xl_f(instance, DLL_THREAD_DETACH, nullptr);
-  // The runtime keeps its index to itself; the slot its callback just cleared is it.
-  for (DWORD index = 0; index < kTlsSlots; ++index)
-    if (before[index] && !TlsGetValue(index)) TlsFree(index);
+HANDLE WINAPI KeptSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name) {
+  // The Ex form, since the plain name's import is this function.
+  HANDLE made = CreateSemaphoreExW(attributes, initial, maximum, name, 0, SEMAPHORE_ALL_ACCESS);
+  if (made) {
+    LONG slot = InterlockedIncrement(&g_semaphore_count) - 1;
+    if (slot < kMaxSemaphores) g_semaphores[slot] = made;
+  }
+  return made;
+}
+
+// Runs before the runtime's own teardown (static destructors, the unwind
+// tables' deregistration). No other thread runs module code any more, so the
+// locks that teardown takes are never contended and never wait on their
+// semaphores.
+void ReleaseRuntime() {
+  __gnu_cxx::__freeres();
+  const LONG kept = g_semaphore_count < kMaxSemaphores ? g_semaphore_count : kMaxSemaphores;
+  for (LONG i = 0; i < kept; ++i) CloseHandle(g_semaphores[i]);
+  g_semaphore_count = 0;
 }
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+// The import entry that the runtime's calls to CreateSemaphoreW go through.
+// Defined here, it takes the place of the import library's.
+extern "C" decltype(&CreateSemaphoreW) runtime_create_semaphore __asm__("__imp__CreateSemaphoreW@16");
+decltype(&CreateSemaphoreW) runtime_create_semaphore = KeptSemaphore;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   // reserved is null for FreeLibrary; at process exit nothing needs handing back.
-  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ReleaseThreadingRuntime(instance);
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ReleaseRuntime();
   return TRUE;
 }
