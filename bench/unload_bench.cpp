@@ -2,7 +2,8 @@
 // plug-in list, a preferences page, a player started anew): cycles of
 // LoadLibrary -> Init -> GetFileInfo -> Quit -> FreeLibrary, and per cycle
 // what the process keeps afterwards: open handles, TLS indexes and committed
-// private memory. Modes: no lookup; a CDDB lookup, and a MusicBrainz lookup,
+// private memory. Modes: a bare LoadLibrary -> FreeLibrary, as a host that
+// only reads the module record; no lookup; a CDDB lookup, and a MusicBrainz lookup,
 // still waiting on a server that never answers when the host unloads, so
 // that the lookup thread drops the last reference and the module goes on that
 // thread; each with the bench's ASPI manager and without one.
@@ -21,6 +22,7 @@
 #include "disc_model.h"
 #include "win32/cddb_test_server.h"
 #include "win32/musicbrainz_test_server.h"
+#include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
 #include "win32/process_resources.h"
 #include "win32/scratch_copy.h"
@@ -32,8 +34,8 @@ constexpr DWORD kModuleWaitMs = 20000;
 // Cycles before the first count: Wine sets up what a process keeps anyway.
 constexpr int kWarmUpCycles = 20;
 constexpr int kSmokeCycles = 2;
-// Time for the last cycle's leftovers outside the module to go (sockets the
-// system closes once the server has let go).
+// Time for the leftovers of the cycles just run that are not the module's to
+// go (sockets the system closes once the server has let go) before a count.
 constexpr DWORD kSettleMs = 500;
 
 // A lookup source the unload meets in flight: its settings, whether the
@@ -71,8 +73,21 @@ void Note(ModeFigures& figures, const std::string& problem) {
   figures.problems.push_back(problem);
 }
 
-// One cycle; lookups counts the lookups the server has seen in this mode.
-bool Cycle(const Lookup& lookup, bool aspi, int& lookups, ModeFigures& figures) {
+// One cycle, false when the mode cannot go on.
+using CycleFunction = std::function<bool(ModeFigures&)>;
+
+bool LoadOnlyCycle(ModeFigures& figures) {
+  LoadedPlugin plugin = LoadPlugin();
+  if (!plugin.record) {
+    Note(figures, "the plug-in did not load");
+    return false;
+  }
+  UnloadPlugin(plugin);
+  return true;
+}
+
+// lookups counts the lookups the server has seen in this mode.
+bool SessionCycle(const Lookup& lookup, bool aspi, int& lookups, ModeFigures& figures) {
   PluginSession session;
   session.drive.InsertDisc(MakeAudioDisc({1500, 1875}, 0xC7C10001));
   AspiSetup setup;
@@ -93,17 +108,17 @@ bool Cycle(const Lookup& lookup, bool aspi, int& lookups, ModeFigures& figures) 
   return true;
 }
 
-ModeFigures RunMode(const Lookup& lookup, bool aspi, int warm_up, int cycles) {
+ModeFigures RunMode(const CycleFunction& cycle, int warm_up, int cycles) {
   ModeFigures figures;
-  int lookups = 0;
   for (int i = 0; i < warm_up; ++i)
-    if (!Cycle(lookup, aspi, lookups, figures)) return figures;
+    if (!cycle(figures)) return figures;
+  Sleep(kSettleMs);
   const unsigned handles = OpenHandleCount();
   const unsigned free_tls = FreeTlsIndexes();
   const size_t memory = CommittedPrivateBytes();
   const double start = Now();
   for (int i = 0; i < cycles; ++i) {
-    if (!Cycle(lookup, aspi, lookups, figures)) break;
+    if (!cycle(figures)) break;
     ++figures.cycles;
   }
   if (figures.cycles == 0) return figures;
@@ -116,9 +131,9 @@ ModeFigures RunMode(const Lookup& lookup, bool aspi, int warm_up, int cycles) {
   return figures;
 }
 
-void PrintMode(const char* lookup, bool aspi, const ModeFigures& f) {
-  std::printf("  %-12s %-8s %6d %9.3f %9.3f %9.2f %8.1f\n", lookup, aspi ? "stand-in" : "missing", f.cycles,
-              f.handles, f.tls, f.kib, f.ms);
+void PrintMode(const char* lookup, const char* aspi, const ModeFigures& f) {
+  std::printf("  %-12s %-8s %6d %9.3f %9.3f %9.2f %8.1f\n", lookup, aspi, f.cycles, f.handles, f.tls, f.kib,
+              f.ms);
   for (const std::string& problem : f.problems) std::printf("  %-12s note: %s\n", lookup, problem.c_str());
   std::fflush(stdout);
 }
@@ -160,16 +175,19 @@ int main(int argc, char** argv) {
        [&] { musicbrainz.Control("release"); }},
   };
 
-  std::printf("what each load -> Init -> GetFileInfo -> Quit -> FreeLibrary cycle leaves behind\n");
+  std::printf("what each cycle of load -> Init -> GetFileInfo -> Quit -> FreeLibrary leaves behind\n");
   std::printf("(%d cycles per mode after %d to warm up; lookup: in flight at the unload)\n", cycles,
               warm_up);
   std::printf("  %-12s %-8s %6s %9s %9s %9s %8s\n", "lookup", "ASPI", "cycles", "handles", "TLS", "KiB",
               "ms");
+  PrintMode("load only", "-", RunMode(LoadOnlyCycle, warm_up, cycles));
   for (const Lookup& lookup : lookups) {
     for (bool aspi : {false, true}) {
       cddb.Control("clear");
       musicbrainz.Control("clear");
-      PrintMode(lookup.name, aspi, RunMode(lookup, aspi, warm_up, cycles));
+      int seen = 0;
+      auto cycle = [&](ModeFigures& figures) { return SessionCycle(lookup, aspi, seen, figures); };
+      PrintMode(lookup.name, aspi ? "stand-in" : "missing", RunMode(cycle, warm_up, cycles));
     }
   }
   cddb.Stop();
