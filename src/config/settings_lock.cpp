@@ -2,8 +2,8 @@
 
 namespace {
 
-std::mutex g_lock;
+TLock g_lock;
 
 }  // namespace
 
-std::unique_lock<std::mutex> LockDriveSettings() { return std::unique_lock<std::mutex>(g_lock); }
+TLockHold LockDriveSettings() { return TLockHold(g_lock); }

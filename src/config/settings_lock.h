@@ -4,6 +4,7 @@
 // its own, while it copies them. Nothing that waits for a drive runs under it.
 #pragma once
 
-#include <mutex>
+#include "common/lock.h"
 
-std::unique_lock<std::mutex> LockDriveSettings();
+// Held until the returned hold goes out of scope.
+TLockHold LockDriveSettings();

@@ -1,10 +1,12 @@
 #include "playback/extended_handles.h"
 
 #include <algorithm>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "common/lock.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ struct TEntry {
 
 // Closing a drive that no request uses is a quick system call, so reads are
 // released under the lock.
-std::mutex g_lock;
+TLock g_lock;
 std::vector<TEntry> g_entries;  // under g_lock
 intptr_t g_last_handle = 0;     // under g_lock
 
@@ -40,7 +42,7 @@ intptr_t NextHandle() {
 
 intptr_t AdoptExtendedRead(std::unique_ptr<TExtendedRead> read) {
   if (!read) return 0;
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   TEntry entry;
   entry.handle = NextHandle();
   entry.read = std::move(read);
@@ -53,7 +55,7 @@ intptr_t AdoptExtendedRead(std::unique_ptr<TExtendedRead> read) {
 }
 
 TBorrowedRead::TBorrowedRead(intptr_t handle) : handle_(handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   auto it = FindLive(handle);
   if (it == g_entries.end() || it->borrowed) return;
   it->borrowed = true;
@@ -62,7 +64,7 @@ TBorrowedRead::TBorrowedRead(intptr_t handle) : handle_(handle) {
 
 TBorrowedRead::~TBorrowedRead() {
   if (!read_) return;
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   auto it = std::find_if(g_entries.begin(), g_entries.end(),
                          [this](const TEntry& entry) { return entry.handle == handle_; });
   if (it == g_entries.end()) return;
@@ -71,7 +73,7 @@ TBorrowedRead::~TBorrowedRead() {
 }
 
 void CloseExtendedRead(intptr_t handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   auto it = FindLive(handle);
   if (it == g_entries.end()) return;
   if (it->borrowed)
@@ -81,7 +83,7 @@ void CloseExtendedRead(intptr_t handle) {
 }
 
 void CloseAllExtendedReads() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   for (auto it = g_entries.begin(); it != g_entries.end();) {
     if (it->borrowed) {
       it->closed = true;
@@ -93,7 +95,7 @@ void CloseAllExtendedReads() {
 }
 
 size_t LiveExtendedReads() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  TLockHold guard(g_lock);
   return static_cast<size_t>(
       std::count_if(g_entries.begin(), g_entries.end(), [](const TEntry& entry) { return !entry.closed; }));
 }

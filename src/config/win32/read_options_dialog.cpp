@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <mutex>
 #include <string>
 
 #include "config/read_options.h"
@@ -71,7 +70,7 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.speed_index = ComboChoice(dialog, IDC_SPEED);
   choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
   choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
-  std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
+  TLockHold lock = LockDriveSettings();  // other threads copy the drive's options
   ApplyReadOptionChoices(choices, drive);
 }
 

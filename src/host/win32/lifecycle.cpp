@@ -46,12 +46,12 @@ TCFG& SettingsLocked() {
 }  // namespace
 
 TCFG& GetConfiguration() {
-  std::unique_lock<std::mutex> lock = LockDriveSettings();
+  TLockHold lock = LockDriveSettings();
   return SettingsLocked();
 }
 
 bool SnapshotDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices) {
-  std::unique_lock<std::mutex> lock = LockDriveSettings();
+  TLockHold lock = LockDriveSettings();
   TCFG& settings = SettingsLocked();
   const TDrive* record = settings.FindDrive(track);
   if (!record) return false;
@@ -69,7 +69,7 @@ void NotifyTitleUpdate(TCDDBInfo*) {
 
 void HOST_CALL Init() {
   // A second Init keeps the object the settings already point to.
-  std::unique_lock<std::mutex> lock = LockDriveSettings();
+  TLockHold lock = LockDriveSettings();
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
@@ -83,7 +83,7 @@ void HOST_CALL Quit() {
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
   {
-    std::unique_lock<std::mutex> lock = LockDriveSettings();
+    TLockHold lock = LockDriveSettings();
     if (g_settings) {
       g_settings->Save();
       g_settings.reset();

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <vector>
+
+#include "common/lock.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr char kHeader[] =
     "; Vantrel: the exact names of discs, in UTF-8, beside cdplayer.ini. A section per disc, named\r\n"
     "; as in cdplayer.ini; \"<key>.ini\" is the text written into cdplayer.ini with the name.\r\n";
 
-std::mutex file_lock;
+TLock file_lock;
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   std::vector<wchar_t> value(32768, L'\0');
@@ -77,7 +78,7 @@ std::wstring ExactNamesFilePath() {
 TExactValues ReadExactRecord(const std::string& section) {
   std::wstring path = ExactNamesFilePath();
   if (path.empty()) return {};
-  std::lock_guard<std::mutex> hold(file_lock);
+  TLockHold hold(file_lock);
   std::string text;
   if (ReadFileText(path, text) != TRead::Read) return {};
   return ExactSectionValues(text, section);
@@ -86,7 +87,7 @@ TExactValues ReadExactRecord(const std::string& section) {
 bool WriteExactRecord(const std::string& section, const TExactValues& values) {
   std::wstring path = ExactNamesFilePath();
   if (path.empty()) return false;
-  std::lock_guard<std::mutex> hold(file_lock);
+  TLockHold hold(file_lock);
   std::string text;
   TRead read = ReadFileText(path, text);
   if (read == TRead::Failed) return false;

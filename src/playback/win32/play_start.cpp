@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "config/hung_drives.h"
@@ -48,7 +47,7 @@ void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
 void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& drive_name) {
   if (drive.DeviceNumber >= settings.AspiDevices.AspiDeviceCount) return;
   TAspiTarget device;
-  std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the device table
+  TLockHold lock = LockDriveSettings();  // other threads copy the device table
   if (!ResolveAspiAddress(settings.AspiDevices, drive_name.c_str(), drive.DeviceNumber, device)) return;
   PlaybackState.AspiAdapter = device.adapter;
   PlaybackState.AspiTarget = device.target;
@@ -138,7 +137,7 @@ int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
     // third attempt went round the circle and leaves the setting alone.
     if (attempt == 2) {
       TDrive* record = settings.FindDrive(track);
-      std::unique_lock<std::mutex> lock = LockDriveSettings();  // other threads copy the drive's options
+      TLockHold lock = LockDriveSettings();  // other threads copy the drive's options
       if (record) record->Interface = s.ActiveInterface;
     }
     return 0;
