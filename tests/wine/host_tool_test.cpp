@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -132,9 +133,9 @@ std::string ImageFolder() {
   return std::string(temp) + "host_tool_real_" + std::to_string(GetCurrentProcessId()) + "\\";
 }
 
-// The tool's listing of an image: a sheet of exactly these bytes as
-// real.cue, over a real.bin of bin_bytes zero bytes.
-ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
+// The tool run on an image (--list unless other arguments are given): a sheet of
+// exactly these bytes as real.cue, over a real.bin of bin_bytes zero bytes.
+ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes, const std::string& arguments = "--list") {
   std::string directory = ImageFolder();
   CreateDirectoryA(directory.c_str(), nullptr);
   std::string cue = directory + "real.cue", bin = directory + "real.bin";
@@ -146,7 +147,7 @@ ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
   SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
   SetEndOfFile(file);
   CloseHandle(file);
-  ToolRun run = RunTool("--image \"" + cue + "\" --list");
+  ToolRun run = RunTool("--image \"" + cue + "\" " + arguments);
   DeleteFileA(cue.c_str());
   DeleteFileA(bin.c_str());
   RemoveDirectoryA(directory.c_str());
@@ -157,6 +158,11 @@ ToolRun ListImageFiles(const std::string& cue_bytes, uint64_t bin_bytes) {
 ToolRun ListImage(const std::string& sheet, uint64_t bin_sectors) {
   return ListImageFiles("FILE \"real.bin\" BINARY\r\n" + sheet, bin_sectors * 2352);
 }
+
+// An enhanced CD: two audio tracks, and a data track in a second session.
+constexpr char kEnhancedCdSheet[] =
+    "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"
+    "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:05:00\r\n";
 
 TEST(HostTool, ListsImagesOfRealDiscs) {
   struct Case {
@@ -173,9 +179,7 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
        "PERFORMER P\r\nTRACK 01 AUDIO\r\nTITLE One\r\nINDEX 00 00:00:00\r\nINDEX 01 00:01:00\r\n"
        "TRACK 02 AUDIO\r\nTITLE Two\r\nINDEX 01 00:03:00\r\n",
        "drive D:\r\n   1    0:02  P - One\r\n   2    0:04  P - Two\r\n"},
-      {"enhanced CD",
-       "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"
-       "REM SESSION 02\r\nTRACK 03 MODE1/2352\r\nINDEX 01 00:05:00\r\n",
+      {"enhanced CD", kEnhancedCdSheet,
        // The data track lies after the session gap, as on the pressed disc.
        // Track 2 ends at the audio session's lead-out, not at the data track.
        "drive D:\r\n   1    0:02  CD Track 1\r\n   2    0:03  CD Track 2\r\n   3    0:02  CD Data Track\r\n"},
@@ -439,6 +443,37 @@ TEST(HostTool, ARipThatCannotBeReadLeavesNoFile) {
   EXPECT_EQ(run.exit_code, 1) << run.output;
   EXPECT_NE(run.output.find("D:\\Track09.cda cannot be read"), std::string::npos) << run.output;
   EXPECT_EQ(GetFileAttributesA(wav.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// What the tool cannot do for the disc it has: one line that says why, exit code 1,
+// and no WAV file.
+TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {
+  struct Case {
+    const char* arguments;
+    bool enhanced_cd;  // else the demo disc, or no disc with --list alone
+    const char* message;
+  } cases[] = {
+      {"--demo --play 99", false, "track 99 is not on the disc in D: (its tracks are 1 to 5)"},
+      {"--play 3", true, "track 3 is a data track: only audio tracks play"},
+      {"--demo --play 1 --seek 20000", false, "--seek 20000 is not within track 1, which is 0:20 (20000 ms) long"},
+      {"--demo --play 5 --seek 99999", false, "--seek 99999 is not within track 5, which is 0:40 (40000 ms) long"},
+      {"--list", false, "no CD drive found: try --demo for the demo disc or --image disc.cue"},
+  };
+  for (const Case& c : cases) {
+    const std::string wav = ProgramDirectory() + "refused.wav";
+    DeleteFileA(wav.c_str());
+    const std::string arguments = std::string(c.arguments) + (std::strstr(c.arguments, "--play") ? " --out refused.wav" : "");
+    ToolRun run = c.enhanced_cd ? ListImageFiles(std::string("FILE \"real.bin\" BINARY\r\n") + kEnhancedCdSheet,
+                                                 75 * 7 * 2352, arguments)
+                                : RunTool(arguments);
+    EXPECT_EQ(run.exit_code, 1) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(std::string("vantrel-host: ") + c.message + "\r\n"), std::string::npos)
+        << c.arguments << "\n" << run.output;
+    // That line alone: no playing, no second complaint.
+    EXPECT_EQ(run.output.find("vantrel-host:"), run.output.rfind("vantrel-host:")) << run.output;
+    EXPECT_EQ(run.output.find("playing "), std::string::npos) << run.output;
+    EXPECT_EQ(GetFileAttributesA(wav.c_str()), INVALID_FILE_ATTRIBUTES) << c.arguments;
+  }
 }
 
 TEST(HostTool, RefusesArgumentsThatMakeNoSense) {

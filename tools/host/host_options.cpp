@@ -43,7 +43,8 @@ const char* HostUsage() {
          "  --rip N         rip track N into a WAV file through the extended read, as a\n"
          "                  player's ripper does: the disc's exact samples, or no file\n"
          "  --out F.wav     the WAV file to write\n"
-         "  --seek ms       start playing this far into the track\n";
+         "  --seek ms       start playing this far into the track\n"
+         "exit status: 0 done, 1 failed (no drive or disc, no such track, ...), 2 bad arguments\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {

@@ -1,27 +1,10 @@
 #include "info_box_text.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "device/win32/spti_requests.h"
+#include "drive_toc.h"
 #include "metadata/info_text.h"
 #include "track_list.h"
-
-namespace {
-
-// A TOC the drive did not give stays all zeros, which lists no track.
-TDiscTOC ReadDriveToc(char letter) {
-  TDiscTOC toc;
-  std::memset(&toc, 0, sizeof toc);
-  const char drive_name[] = {letter, ':', '\0'};
-  HANDLE device = OpenCDDevice(drive_name, GENERIC_READ);
-  if (device == INVALID_HANDLE_VALUE) return toc;
-  if (!CdromReadTOC(device, toc)) std::memset(&toc, 0, sizeof toc);
-  CloseHandle(device);
-  return toc;
-}
-
-}  // namespace
 
 bool PrintInfoBoxText(RecordingHost& host, char letter, int track) {
   const std::string name = TrackFileName(letter, track);

@@ -9,6 +9,7 @@
 
 #include "demo_setup.h"
 #include "disc_source.h"
+#include "drive_toc.h"
 #include "host_options.h"
 #include "info_box_text.h"
 #include "track_list.h"
@@ -72,7 +73,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
          bool titles_expected, const DemoTitles* demo_titles) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
-    std::fprintf(stderr, "vantrel-host: no CD drive found\n");
+    std::fprintf(stderr, "vantrel-host: no CD drive found: try --demo for the demo disc or --image disc.cue\n");
     return false;
   }
   bool ok = true;
@@ -80,7 +81,12 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
   if (options.list && demo_titles) std::printf("(titles from %s)\n", demo_titles->NamedBy().c_str());
   if (options.info_track) ok = PrintInfoBoxText(host, drives.front(), options.info_track) && ok;
-  if (options.play_track) {
+  const std::string refusal =
+      options.play_track ? PlayRefusal(ReadDriveToc(drives.front()), drives.front(), options.play_track, options.seek_ms) : "";
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "vantrel-host: %s\n", refusal.c_str());
+    ok = false;
+  } else if (options.play_track) {
     PlayRequest request;
     request.track_name = TrackFileName(drives.front(), options.play_track);
     request.wav_path = options.out_path.empty() ? DefaultWavName(options.play_track)

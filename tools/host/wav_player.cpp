@@ -64,7 +64,7 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
     wav.Close();
     std::remove(request.wav_path.c_str());  // nothing was played: leave no empty file
     std::fprintf(stderr, "vantrel-host: Play failed (%d%s)\n", result,
-                 result == -1 ? ": no such track" : "");
+                 result == -1 ? ": no such track" : result == -2 ? ": the drive did not start playing" : "");
     return false;
   }
   if (request.seek) module.SetOutputTime(request.seek_ms);
