@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs the README's `./run demo` the way a person does: typed into a terminal, so that its
 standard input, output and error are a terminal (a pseudo-terminal here), each run bounded in
-time. A Ctrl-C typed into that terminal ends the demo and leaves no scratch copy of the tool
-in the Wine prefix's temporary folder.
+time, and from any directory, whose file names it takes. A Ctrl-C typed into that terminal ends
+the demo and leaves no scratch copy of the tool in the Wine prefix's temporary folder.
 
 usage: demo_terminal_test.py SOURCE_DIR WIN32_BUILD_DIR"""
 
@@ -12,9 +12,11 @@ import os
 import pty
 import re
 import select
+import shlex
 import signal
 import struct
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -110,6 +112,20 @@ class DemoInATerminal(unittest.TestCase):
                 for line in lines:
                     self.assertIn(line, squeezed(text))
                 self.assertEqual(scratch_copies_of_the_tool() - before, set())
+
+    def test_takes_file_names_from_where_it_was_typed(self):
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "disc.cue"), "w") as sheet:
+                sheet.write('FILE "disc.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n')
+            with open(os.path.join(directory, "disc.bin"), "wb") as image:
+                image.write(bytes(2352 * 150))
+            run = TerminalRun("cd %s && %s/run demo --image disc.cue --play 1 --out out.wav"
+                              % (shlex.quote(directory), shlex.quote(SOURCE_DIR)))
+            ended = run.finish(RUN_LIMIT_S)
+            text = run.text()
+            self.assertTrue(ended, text)
+            self.assertEqual(run.status, 0, text)
+            self.assertEqual(os.path.getsize(os.path.join(directory, "out.wav")), 44 + 2352 * 150, text)
 
     def test_ctrl_c_ends_the_demo_and_removes_its_scratch_copy(self):
         before = scratch_copies_of_the_tool()
