@@ -94,6 +94,24 @@ TEST(HostTool, ListsTheDemoDiscByItsCdTextWithoutTheServer) {
   EXPECT_TRUE(LocalRecord(kDemoSerial).empty()) << "nothing stored without the local database";
 }
 
+// Names kept in cdplayer.ini win over the server; --forget drops them first.
+TEST(HostTool, ForgetsTheNamesKeptForTheDisc) {
+  WriteLocalRecord(kDemoSerial, {{"Artist", "Kept Artist"}, {"Title", "Kept"}, {"NumTracks", "5"},
+                                 {"0", "Kept One"}, {"1", "Kept Two"}, {"2", "Kept Three"},
+                                 {"3", "Kept Four"}, {"4", "Kept Five"}});
+  ToolRun kept = RunTool("--demo --list");
+  ToolRun forgotten = RunTool("--demo --forget --list");
+  ForgetLocalRecord(kDemoSerial);
+  EXPECT_NE(kept.output.find("   1    0:20  Kept Artist - Kept One\r\n"), std::string::npos) << kept.output;
+  EXPECT_EQ(forgotten.exit_code, 0) << forgotten.output;
+  EXPECT_NE(forgotten.output.find("names of disc DE30C0DE in D: forgotten (cdplayer.ini)\r\n"), std::string::npos)
+      << forgotten.output;
+  EXPECT_NE(forgotten.output.find("   1    0:20  Vantrel Demo Ensemble - A440 Sine\r\n"), std::string::npos)
+      << forgotten.output;
+  EXPECT_NE(forgotten.output.find("(titles from the CDDB test server on loopback)"), std::string::npos)
+      << forgotten.output;
+}
+
 TEST(HostTool, ShowsTheInfoBoxTextOfADemoTrack) {
   ToolRun run = RunTool("--demo --info 2");
   EXPECT_EQ(run.exit_code, 0) << run.output;

@@ -30,13 +30,14 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 }  // namespace
 
 const char* HostUsage() {
-  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--list] [--info N]"
+  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--forget] [--list] [--info N]"
          " [--play N [--out file.wav] [--seek ms] | --rip N [--out file.wav]]\n"
          "  (no arguments)  show the module record and play the demo disc's first track\n"
          "  --demo          serve a generated demo disc from a virtual drive\n"
          "  --no-server     the demo without its CDDB test server: names from the disc's CD-Text\n"
          "  --image F.cue   serve a CUE/BIN disc image from a virtual drive\n"
          "                  (neither: the machine's own CD drives)\n"
+         "  --forget        forget the disc's names kept in cdplayer.ini: they are looked up again\n"
          "  --list          list the tracks with their titles and lengths\n"
          "  --info N        show the CD Info Box text of track N\n"
          "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
@@ -60,6 +61,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       options.help = true;
     } else if (std::strcmp(arg, "--list") == 0) {
       options.list = true;
+    } else if (std::strcmp(arg, "--forget") == 0) {
+      options.forget = true;
     } else if (std::strcmp(arg, "--demo") == 0) {
       options.demo = true;
     } else if (std::strcmp(arg, "--no-server") == 0) {
@@ -108,8 +111,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     error = "--out needs --play or --rip";
     return false;
   }
-  if (!options.help && !options.list && !options.info_track && !options.play_track && !options.rip_track) {
-    error = "nothing to do: give --list, --info, --play or --rip";
+  if (!options.help && !options.forget && !options.list && !options.info_track && !options.play_track &&
+      !options.rip_track) {
+    error = "nothing to do: give --forget, --list, --info, --play or --rip";
     return false;
   }
   return true;

@@ -7,6 +7,7 @@ struct HostOptions {
   bool tour = false;  // no arguments: the record, the claims, and the demo disc
   bool help = false;
   bool list = false;
+  bool forget = false;  // drop the disc's names kept in cdplayer.ini first
   int info_track = 0;  // 0: show no Info Box text
   int play_track = 0;  // 0: play nothing
   int rip_track = 0;   // 0: rip nothing

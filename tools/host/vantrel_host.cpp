@@ -16,6 +16,8 @@
 #include "wav_player.h"
 #include "wav_ripper.h"
 #include "config/settings_values.h"
+#include "disc/win32/volume_serial.h"
+#include "metadata/cdplayer_ini/win32/local_db.h"
 #include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
 #include "win32/recording_host.h"
@@ -51,6 +53,21 @@ bool NetworkTitlesExpected() {
          GetPrivateProfileIntA(kSettingsSection, "UseCDDB", 0, file.c_str()) != 0;
 }
 
+// Drops the names cdplayer.ini keeps for the disc in the drive.
+bool ForgetKeptNames(char letter) {
+  const uint32_t serial = VolumeSerial(std::string(1, letter) + ":");
+  if (!serial) {
+    std::fprintf(stderr, "vantrel-host: no disc in %c: whose names to forget\n", letter);
+    return false;
+  }
+  if (!ForgetLocalDBRecord(serial)) {
+    std::fprintf(stderr, "vantrel-host: cannot forget the names of disc %s in %c:\n", LocalDBSection(serial).c_str(), letter);
+    return false;
+  }
+  std::printf("names of disc %s in %c: forgotten (cdplayer.ini)\n", LocalDBSection(serial).c_str(), letter);
+  return true;
+}
+
 // Without arguments: everything on the demo disc, the Info Box text of its
 // first track, and that track into demo.wav beside the program.
 void TakeTheTour(HostOptions& options) {
@@ -77,6 +94,8 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     return false;
   }
   bool ok = true;
+  if (options.forget)
+    for (char letter : drives) ok = ForgetKeptNames(letter) && ok;
   if (options.list)
     for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
   if (options.list && demo_titles) std::printf("(titles from %s)\n", demo_titles->NamedBy().c_str());

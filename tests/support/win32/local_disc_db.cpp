@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "metadata/cdplayer_ini/win32/local_db.h"
 #include "metadata/win32/exact_names_store.h"
 
 namespace {
@@ -35,10 +36,7 @@ void WriteLocalRecord(uint32_t serial, const std::vector<std::pair<std::string, 
     WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), kLocalDB);
 }
 
-void ForgetLocalRecord(uint32_t serial) {
-  WritePrivateProfileStringA(LocalSectionOf(serial).c_str(), nullptr, nullptr, kLocalDB);
-  WriteExactRecord(LocalSectionOf(serial), {});
-}
+void ForgetLocalRecord(uint32_t serial) { ForgetLocalDBRecord(serial); }
 
 std::vector<std::string> ExactRecord(uint32_t serial) {
   std::vector<std::string> lines;

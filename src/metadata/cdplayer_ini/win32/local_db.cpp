@@ -59,3 +59,9 @@ bool WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names) {
   for (const auto& [key, value] : records.Ini) written = WriteValue(section, key, value) && written;
   return WriteExactRecord(section, records.Exact) && written;
 }
+
+bool ForgetLocalDBRecord(uint32_t serial) {
+  std::string section = LocalDBSection(serial);
+  bool removed = WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, kFileName) != 0;
+  return WriteExactRecord(section, {}) && removed;
+}

@@ -20,3 +20,6 @@ bool ReadLocalRecord(const TDiscDescription& disc, TDiscNames& names);
 // that order, and the disc's exact record. False when either file could not
 // be written.
 bool WriteLocalRecord(const TDiscDescription& disc, const TDiscNames& names);
+// Removes the disc's section from cdplayer.ini and its exact record: its names
+// are then looked up again. False when either file could not be written.
+bool ForgetLocalDBRecord(uint32_t serial);
