@@ -57,5 +57,5 @@ std::string DemoTitles::NamedBy() const {
   // A disc the server was asked about was named by it; else cdplayer.ini
   // still held the names from an earlier run.
   if (server_.Transcript().find("cddb query") != std::string::npos) return "the CDDB test server on loopback";
-  return "cdplayer.ini (kept from an earlier run)";
+  return "cdplayer.ini, kept from an earlier run: --forget looks them up again";
 }
