@@ -1,5 +1,5 @@
-// The user's guide against the code it describes: the settings file's keys
-// with their defaults, and what goes over the network.
+// The user's guide and the README against the code they describe: the settings
+// file's keys with their defaults, and what goes over the network.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,6 +61,34 @@ TEST(Guide, ListsEveryKeyOfTheSettingsFileWithItsDefault) {
   for (const std::string& line : written) EXPECT_TRUE(HasLine(lines, line)) << line;
   EXPECT_NE(guide.find(kSettingsFileName), std::string::npos);
   EXPECT_NE(guide.find(std::string("[") + kSettingsSection + "]"), std::string::npos);
+}
+
+// The README's tables of the same keys: each global key with its default, each drive key
+// (named there without the drive's root) with a row of its own.
+TEST(Readme, ListsEveryKeyOfTheSettingsFileWithItsDefault) {
+  std::ifstream file(std::string(SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string readme = text.str();
+  ASSERT_FALSE(readme.empty());
+  TConfigurationValues values;
+  AddSystemDrive(values, "D:\\", 0);
+  LoadValues(values, 0, [](const std::string&, const char* default_text) { return std::string(default_text); });
+  unsigned keys = 0;
+  SaveValues(TConfigurationValues{}, values, [&](const std::string& key, const char* value) {
+    if (!value) return;
+    ++keys;
+    const std::string drive_suffix = "D:\\";
+    if (key.size() > drive_suffix.size() && key.compare(key.size() - drive_suffix.size(), drive_suffix.size(), drive_suffix) == 0) {
+      const std::string row = "| `" + key.substr(0, key.size() - drive_suffix.size()) + "` |";
+      EXPECT_NE(readme.find(row), std::string::npos) << row;
+    } else {
+      const std::string row = "| `" + key + "` | " + (*value ? "`" + std::string(value) + "`" : "(empty)") + " |";
+      EXPECT_NE(readme.find(row), std::string::npos) << row;
+    }
+  });
+  EXPECT_GT(keys, 0u);
+  EXPECT_NE(readme.find(std::string("`[") + kSettingsSection + "]`"), std::string::npos);
 }
 
 TEST(Guide, ShowsWhatTheNetworkSourcesSend) {
