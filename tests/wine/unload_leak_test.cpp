@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,8 +19,6 @@
 namespace {
 
 constexpr DWORD kWaitMs = 10000;
-
-CddbTestServer g_server;
 
 TEST(UnloadLeak, HundredLoadsAndUnloadsKeepNoHandleAndNoTlsIndex) {
   // The first load may set up things the process keeps anyway (Wine's own DLLs).
@@ -39,8 +36,8 @@ TEST(UnloadLeak, HundredLoadsAndUnloadsKeepNoHandleAndNoTlsIndex) {
   EXPECT_EQ(FreeTlsIndexes(), free_tls_before);
 }
 
-int CddbConnections() {
-  std::string stats = g_server.Control("stats");
+int CddbConnections(const CddbTestServer& server) {
+  std::string stats = server.Control("stats");
   size_t at = stats.find(" cddbp=");
   return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 7);
 }
@@ -50,10 +47,11 @@ int CddbConnections() {
 // reference and the module goes on that thread, not on the one that loaded
 // it and called Init.
 TEST(UnloadLeak, UnloadsOnTheLookupThreadKeepNoHandleAndNoTlsIndex) {
-  g_server.Control("mode hang");
+  CddbTestServer server;
+  ASSERT_TRUE(server.Start("--fault hang")) << "the CDDB test server did not start";
   const SettingsList settings = {{"UseCDDB", "1"},
                                  {"UseLocalCDDB", "0"},
-                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(g_server.Port("cddbp"))}};
+                                 {"CDDBAddress", "127.0.0.1:" + std::to_string(server.Port("cddbp"))}};
   unsigned handles_before = 0;
   unsigned free_tls_before = 0;
   for (int cycle = 0; cycle <= 20; ++cycle) {
@@ -61,13 +59,13 @@ TEST(UnloadLeak, UnloadsOnTheLookupThreadKeepNoHandleAndNoTlsIndex) {
       handles_before = OpenHandleCount();
       free_tls_before = FreeTlsIndexes();
     }
-    g_server.Control("clear");
+    server.Control("clear");
     PluginSession session;
     session.drive.InsertDisc(MakeAudioDisc({1500, 1875}, 0xC7C10002));
     ASSERT_TRUE(session.Start(settings)) << "cycle " << cycle;
     session.Title("D:\\Track01.cda");
-    for (DWORD waited = 0; CddbConnections() < 1 && waited < kWaitMs; waited += 5) Sleep(5);
-    ASSERT_EQ(CddbConnections(), 1) << "cycle " << cycle << ": the lookup is waiting on the server";
+    for (DWORD waited = 0; CddbConnections(server) < 1 && waited < kWaitMs; waited += 5) Sleep(5);
+    ASSERT_EQ(CddbConnections(server), 1) << "cycle " << cycle << ": the lookup is waiting on the server";
     session.Unload();
     ASSERT_TRUE(PluginSession::WaitForModuleGone(kWaitMs)) << "cycle " << cycle;
   }
@@ -81,11 +79,5 @@ int main(int argc, char** argv) {
   int code;
   if (!RunFromScratchCopy(code)) return code;
   ::testing::InitGoogleTest(&argc, argv);
-  if (!g_server.Start()) {
-    std::fprintf(stderr, "the CDDB test server did not start\n");
-    return 1;
-  }
-  int result = RUN_ALL_TESTS();
-  g_server.Stop();
-  return result;
+  return RUN_ALL_TESTS();
 }

@@ -6,10 +6,11 @@
 // records that an unload on one thread could never return for the others.
 // What the runtime still takes once per load and never hands back by itself
 // goes back here when the host unloads the module:
-//  - the semaphores behind its locks (libgcc's list of unwind tables, which
-//    every load registers, and libstdc++'s locks): they are made through
-//    this module's import of CreateSemaphoreW, which is pointed at a function
-//    that keeps them, and closed at FreeLibrary;
+//  - the semaphores behind its locks (libgcc's lock over its list of unwind
+//    tables, which every load registers, and libstdc++'s lock for the first
+//    use of a function's static): the runtime makes them through this
+//    module's import of CreateSemaphoreW, which is pointed at a function that
+//    keeps them, and they are closed at FreeLibrary;
 //  - libstdc++'s pool for exceptions thrown when memory runs out, allocated
 //    at load (about 18.5 KiB).
 // A load in which an exception was thrown (here only when memory ran out)
