@@ -3,10 +3,14 @@
 //  - titles: device requests (by kind) and time per GetFileInfo over a
 //    99-track playlist of one disc, a first (cold) and a second (warm) pass,
 //    with the local database off and with a cdplayer.ini record of the disc;
+//  - extended file info: time per warm call of the W and ANSI exports over
+//    the same playlist, a name and a track fact, once the titles are known;
 //  - the host's thread while a name source hangs (the CDDB server after
 //    accept, native and over HTTP, and the MusicBrainz stand-in after the
-//    request): the GetFileInfo that starts the lookup, a new disc followed by
-//    the GetFileInfo that drops the old lookup and starts another, and Quit.
+//    request): the GetFileInfo that starts the lookup, an extended-info call
+//    while that lookup waits, a new disc followed by the GetFileInfo that
+//    drops the old lookup and starts another, another new disc followed by
+//    the extended-info call that does the same, and Quit.
 // Run: scripts/wine-run build/win32/bin/titles_bench.exe [--smoke]
 // (--smoke: fewer runs, only to prove that the benchmark still runs.)
 #include <windows.h>
@@ -22,6 +26,7 @@
 #include "bench_figures.h"
 #include "disc_model.h"
 #include "win32/cddb_test_server.h"
+#include "win32/file_info_client.h"
 #include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/plugin_session.h"
@@ -98,7 +103,53 @@ void PrintPass(const char* source, const char* pass, const PassFigures& figures)
               RequestsByKind(figures.requests).c_str(), figures.first_title.c_str());
 }
 
-void Titles(bool local_record, int runs) {
+std::wstring WideTrackName(unsigned track) {
+  std::string name = TrackName(track);
+  return std::wstring(name.begin(), name.end());
+}
+
+// Microseconds per call of one export over the playlist, the mean of a few passes.
+double MeanCallUs(const std::function<void(unsigned track)>& call) {
+  constexpr int kPasses = 20;
+  double start = Now();
+  for (int pass = 0; pass < kPasses; ++pass)
+    for (unsigned track = 1; track <= kTracks; ++track) call(track);
+  return (Now() - start) * 1e6 / (kPasses * kTracks);
+}
+
+struct ExtendedInfoFigures {
+  std::vector<double> title_w_us, title_a_us, length_w_us;
+  std::string title_of_track_1;
+};
+
+// Warm calls: the titles have been asked for, so the disc is known and named.
+void TimeExtendedInfo(PluginSession& session, ExtendedInfoFigures& figures) {
+  FileInfoClient client(session.plugin.module);
+  if (!client.Complete()) return;
+  std::vector<std::wstring> wide(kTracks + 1);
+  std::vector<std::string> narrow(kTracks + 1);
+  for (unsigned track = 1; track <= kTracks; ++track) {
+    wide[track] = WideTrackName(track);
+    narrow[track] = TrackName(track);
+  }
+  wchar_t wide_value[1024];
+  char value[1024];
+  figures.title_w_us.push_back(
+      MeanCallUs([&](unsigned t) { client.get_w(wide[t].c_str(), "title", wide_value, 1024); }));
+  figures.title_a_us.push_back(MeanCallUs([&](unsigned t) { client.get_a(narrow[t].c_str(), "title", value, 1024); }));
+  figures.length_w_us.push_back(
+      MeanCallUs([&](unsigned t) { client.get_w(wide[t].c_str(), "length", wide_value, 1024); }));
+  figures.title_of_track_1 = client.GetA(narrow[1].c_str(), "title").value_or("(none)");
+}
+
+void PrintExtendedInfo(const char* source, const ExtendedInfoFigures& figures) {
+  std::printf("  %-16s %-26s %9.2f  \"%s\"\n", source, "W export, title", SpreadOf(figures.title_w_us).median,
+              figures.title_of_track_1.c_str());
+  std::printf("  %-16s %-26s %9.2f\n", source, "ANSI export, title", SpreadOf(figures.title_a_us).median);
+  std::printf("  %-16s %-26s %9.2f\n", source, "W export, length", SpreadOf(figures.length_w_us).median);
+}
+
+void Titles(bool local_record, int runs, ExtendedInfoFigures& extended) {
   PassFigures cold, warm;
   for (int run = 0; run < runs; ++run) {
     if (local_record) WriteNamesOf99Tracks(kNamedSerial);
@@ -110,6 +161,7 @@ void Titles(bool local_record, int runs) {
     }
     TimePass(session, cold);
     TimePass(session, warm);
+    TimeExtendedInfo(session, extended);
   }
   if (local_record) ForgetLocalRecord(kNamedSerial);
   const char* source = local_record ? "cdplayer.ini" : "local db off";
@@ -135,7 +187,7 @@ bool WaitForAccepted(const CddbTestServer& server, const std::string& kind, int 
 }
 
 struct HangFigures {
-  std::vector<double> start_ms, new_disc_ms, quit_ms;
+  std::vector<double> start_ms, waiting_info_ms, new_disc_ms, new_disc_info_ms, quit_ms;
   std::vector<std::string> problems;
 };
 
@@ -144,8 +196,7 @@ struct HangFigures {
 // the n-th lookup.
 void HangRun(const SettingsList& settings, const std::function<bool(int)>& reached, uint32_t serial,
              HangFigures& figures) {
-  ForgetLocalRecord(serial);
-  ForgetLocalRecord(serial + 1);
+  for (uint32_t disc = serial; disc < serial + 3; ++disc) ForgetLocalRecord(disc);
   PluginSession session;
   session.drive.InsertDisc(Make99TrackDisc(300, serial));
   if (!session.Start(settings)) {
@@ -156,12 +207,23 @@ void HangRun(const SettingsList& settings, const std::function<bool(int)>& reach
   session.Title("D:\\Track01.cda");
   figures.start_ms.push_back((Now() - start) * 1000.0);
   if (!reached(1)) figures.problems.push_back("the first lookup never reached the server");
+  FileInfoClient client(session.plugin.module);
+  wchar_t value[1024];
+  start = Now();
+  client.get_w(L"D:\\Track01.cda", "title", value, 1024);
+  figures.waiting_info_ms.push_back((Now() - start) * 1000.0);
 
   session.drive.InsertDisc(Make99TrackDisc(300, serial + 1));
   start = Now();
   session.Title("D:\\Track01.cda");
   figures.new_disc_ms.push_back((Now() - start) * 1000.0);
   if (!reached(2)) figures.problems.push_back("the second lookup never reached the server");
+
+  session.drive.InsertDisc(Make99TrackDisc(300, serial + 2));
+  start = Now();
+  client.get_w(L"D:\\Track01.cda", "title", value, 1024);
+  figures.new_disc_info_ms.push_back((Now() - start) * 1000.0);
+  if (!reached(3)) figures.problems.push_back("the third lookup never reached the server");
 
   start = Now();
   session.Quit();
@@ -170,18 +232,19 @@ void HangRun(const SettingsList& settings, const std::function<bool(int)>& reach
   if (!session.bench.MessageBoxes().empty()) figures.problems.push_back("a message box was shown");
   session.Unload();
   if (!PluginSession::WaitForModuleGone(kModuleWaitMs)) figures.problems.push_back("a lookup thread kept the module");
-  ForgetLocalRecord(serial);
-  ForgetLocalRecord(serial + 1);
+  for (uint32_t disc = serial; disc < serial + 3; ++disc) ForgetLocalRecord(disc);
 }
 
 void PrintSpread(const char* protocol, const char* action, const std::vector<double>& ms) {
   Spread s = SpreadOf(ms);
-  std::printf("  %-6s %-40s %8.2f %8.2f %8.2f\n", protocol, action, s.min, s.median, s.max);
+  std::printf("  %-6s %-43s %8.2f %8.2f %8.2f\n", protocol, action, s.min, s.median, s.max);
 }
 
 void PrintHangFigures(const char* route, HangFigures& figures) {
   PrintSpread(route, "GetFileInfo that starts the lookup", figures.start_ms);
+  PrintSpread(route, "extended info while the lookup waits", figures.waiting_info_ms);
   PrintSpread(route, "new disc -> GetFileInfo (drop + restart)", figures.new_disc_ms);
+  PrintSpread(route, "new disc -> extended info (drop + restart)", figures.new_disc_info_ms);
   PrintSpread(route, "Quit with the lookup waiting", figures.quit_ms);
   std::sort(figures.problems.begin(), figures.problems.end());
   figures.problems.erase(std::unique(figures.problems.begin(), figures.problems.end()), figures.problems.end());
@@ -196,7 +259,7 @@ void HostThreadWhileTheServerHangs(int runs) {
     std::printf("  the CDDB test server did not start\n");
     return;
   }
-  std::printf("  %-6s %-40s %8s %8s %8s\n", "route", "host call", "min ms", "med ms", "max ms");
+  std::printf("  %-6s %-43s %8s %8s %8s\n", "route", "host call", "min ms", "med ms", "max ms");
   struct Route {
     const char* name;
     const char* protocol;
@@ -210,7 +273,7 @@ void HostThreadWhileTheServerHangs(int runs) {
                              {"UseLocalCDDB", "1"},
                              {"Protocol", route.protocol},
                              {"CDDBAddress", "127.0.0.1:" + std::to_string(server.Port(route.kind))}};
-    for (int run = 0; run < runs; ++run, serial += 2) {
+    for (int run = 0; run < runs; ++run, serial += 3) {
       server.Control("clear");
       HangRun(settings, [&](int n) { return WaitForAccepted(server, route.kind, n); }, serial, figures);
     }
@@ -245,7 +308,7 @@ void HostThreadWhileMusicBrainzHangs(int runs) {
   };
   for (int run = 0; run < runs; ++run) {
     server.Control("clear");
-    HangRun(settings, reached, kHangSerialBase + 0x100 + 2 * run, figures);
+    HangRun(settings, reached, kHangSerialBase + 0x100 + 3 * run, figures);
   }
   PrintHangFigures("MB", figures);
   server.Stop();
@@ -267,8 +330,14 @@ int main(int argc, char** argv) {
   std::printf(" requests per pass as the virtual drive counted them)\n");
   std::printf("  %-16s %-4s %9s %9s  %-34s %s\n", "names", "pass", "first us", "mean us", "device requests",
               "title of track 1");
-  Titles(false, title_runs);
-  Titles(true, title_runs);
+  ExtendedInfoFigures unnamed, named;
+  Titles(false, title_runs, unnamed);
+  Titles(true, title_runs, named);
+
+  std::printf("extended file info, warm calls over the same playlist (us per call, median of %d run%s)\n",
+              title_runs, title_runs == 1 ? "" : "s");
+  PrintExtendedInfo("local db off", unnamed);
+  PrintExtendedInfo("cdplayer.ini", named);
 
   HostThreadWhileTheServerHangs(hang_runs);
   HostThreadWhileMusicBrainzHangs(hang_runs);

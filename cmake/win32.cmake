@@ -106,7 +106,7 @@ set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED relea
 
 # Programs whose results depend on the ANSI code page run once under each of these. Wine
 # takes a process's code page from its locale, and needs no locale installed for it.
-set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test sheet_text_test)
+set(CODE_PAGE_TESTS ansi_text_test cddb_characters_test cd_text_names_test sheet_text_test extended_file_info_test)
 set(CODE_PAGES 1252 1251 932)
 set(LOCALE_OF_CODE_PAGE_1252 en_US.UTF-8)
 set(LOCALE_OF_CODE_PAGE_1251 ru_RU.UTF-8)

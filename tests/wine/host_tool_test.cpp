@@ -533,4 +533,29 @@ TEST(HostTool, ListsADiscImageByItsCdText) {
   }
 }
 
+// --tags prints what a host reads through the wide export, in UTF-8: here
+// names a UTF-8 sheet gives as CD-Text, which no single-byte code page holds.
+TEST(HostTool, PrintsATracksExtendedFileInfoInUtf8) {
+  TempDirectory directory;
+  std::string error;
+  std::string cue = directory.File("tags.cue");
+  directory.File("tags.bin");
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({76, 150}), cue.substr(0, cue.rfind('\\')), "tags", error)) << error;
+  std::string sheet = directory.File("utf8.cue");
+  std::ofstream(sheet, std::ios::binary) << "PERFORMER \"\xE6\x9D\xB1\xE4\xBA\xAC\"\r\nTITLE \"Album\"\r\n"
+                                            "FILE \"tags.bin\" BINARY\r\n"
+                                            "TRACK 01 AUDIO\r\nTITLE \"\xE3\x82\xA2\"\r\nINDEX 01 00:00:00\r\n"
+                                            "TRACK 02 AUDIO\r\nTITLE \"Two\"\r\nINDEX 01 00:01:01\r\n";
+  ToolRun run = RunTool("--image \"" + sheet + "\" --tags 1");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const char* line : {"D:\\Track01.cda\r\n", "  title             \xE3\x82\xA2\r\n",
+                           "  artist            \xE6\x9D\xB1\xE4\xBA\xAC\r\n", "  track             1/2\r\n",
+                           "  length            1013\r\n", "  formatinformation Size: 178752 bytes\r\n"
+                           "                    Length: 1 seconds\r\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  run = RunTool("--image \"" + sheet + "\" --tags 3");
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.output.find("  no such track\r\n"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 }  // namespace
 
 const char* HostUsage() {
-  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--forget] [--list] [--info N]"
+  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--forget] [--list] [--info N] [--tags N]"
          " [--play N [--out file.wav] [--seek ms] | --rip N [--out file.wav]]\n"
          "  (no arguments)  show the module record and play the demo disc's first track\n"
          "  --demo          serve a generated demo disc from a virtual drive\n"
@@ -40,6 +40,7 @@ const char* HostUsage() {
          "  --forget        forget the disc's names kept in cdplayer.ini: they are looked up again\n"
          "  --list          list the tracks with their titles and lengths\n"
          "  --info N        show the CD Info Box text of track N\n"
+         "  --tags N        print every field of track N's extended file info, in UTF-8\n"
          "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
          "  --rip N         rip track N into a WAV file through the extended read, as a\n"
          "                  player's ripper does: the disc's exact samples, or no file\n"
@@ -69,6 +70,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       options.no_server = true;
     } else if (std::strcmp(arg, "--info") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return false;
+      ++i;
+    } else if (std::strcmp(arg, "--tags") == 0) {
+      if (!ReadNumber(arg, value, 1, 99, options.tags_track, error)) return false;
       ++i;
     } else if (std::strcmp(arg, "--play") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return false;
@@ -111,9 +115,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     error = "--out needs --play or --rip";
     return false;
   }
-  if (!options.help && !options.forget && !options.list && !options.info_track && !options.play_track &&
-      !options.rip_track) {
-    error = "nothing to do: give --forget, --list, --info, --play or --rip";
+  if (!options.help && !options.forget && !options.list && !options.info_track && !options.tags_track &&
+      !options.play_track && !options.rip_track) {
+    error = "nothing to do: give --forget, --list, --info, --tags, --play or --rip";
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 #include "host_options.h"
 #include "info_box_text.h"
 #include "track_list.h"
+#include "track_tags.h"
 #include "wav_player.h"
 #include "wav_ripper.h"
 #include "config/settings_values.h"
@@ -100,6 +101,9 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
   if (options.list && demo_titles) std::printf("(titles from %s)\n", demo_titles->NamedBy().c_str());
   if (options.info_track) ok = PrintInfoBoxText(host, drives.front(), options.info_track) && ok;
+  if (options.tags_track)
+    ok = PrintTrackTags(host, plugin.module, drives.front(), options.tags_track, titles_expected ? kTitleWaitMs : 0) &&
+         ok;
   const std::string refusal =
       options.play_track ? PlayRefusal(ReadDriveToc(drives.front()), drives.front(), options.play_track, options.seek_ms) : "";
   if (!refusal.empty()) {

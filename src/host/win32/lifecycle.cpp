@@ -13,6 +13,7 @@
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
+#include "host/win32/extended_info_exports.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/extended_handles.h"
 #include "playback/playback_state.h"
@@ -80,6 +81,7 @@ void HOST_CALL Init() {
 }
 
 void HOST_CALL Quit() {
+  ForgetExtendedInfoEdits();
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
   {

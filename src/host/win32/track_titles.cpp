@@ -16,6 +16,7 @@
 #include "host/win32/callbacks.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
+#include "host/win32/track_titles.h"
 #include "metadata/cd_text/win32/cd_text_names.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
@@ -63,26 +64,46 @@ TDiscNames AnsiNamesForTrack(const TCDDBInfo& info, unsigned track) {
 std::string TitleAndLength(const char* file, int& length_ms) {
   const TTrackName name = ParseTrackName((file && *file) ? std::string(file) : PlaybackState.CurrentFileName);
   const uint32_t track = name.track;
-  if (track == 0) return "File not found";
-  std::string title = "CD Track " + std::to_string(track);
-  GetConfiguration();  // settings loaded, so the disc-information object has its sources
-  if (!ProbeDisc(name)) return title;
+  switch (FindTrackOnDisc(name)) {
+    case TTrackOnDisc::NotATrack:
+    case TTrackOnDisc::NotOnDisc:
+      return "File not found";
+    case TTrackOnDisc::NoDisc:
+      return "CD Track " + std::to_string(track);
+    case TTrackOnDisc::OnDisc:
+      break;
+  }
   const TDiscTOC& toc = CurrentDisc.Toc;
-  if (!IsTrackOnDisc(toc, track)) return "File not found";
-  if (IsDataTrack(toc, track)) title = "CD Data Track";
+  std::string title = IsDataTrack(toc, track) ? "CD Data Track" : "CD Track " + std::to_string(track);
   length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
 
-  TCDDBInfo* info = GetCDDBInfo();
-  if (!info) return title;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
-  info->AdoptLookupResult();  // names a lookup thread has found since the last call
-  // With every source off the object may still hold a disc looked up on request.
-  if (!info->Names().Valid || !info->Describes(CurrentDisc.Description)) return title;
+  TCDDBInfo* info = NamesOfCurrentDisc(name);
+  if (!info || !HasNamesOfCurrentDisc(*info)) return title;
   return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, AnsiNamesForTrack(*info, track), track,
                              name.file);
 }
 
 }  // namespace
+
+TTrackOnDisc FindTrackOnDisc(const TTrackName& name) {
+  if (name.track == 0) return TTrackOnDisc::NotATrack;
+  GetConfiguration();  // settings loaded, so the disc-information object has its sources
+  if (!ProbeDisc(name)) return TTrackOnDisc::NoDisc;
+  return IsTrackOnDisc(CurrentDisc.Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
+}
+
+bool HasNamesOfCurrentDisc(const TCDDBInfo& info) {
+  // With every source off the object may still hold a disc looked up on request.
+  return info.Names().Valid && info.Describes(CurrentDisc.Description);
+}
+
+TCDDBInfo* NamesOfCurrentDisc(const TTrackName& name) {
+  TCDDBInfo* info = GetCDDBInfo();
+  if (!info) return nullptr;
+  if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
+  info->AdoptLookupResult();  // names a lookup thread has found since the last call
+  return info;
+}
 
 void HOST_CALL GetFileInfo(const char* file, char* title, int* length_ms) {
   int length = 0;

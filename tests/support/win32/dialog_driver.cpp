@@ -147,6 +147,13 @@ std::string WindowText(HWND window) {
 
 std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
+std::wstring ControlTextW(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control, &text[0], static_cast<int>(text.size()))));
+  return text;
+}
+
 bool IsControlEnabled(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
   return control && IsWindowEnabled(control);
@@ -215,6 +222,14 @@ void TypeText(HWND dialog, int id, const std::string& text) {
   SendMessageA(target, EM_SETSEL, 0, -1);
   SendMessageA(target, WM_CLEAR, 0, 0);
   for (char c : text) SendMessageA(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+void TypeTextW(HWND dialog, int id, const std::wstring& text) {
+  HWND target = UsableControl(dialog, id);
+  if (!target) return;
+  SendMessageW(target, EM_SETSEL, 0, -1);
+  SendMessageW(target, WM_CLEAR, 0, 0);
+  for (wchar_t c : text) SendMessageW(target, WM_CHAR, c, 1);
 }
 
 void ChooseComboItem(HWND dialog, int id, int index) {

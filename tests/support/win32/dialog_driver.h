@@ -55,6 +55,7 @@ class DialogSession {
 // Reading.
 std::string WindowText(HWND window);
 std::string ControlText(HWND dialog, int id);
+std::wstring ControlTextW(HWND dialog, int id);  // a Unicode control's text as it is
 bool IsControlEnabled(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);  // BST_CHECKED
 std::vector<std::string> ComboItems(HWND dialog, int id);
@@ -71,6 +72,8 @@ void ClickLater(HWND dialog, int id);  // the same, posted
 // Replaces the text by typing it character by character (so ES_NUMBER filters it);
 // for a combo box with an edit field, types into that field.
 void TypeText(HWND dialog, int id, const std::string& text);
+// The same with wide characters, for Unicode controls.
+void TypeTextW(HWND dialog, int id, const std::wstring& text);
 // Chooses an item as from the opened list: selection, then CBN_SELCHANGE,
 // CBN_SELENDOK and CBN_CLOSEUP to the owner.
 void ChooseComboItem(HWND dialog, int id, int index);

@@ -1,0 +1,140 @@
+// The extended file info exports: hosts fill their media library, playlist
+// formatting and file-info panes from a track's fields, and their file-info
+// dialog edits the names through Set and Write. Every call answers at once
+// with what is known now, as the title does (track_titles.h): the disc is
+// probed, a new disc described and looked up, and names a lookup has found
+// since are taken in; nothing waits on the network, a lookup or a hung drive.
+#include <windows.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "common/unicode_text.h"
+#include "common/win32/ansi_text.h"
+#include "disc/current_disc.h"
+#include "disc/locator.h"
+#include "host/extended_fields.h"
+#include "host/win32/extended_info_exports.h"
+#include "host/win32/lifecycle.h"
+#include "host/win32/track_titles.h"
+#include "metadata/win32/cddb_info.h"
+
+namespace {
+
+// A longer buffer is no host's; a shorter one than 1 holds no terminator.
+constexpr size_t kMaxDestLength = 65536;
+
+// Edits set but not yet written, by the disc and track they were set for.
+struct TPendingEdit {
+  TDiscDescription disc;
+  unsigned track = 0;
+  TUserNames edits;
+};
+std::vector<TPendingEdit> g_pending;
+
+std::string NameOfWide(const wchar_t* file) { return file ? AnsiFromUtf8(Utf8FromWide(file)) : std::string(); }
+
+// The field's value for the named track, UTF-8; false when it has none.
+bool FieldValue(const std::string& file, const char* field, std::string& value) {
+  if (!field) return false;
+  if (file.empty()) {
+    if (!IsTypeField(field)) return false;
+    value = std::string(kTypeAudio);
+    return true;
+  }
+  if (!ClaimsFile(file)) return false;  // not a track name, whatever digits it holds
+  const TTrackName name = ParseTrackName(file);
+  if (FindTrackOnDisc(name) != TTrackOnDisc::OnDisc) return false;
+  TCDDBInfo* info = NamesOfCurrentDisc(name);
+  const TDiscNames* names = info && HasNamesOfCurrentDisc(*info) ? &info->Names() : nullptr;
+  return ExtendedFieldValue(field, CurrentDisc.Toc, name.track, names, value);
+}
+
+bool SetField(const std::string& file, const char* field, const std::string& value) {
+  if (!field || !ClaimsFile(file)) return false;
+  const TTrackName name = ParseTrackName(file);
+  if (FindTrackOnDisc(name) != TTrackOnDisc::OnDisc) return false;
+  const unsigned track = name.track;
+  TCDDBInfo* info = NamesOfCurrentDisc(name);
+  // Edited names can only be kept in the local database.
+  if (!info || !info->UseLocalCDDB()) return false;
+  const TDiscDescription& disc = CurrentDisc.Description;
+  TPendingEdit* pending = nullptr;
+  for (TPendingEdit& edit : g_pending)
+    if (edit.track == track && edit.disc == disc) pending = &edit;
+  TUserNames edits = pending ? pending->edits : TUserNames();
+  if (!ExtendedFieldEdit(field, value, edits)) return false;
+  if (pending) pending->edits = std::move(edits);
+  else g_pending.push_back({disc, track, std::move(edits)});
+  return true;
+}
+
+}  // namespace
+
+void ForgetExtendedInfoEdits() { g_pending.clear(); }
+
+extern "C" __declspec(dllexport) int __cdecl winampGetExtendedFileInfoW(const wchar_t* file, const char* field,
+                                                                         wchar_t* dest, size_t dest_length) {
+  if (!dest || dest_length == 0 || dest_length > kMaxDestLength) return 0;
+  try {
+    std::string value;
+    if (!FieldValue(NameOfWide(file), field, value)) return 0;
+    std::u16string wide = Utf16FromUtf8(value);
+    std::u16string_view cut = CutUtf16(wide, dest_length - 1);
+    std::memcpy(dest, cut.data(), cut.size() * sizeof(wchar_t));
+    dest[cut.size()] = L'\0';
+    return 1;
+  } catch (const std::exception&) {
+    return 0;  // out of memory: not handled
+  }
+}
+
+extern "C" __declspec(dllexport) int __cdecl winampGetExtendedFileInfo(const char* file, const char* field,
+                                                                        char* dest, size_t dest_length) {
+  if (!dest || dest_length == 0 || dest_length > kMaxDestLength) return 0;
+  try {
+    std::string value;
+    if (!FieldValue(file ? file : "", field, value)) return 0;
+    std::string ansi = AnsiFromUtf8(value, dest_length - 1);
+    std::memcpy(dest, ansi.data(), ansi.size());
+    dest[ansi.size()] = '\0';
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+extern "C" __declspec(dllexport) int __cdecl winampSetExtendedFileInfoW(const wchar_t* file, const char* field,
+                                                                         const wchar_t* value) {
+  try {
+    return value && SetField(NameOfWide(file), field, Utf8FromWide(value)) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+extern "C" __declspec(dllexport) int __cdecl winampSetExtendedFileInfo(const char* file, const char* field,
+                                                                        const char* value) {
+  try {
+    return value && SetField(file ? file : "", field, Utf8FromAnsi(value)) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+extern "C" __declspec(dllexport) int __cdecl winampWriteExtendedFileInfo() {
+  std::vector<TPendingEdit> pending;
+  pending.swap(g_pending);
+  bool stored = true;
+  try {
+    for (const TPendingEdit& edit : pending) {
+      TCDDBInfo* info = GetCDDBInfo();
+      stored = info && info->ReplaceNamesFromUser(edit.disc, edit.track, edit.edits) && stored;
+    }
+  } catch (const std::exception&) {
+    stored = false;
+  }
+  return stored ? 1 : 0;
+}

@@ -1,0 +1,14 @@
+// A track's extended file info as a host that reads tags gets it: every field
+// through the plug-in's wide (UTF-16) export, printed in UTF-8.
+#pragma once
+
+#include <windows.h>
+
+#include "win32/recording_host.h"
+
+// Prints "  field  value" for each field the plug-in answers for the track;
+// a value of several lines goes on indented lines. With title_wait_ms, waits
+// that long for the host's title-refresh message when the names are not there
+// yet (a lookup on the network). False when the plug-in lacks the export or
+// the disc has no such track.
+bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track, DWORD title_wait_ms);
