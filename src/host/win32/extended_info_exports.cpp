@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/unicode_text.h"
@@ -16,6 +17,7 @@
 #include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "host/extended_fields.h"
+#include "host_api/host_records.h"
 #include "host/win32/extended_info_exports.h"
 #include "host/win32/lifecycle.h"
 #include "host/win32/track_titles.h"
@@ -138,3 +140,10 @@ extern "C" __declspec(dllexport) int __cdecl winampWriteExtendedFileInfo() {
   }
   return stored ? 1 : 0;
 }
+
+// The exports have the signatures the host looks them up with.
+static_assert(std::is_same_v<decltype(&winampGetExtendedFileInfoW), TGetExtendedFileInfoW>);
+static_assert(std::is_same_v<decltype(&winampGetExtendedFileInfo), TGetExtendedFileInfo>);
+static_assert(std::is_same_v<decltype(&winampSetExtendedFileInfoW), TSetExtendedFileInfoW>);
+static_assert(std::is_same_v<decltype(&winampSetExtendedFileInfo), TSetExtendedFileInfo>);
+static_assert(std::is_same_v<decltype(&winampWriteExtendedFileInfo), TWriteExtendedFileInfo>);
