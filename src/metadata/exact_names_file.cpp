@@ -67,8 +67,9 @@ TExactValues ExactSectionValues(std::string_view file_text, std::string_view sec
     size_t equals = line.content.find('=');
     if (!inside || equals == std::string_view::npos) continue;
     std::string key(line.content.substr(0, equals));
-    if (ExactValue(values, key).empty() && !line.content.substr(equals + 1).empty())
-      values.emplace_back(std::move(key), std::string(line.content.substr(equals + 1)));
+    bool repeated = false;
+    for (const auto& entry : values) repeated = repeated || entry.first == key;
+    if (!repeated) values.emplace_back(std::move(key), std::string(line.content.substr(equals + 1)));
   }
   return values;
 }
@@ -87,7 +88,7 @@ std::string WithExactSection(std::string_view file_text, std::string_view sectio
     if (inside) continue;
     text += line.whole;
     // A last line without its end would run into a section appended after it.
-    if (at == file_text.size() && line.whole.back() != '\n') text += "\r\n";
+    if (at == file_text.size() && line.whole.back() != '\n') text += line.whole.back() == '\r' ? "\n" : "\r\n";
   }
   if (!written && !values.empty()) text += SectionText(section, values);
   return text;
