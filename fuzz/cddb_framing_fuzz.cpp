@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "metadata/cddb/cddb_framing.h"
+#include "metadata/stored_text.h"
 
 namespace {
 

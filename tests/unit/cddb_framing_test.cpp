@@ -1,4 +1,5 @@
 #include "metadata/cddb/cddb_framing.h"
+#include "metadata/stored_text.h"
 
 #include <gtest/gtest.h>
 

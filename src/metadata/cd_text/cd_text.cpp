@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/unicode_text.h"
-#include "metadata/cddb/cddb_framing.h"
+#include "metadata/stored_text.h"
 
 namespace {
 

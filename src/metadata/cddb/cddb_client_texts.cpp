@@ -4,6 +4,7 @@
 #include "common/unicode_text.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/cddb/reply_parser.h"
+#include "metadata/stored_text.h"
 
 namespace {
 

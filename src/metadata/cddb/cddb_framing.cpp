@@ -149,8 +149,6 @@ THttpReply ExtractHttpReply(std::string_view reply) {
   return result;
 }
 
-bool ReplyTooLarge(size_t received_bytes) { return received_bytes > kMaxReplyBytes; }
-
 namespace {
 
 std::string BlanksToUnderscores(std::string_view text) {
@@ -193,14 +191,4 @@ std::string HttpHelloValue(std::string_view user, std::string_view host,
                            std::string_view client_name, std::string_view client_version) {
   return PercentEncode(user) + "+" + PercentEncode(host) + "+" + PercentEncode(client_name) +
          "+" + PercentEncode(client_version);
-}
-
-std::string DropControlCharacters(std::string_view value) {
-  std::string result;
-  result.reserve(value.size());
-  for (char c : value) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) result += c;
-  }
-  return result;
 }

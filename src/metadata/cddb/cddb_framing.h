@@ -31,9 +31,7 @@
 #include <string>
 #include <string_view>
 
-// A reply longer than this ends the lookup: no real disc record comes near it, and the
-// lookup must not grow its buffer without bound for a misbehaving server.
-constexpr size_t kMaxReplyBytes = 1024 * 1024;
+#include "metadata/lookup_limits.h"
 
 enum class TFrameStatus {
   NeedMore,  // no complete response yet: receive more
@@ -85,9 +83,6 @@ size_t HttpReplyLength(std::string_view received);
 // Takes a whole HTTP reply apart.
 THttpReply ExtractHttpReply(std::string_view reply);
 
-// True once a reply that is still being received has become too large to accept.
-bool ReplyTooLarge(size_t received_bytes);
-
 // The local names as every hello carries them: blanks become "_", and the user name is also
 // lower-cased (ASCII only). The fallbacks to "unknown" are the glue's.
 std::string HelloHostName(std::string_view host);
@@ -102,7 +97,3 @@ std::string PercentEncode(std::string_view text);
 // HelloHostName give them.
 std::string HttpHelloValue(std::string_view user, std::string_view host,
                            std::string_view client_name, std::string_view client_version);
-
-// A value from outside (a server, a disc) as it may be stored: control characters (bytes 0..31 and 127) are
-// dropped, every other byte is kept. A CR or LF would otherwise split a cdplayer.ini line.
-std::string DropControlCharacters(std::string_view value);

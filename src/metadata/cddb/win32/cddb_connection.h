@@ -10,11 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/lookup_limits.h"
 #include "metadata/win32/lookup_job.h"
 
-// Connecting, and each wait for data, give up after these.
-constexpr unsigned kConnectTimeoutMs = 10000;
-constexpr unsigned kReceiveTimeoutMs = 30000;
 constexpr int kReceiveChunk = 2048;
 
 // Connects job.Socket to the server or proxy the settings name. On failure

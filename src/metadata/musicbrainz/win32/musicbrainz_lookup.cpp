@@ -7,10 +7,9 @@
 #include <algorithm>
 
 #include "common/lock.h"
-#include "metadata/cddb/cddb_framing.h"
+#include "metadata/lookup_limits.h"
 #include "metadata/musicbrainz/musicbrainz_reply.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
-#include "metadata/cddb/win32/cddb_connection.h"
 
 namespace {
 
