@@ -35,15 +35,6 @@ SettingsList DriveSettings(uint8_t interface_value, const std::string& read_retr
 // Requests of one kind the drive saw.
 size_t Sent(const VirtualDrive& drive, RequestKind kind) { return drive.Counts().Of(kind); }
 
-std::unique_ptr<PluginSession> NewSession() {
-  auto session = std::make_unique<PluginSession>();
-  AspiSetup aspi;
-  aspi.completion = AspiCompletion::Later;
-  aspi.later_delay_ms = 1;
-  session->bench.SetAspi(aspi);
-  return session;
-}
-
 std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 class SlowFailingTrialRead : public ::testing::TestWithParam<uint8_t> {};
@@ -52,7 +43,7 @@ class SlowFailingTrialRead : public ::testing::TestWithParam<uint8_t> {};
 // host's thread gives up after a few seconds, not after the count.
 TEST_P(SlowFailingTrialRead, GivesUpAfterAFewSecondsWhateverTheRetrySetting) {
   uint8_t interface_value = GetParam();
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({100}));
   RequestKind trial = interface_value == kInterfaceCdrom ? RequestKind::RawReadIoctl : RequestKind::ReadCd;
   s->drive.AddFault(Fault::Sense(trial, 3, 0x11, 0x05).Repeating());
@@ -86,7 +77,7 @@ class UnitAttention : public ::testing::TestWithParam<uint8_t> {};
 
 // One read try only, so that no retry can hide a unit attention.
 TEST_P(UnitAttention, ADiscChangeOrAResetIsPlayedAndTitledWithoutAMessage) {
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({150, 75}, 0x1111));
   ASSERT_TRUE(s->Start(DriveSettings(GetParam(), "1")));
   int length = 0;
@@ -121,7 +112,7 @@ TEST(UnitAttentionRepeated, IsSentAgainThreeTimesThenJudged) {
                {kInterfaceCdrom, RequestKind::TocIoctl}};
   for (const Case& c : cases) {
     SCOPED_TRACE(InterfaceNames[c.interface_value]);
-    std::unique_ptr<PluginSession> s = NewSession();
+    std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
     s->drive.InsertDisc(MakeAudioDisc({100}));
     s->drive.AddFault(Fault::Sense(c.toc, 6, 0x29, 0).Repeating());
     ASSERT_TRUE(s->Start(DriveSettings(c.interface_value, "5")));
@@ -133,7 +124,7 @@ TEST(UnitAttentionRepeated, IsSentAgainThreeTimesThenJudged) {
 
 // Discovery's INQUIRY is sent again too: the drive is still found.
 TEST(UnitAttentionRepeated, InquiryAfterAResetStillFindsTheAspiDrive) {
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({100}));
   s->drive.AddFault(Fault::Sense(RequestKind::Inquiry, 6, 0x29, 0));
   ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi, "1")));
@@ -159,7 +150,7 @@ class HungDrives : public ::testing::TestWithParam<HungDrive> {};
 
 TEST_P(HungDrives, NinetyNineTitlesCostOneWaitAndPlayFailsAtOnce) {
   const HungDrive& c = GetParam();
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(Make99TrackDisc(300, 0x1111));
   s->drive.AddFault(c.fault);
   ASSERT_TRUE(s->Start(DriveSettings(c.interface_value)));
@@ -201,7 +192,7 @@ const HungDrive kHungDrives[] = {
 INSTANTIATE_TEST_SUITE_P(Titles, HungDrives, ::testing::ValuesIn(kHungDrives), HungDriveName);
 
 TEST(HungDrive, PlayShowsItsMessageOnceAndTriesTheDriveNoMore) {
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({100, 100}));
   // The trial read times out: no further try for the retry setting of 5.
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Repeating());
@@ -222,7 +213,7 @@ TEST(HungDrive, PlayShowsItsMessageOnceAndTriesTheDriveNoMore) {
 // The reader's request times out: playback ends with its message, and the
 // next Play of that disc fails at once, without a second message.
 TEST(HungDrive, AStreamReadThatTimesOutLeavesTheDriveHung) {
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({100, 100}));
   // The trial read is the first READ CD; every later one hangs.
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2).Repeating());
@@ -242,7 +233,7 @@ TEST(HungDrive, AStreamReadThatTimesOutLeavesTheDriveHung) {
 
 TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
   {
-    std::unique_ptr<PluginSession> s = NewSession();
+    std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
     s->drive.InsertDisc(MakeAudioDisc({100}));
     ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi)));
     ASSERT_EQ(s->host->Play(Track(1).c_str()), 0);
@@ -253,7 +244,7 @@ TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
   }
   // The trial read is the first READ CD; the reader's first block takes 8 s,
   // longer than Stop waits for the reader.
-  std::unique_ptr<PluginSession> s = NewSession();
+  std::unique_ptr<PluginSession> s = SessionWithLaterAspi();
   s->drive.InsertDisc(MakeAudioDisc({100}));
   s->drive.AddFault(Fault::Delay(RequestKind::ReadCd, 8000).Nth(2));
   ASSERT_TRUE(s->Start(DriveSettings(kInterfaceAspi)));

@@ -63,12 +63,7 @@ class ExtendedRead : public ::testing::TestWithParam<uint8_t> {
  protected:
   PluginSession& NewSession(const RecordingHostOptions& options = {}) {
     session_.reset();  // one bench at a time
-    session_ = std::make_unique<PluginSession>();
-    session_->host_options = options;
-    AspiSetup aspi;
-    aspi.completion = AspiCompletion::Later;
-    aspi.later_delay_ms = 1;
-    session_->bench.SetAspi(aspi);
+    session_ = SessionWithLaterAspi(options);
     return *session_;
   }
   // A session on the test's interface with the disc in the drive, and the exports.

@@ -113,12 +113,7 @@ class Playback : public ::testing::Test {
  protected:
   PluginSession& NewSession(const RecordingHostOptions& options = {}) {
     session_.reset();
-    session_ = std::make_unique<PluginSession>();
-    session_->host_options = options;
-    AspiSetup aspi;
-    aspi.completion = AspiCompletion::Later;
-    aspi.later_delay_ms = 1;
-    session_->bench.SetAspi(aspi);
+    session_ = SessionWithLaterAspi(options);
     return *session_;
   }
   void TearDown() override {

@@ -56,6 +56,16 @@ void PluginSession::Unload() {
   UnloadPlugin(plugin);
 }
 
+std::unique_ptr<PluginSession> SessionWithLaterAspi(const RecordingHostOptions& host_options) {
+  auto session = std::make_unique<PluginSession>();
+  session->host_options = host_options;
+  AspiSetup aspi;
+  aspi.completion = AspiCompletion::Later;
+  aspi.later_delay_ms = 1;
+  session->bench.SetAspi(aspi);
+  return session;
+}
+
 bool PluginSession::ModuleGone() { return GetModuleHandleA(kPluginFile) == nullptr; }
 
 bool PluginSession::WaitForModuleGone(DWORD timeout_ms) {

@@ -62,5 +62,9 @@ class PluginSession {
   bool started_ = false;
 };
 
+// A session whose ASPI stand-in completes each request a millisecond later, as
+// a real manager answers: the plug-in must wait for it.
+std::unique_ptr<PluginSession> SessionWithLaterAspi(const RecordingHostOptions& host_options = {});
+
 // The plug-in's settings file beside the running program.
 std::string SettingsFileOfThisProgram();
