@@ -9,10 +9,10 @@ target_sources(vantrel_portable PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable PUBLIC PkgConfig::NETTLE)
 
 # The bench's MS-JIS comes from iconv here, from code page 932 on Windows.
-target_sources(bench_portable PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/native/ms_jis_text.cpp)
+target_sources(bench_portable PRIVATE ${CMAKE_SOURCE_DIR}/tools/bench/native/ms_jis_text.cpp)
 
 set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-foreach(target vantrel_portable bench_portable gtest gtest_main)
+foreach(target vantrel_portable bench_portable test_support_portable gtest gtest_main)
   target_compile_options(${target} PRIVATE ${SANITIZE})
 endforeach()
 
@@ -20,7 +20,7 @@ file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp
 foreach(source ${UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE bench_portable gtest_main)
+  target_link_libraries(${name} PRIVATE test_support_portable gtest_main)
   target_compile_options(${name} PRIVATE ${SANITIZE})
   target_link_options(${name} PRIVATE ${SANITIZE})
   target_compile_definitions(${name} PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -35,8 +35,9 @@ endforeach()
 set(FUZZ_INSTRUMENT -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_library(vantrel_portable_fuzz STATIC ${PORTABLE_SOURCES})
 target_include_directories(vantrel_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
-add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/native/ms_jis_text.cpp)
-target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+add_library(bench_portable_fuzz STATIC ${BENCH_PORTABLE_SOURCES} ${TEST_SUPPORT_PORTABLE_SOURCES}
+            ${CMAKE_SOURCE_DIR}/tools/bench/native/ms_jis_text.cpp)
+target_include_directories(bench_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/tools/bench ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_portable_fuzz PUBLIC vantrel_portable_fuzz)
 target_compile_definitions(bench_portable_fuzz PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
 target_include_directories(vantrel_portable_fuzz SYSTEM PUBLIC ${JSON_INCLUDE_DIR})

@@ -53,22 +53,24 @@ ExternalProject_Add(in_Vantrel
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${PLUGIN_DLL})
 
-file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
+file(GLOB BENCH_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/bench/win32/*.cpp)
 # The bench's MS-JIS from code page 932 stands where the native build has iconv:
 # in the portable bench, whose sheet reader needs it.
-set(MS_JIS_SOURCE ${CMAKE_SOURCE_DIR}/tests/support/win32/ms_jis_text.cpp)
+set(MS_JIS_SOURCE ${CMAKE_SOURCE_DIR}/tools/bench/win32/ms_jis_text.cpp)
 list(REMOVE_ITEM BENCH_WIN32_SOURCES ${MS_JIS_SOURCE})
 target_sources(bench_portable PRIVATE ${MS_JIS_SOURCE})
 add_library(bench_win32 STATIC ${BENCH_WIN32_SOURCES})
-target_include_directories(bench_win32 PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_win32 PUBLIC bench_portable vantrel_win32 ${SYSTEM_LIBS})
 # The stand-in servers' scripts are found in the source tree.
 target_compile_definitions(bench_win32 PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 vantrel_warnings(bench_win32)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/aspi/CMakeLists.txt)
-  add_subdirectory(tests/support/aspi)
-endif()
+file(GLOB TEST_SUPPORT_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
+add_library(test_support_win32 STATIC ${TEST_SUPPORT_WIN32_SOURCES})
+target_link_libraries(test_support_win32 PUBLIC test_support_portable bench_win32)
+vantrel_warnings(test_support_win32)
+
+add_subdirectory(tools/bench/aspi)
 
 add_subdirectory(bench)
 
@@ -116,7 +118,7 @@ file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*_test.cpp
 foreach(source ${WINE_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE bench_win32 gtest_main)
+  target_link_libraries(${name} PRIVATE test_support_win32 gtest_main)
   target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
   target_compile_definitions(${name} PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
   add_dependencies(${name} in_Vantrel)

@@ -14,13 +14,13 @@
 //  - the machine has a fixed C:\ and the bench drives, all CD-ROMs; other
 //    letters do not exist; GetVolumeInformationA("X:\") gives the disc's
 //    serial or fails with ERROR_NOT_READY without a disc;
-//  - wnaspi32.dll is the bench's ASPI manager stand-in (tests/support/aspi)
+//  - wnaspi32.dll is the bench's ASPI manager stand-in (tools/bench/aspi)
 //    serving the bench drives at their SCSI port and target, or is missing,
 //    or is a broken manager without one of its entries;
 //  - message boxes are recorded and answered IDOK without showing; posted
 //    messages are recorded and then posted.
 // Everything else passes through to the system. Faults, latency and request
-// counts are the VirtualDrive's (tests/support/virtual_drive.h).
+// counts are the VirtualDrive's (tools/bench/virtual_drive.h).
 //
 //   VirtualDrive drive;
 //   drive.InsertDisc(MakeAudioDisc({3000, 4500}));
