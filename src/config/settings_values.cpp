@@ -68,6 +68,13 @@ uint32_t OfferedReadRetries(uint32_t retries) {
   return std::min(std::max(retries, kMinReadRetries), kMaxReadRetries);
 }
 
+// A hand-edited Priority outside the General page's choices would reach the
+// system as it is: 15 there is time-critical, which can starve the player.
+int32_t OfferedPriority(int64_t priority) {
+  return priority >= kLowestPriority && priority <= kHighestPriority ? static_cast<int32_t>(priority)
+                                                                     : kDefaultPriority;
+}
+
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
   return text;
@@ -103,7 +110,7 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   auto read = [&](const std::string& key, const char* default_text) {
     return WithoutTrailingBlanks(profile(key, default_text));
   };
-  values.Priority = static_cast<int32_t>(Low32(NumberOr(read("Priority", "1"), 1)));
+  values.Priority = OfferedPriority(NumberOr(read("Priority", "1"), kDefaultPriority));
   values.UseCDDB = FlagOf(read("UseCDDB", "0"), 0);
   values.UseLocalCDDB = FlagOf(read("UseLocalCDDB", "0"), 0);
   values.UseProxy = FlagOf(read("UseProxy", "0"), 0);

@@ -20,6 +20,12 @@ constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
 constexpr const char* kDefaultTitleFormat = "%1 - %2";
 constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
 
+// The reader thread's priorities the General page offers; the number is
+// handed to the system as it is, so no other value may reach it.
+constexpr int32_t kLowestPriority = 0;   // "Normal"
+constexpr int32_t kHighestPriority = 2;  // "Highest"
+constexpr int32_t kDefaultPriority = 1;  // "High"
+
 // Read options of one CD drive. Apart from the limits LoadValues applies,
 // values read from a hand-edited file are kept as read, so users of these
 // fields must not index tables with them unchecked.
@@ -63,8 +69,9 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 // Writes a profile value; a null value deletes the key.
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
-// Fills values from the profile: the global keys, then each listed
-// drive's seven keys; a DeviceNumber without a device becomes 0, an Interface
+// Fills values from the profile: the global keys (a Priority the General
+// page does not offer loads as its default), then each listed drive's seven
+// keys; a DeviceNumber without a device becomes 0, an Interface
 // or CommandStyle the dialog does not offer the key's default, a BufferSize
 // the dialog does not offer the largest offer not above it (1 for 0), and
 // ReadRetries is kept within the dialog's 1..100.

@@ -121,8 +121,12 @@ TEST(SettingsValues, GlobalKeyConversions) {
       {"Protocol", "7", [](auto& v) { return v.Protocol == 7; }},
       {"Priority", "abc", [](auto& v) { return v.Priority == 1; }},
       {"Priority", "", [](auto& v) { return v.Priority == 1; }},
-      {"Priority", "-3", [](auto& v) { return v.Priority == -3; }},
-      {"Priority", "4294967295", [](auto& v) { return v.Priority == -1; }},
+      {"Priority", "0", [](auto& v) { return v.Priority == 0; }},
+      {"Priority", "2", [](auto& v) { return v.Priority == 2; }},
+      {"Priority", "15", [](auto& v) { return v.Priority == 1; }},
+      {"Priority", "3", [](auto& v) { return v.Priority == 1; }},
+      {"Priority", "-3", [](auto& v) { return v.Priority == 1; }},
+      {"Priority", "4294967295", [](auto& v) { return v.Priority == 1; }},
       {"CDDBAddress", "", [](auto& v) { return v.CDDBAddress.empty(); }},
       {"CDDBAddress", "cddb.example:8880", [](auto& v) { return v.CDDBAddress == "cddb.example:8880"; }},
       {"ProxyAddress", "proxy:3128", [](auto& v) { return v.ProxyAddress == "proxy:3128"; }},
@@ -248,7 +252,7 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
 
 TEST(SettingsValues, SavedValuesReadBackIdentically) {
   TConfigurationValues values = TwoDrives(2);
-  values.Priority = -2147483647 - 1;
+  values.Priority = 0;
   values.UseCDDB = true;
   values.UseProxy = true;
   values.Protocol = 255;

@@ -101,18 +101,18 @@ TEST_F(ConfigDialog, OpensOnTheGeneralPageAndWithoutAChangeWritesNoFile) {
   }
 }
 
-TEST_F(ConfigDialog, StoredPriorityOutsideTheSliderShowsAtTheNearerEndAndOkStoresIt) {
+TEST_F(ConfigDialog, StoredPriorityOutsideTheSliderShowsTheDefault) {
   struct Case {
     const char* stored;
     int shown;
-  } cases[] = {{"5", 2}, {"-3", 0}};
+  } cases[] = {{"15", 1}, {"-3", 1}, {"2", 2}};
   for (const Case& c : cases) {
     HWND config = Open({{"Priority", c.stored}});
     ASSERT_NE(config, nullptr) << c.stored;
     EXPECT_EQ(TrackbarPosition(general_, IDC_PRIORITY), c.shown) << c.stored;
     EXPECT_FALSE(SaveBuildScreenshot(config, std::string("config_priority_") + c.stored).empty());
     ASSERT_TRUE(Close(config, IDOK));
-    EXPECT_EQ(Setting("Priority"), std::to_string(c.shown)) << c.stored;
+    EXPECT_EQ(Setting("Priority"), c.stored) << "nothing changed: nothing written";
   }
 }
 

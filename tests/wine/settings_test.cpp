@@ -250,7 +250,7 @@ TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {
     TCFG settings(&info_);
     settings.Load(ini_.Path());
     TConfigurationValues& v = settings.Values;
-    v.Priority = -1;
+    v.Priority = 0;
     v.UseCDDB = v.UseLocalCDDB = v.UseProxy = true;
     v.Protocol = 1;
     v.CDDBAddress = "cddb.example:8880";

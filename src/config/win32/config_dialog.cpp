@@ -17,9 +17,6 @@ HWND CDDBPage = nullptr;
 
 namespace {
 
-constexpr int kLowestPriority = 0;   // "Normal"
-constexpr int kHighestPriority = 2;  // "Highest"
-
 void InsertTab(HWND dialog, int index, const char* text) {
   TCITEMA tab{};
   tab.mask = TCIF_TEXT;
