@@ -291,7 +291,7 @@ TEST_F(AspiTransport, AMissingManagerIsLookedForOnce) {
   EXPECT_FALSE(AspiIsUsable());
   UnloadAspi();  // nothing loaded: nothing changes
   EXPECT_EQ(AspiSupportInfo(), kAspiNoManagerInfo);
-  EXPECT_EQ(bench_.AspiLoadAttempts(), 1u);
+  EXPECT_EQ(bench_.AspiLoadAttempts(), 2u) << "the program's folder and the system folder, once each";
   TAspiDeviceTable table{};
   EnumerateAspiDevices(table);
   EXPECT_EQ(table.AspiDeviceCount, 0);

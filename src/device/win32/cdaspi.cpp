@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "device/command_blocks.h"
 #include "device/read_retry.h"
@@ -24,6 +25,37 @@ HMODULE g_library = nullptr;
 std::atomic<unsigned> g_requests_with_manager{0};
 
 DWORD __cdecl NoManager() { return kAspiNoManagerInfo; }
+
+// The folder of a module's file with a final backslash, or empty.
+std::string FolderOf(HMODULE module) {
+  char path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string SystemFolder() {
+  char path[MAX_PATH] = {};
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::string(path, length) + "\\";
+}
+
+// Loads the manager by its full path, so that the current directory and PATH
+// are never searched for it: a wnaspi32.dll planted beside a file the user
+// opens would otherwise run inside the player. Where the system has the safe
+// search flags, the manager's own imports are looked for only beside it and
+// in the system folder too.
+HMODULE LoadManagerFrom(const std::string& folder) {
+  if (folder.empty()) return nullptr;
+  std::string path = folder + kAspiManagerFile;
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  bool safe_flags = kernel && GetProcAddress(kernel, "AddDllDirectory");
+  DWORD flags = safe_flags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                           : LOAD_WITH_ALTERED_SEARCH_PATH;
+  return LoadLibraryExA(path.c_str(), nullptr, flags);
+}
 
 // Waits until the manager has written a final SRB_Status, by the event when
 // there is one, else by polling; false when AspiWaitLimitMs passes first.
@@ -110,7 +142,8 @@ TAspiResult Refused() {
 DWORD __cdecl LoadAspi() {
   AspiSupportInfo = NoManager;
   AspiSendCommand = nullptr;
-  g_library = LoadLibraryA("wnaspi32.dll");
+  g_library = LoadManagerFrom(FolderOf(nullptr));
+  if (!g_library) g_library = LoadManagerFrom(SystemFolder());
   if (g_library) {
     FARPROC info = GetProcAddress(g_library, "GetASPI32SupportInfo");
     FARPROC send = GetProcAddress(g_library, "SendASPI32Command");

@@ -28,8 +28,12 @@ extern TAspiSendCommandEntry AspiSendCommand;
 // Longest wait for one pending request, in milliseconds (30 s).
 extern DWORD AspiWaitLimitMs;
 
-// Loads wnaspi32.dll, binds its entries (or the fallback that answers
-// kAspiNoManagerInfo) and returns the support-info value.
+constexpr const char* kAspiManagerFile = "wnaspi32.dll";
+
+// Loads the manager from the host program's folder, else from the system
+// folder (never from the current directory or PATH), binds its entries (or
+// the fallback that answers kAspiNoManagerInfo) and returns the support-info
+// value.
 DWORD __cdecl LoadAspi();
 // Releases the library and rebinds the lazy loader; nothing when not loaded.
 // While any request is still with the manager (abandoned, or still awaited by

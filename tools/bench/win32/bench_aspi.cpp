@@ -116,13 +116,13 @@ void BuildConfig(const BenchState& state, BenchAspiConfig& config) {
 
 }  // namespace
 
-HMODULE WINAPI BenchLoadLibraryA(LPCSTR name) {
-  if (!IsManagerName(name)) return Real().LoadLibraryA(name);
+HMODULE WINAPI BenchLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  if (!IsManagerName(name)) return Real().LoadLibraryExA(name, file, flags);
   AspiLibrary library;
   {
     BenchLock lock;
     BenchState* state = Bench();
-    if (!state) return Real().LoadLibraryA(name);
+    if (!state) return Real().LoadLibraryExA(name, file, flags);
     ++state->aspi_load_attempts;
     library = state->aspi.library;
   }

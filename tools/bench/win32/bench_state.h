@@ -23,6 +23,7 @@ struct RealFunctions {
   decltype(&::GetLogicalDriveStringsA) GetLogicalDriveStringsA;
   decltype(&::GetDriveTypeA) GetDriveTypeA;
   decltype(&::LoadLibraryA) LoadLibraryA;
+  decltype(&::LoadLibraryExA) LoadLibraryExA;
   decltype(&::FreeLibrary) FreeLibrary;
   decltype(&::MessageBoxA) MessageBoxA;
   decltype(&::PostMessageA) PostMessageA;
@@ -47,7 +48,7 @@ struct BenchState {
   AspiSetup aspi;
   HMODULE standin = nullptr;  // the bench's own reference on the stand-in
   unsigned aspi_load_attempts = 0;
-  std::vector<HMODULE> aspi_loads;  // what LoadLibraryA gave for wnaspi32.dll
+  std::vector<HMODULE> aspi_loads;  // what LoadLibraryExA gave for wnaspi32.dll
   unsigned aspi_releases = 0;       // FreeLibrary calls on one of those
   int message_box_answer = IDOK;
   std::vector<std::pair<HMODULE, std::vector<PatchedImport>>> attached;
@@ -83,7 +84,7 @@ BOOL WINAPI BenchCloseHandle(HANDLE);
 BOOL WINAPI BenchGetVolumeInformationA(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPSTR, DWORD);
 DWORD WINAPI BenchGetLogicalDriveStringsA(DWORD, LPSTR);
 UINT WINAPI BenchGetDriveTypeA(LPCSTR);
-HMODULE WINAPI BenchLoadLibraryA(LPCSTR);
+HMODULE WINAPI BenchLoadLibraryExA(LPCSTR, HANDLE, DWORD);
 BOOL WINAPI BenchFreeLibrary(HMODULE);
 int WINAPI BenchMessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
 BOOL WINAPI BenchPostMessageA(HWND, UINT, WPARAM, LPARAM);

@@ -42,7 +42,7 @@ const Redirect kRedirects[] = {
     {"GetVolumeInformationA", reinterpret_cast<void*>(&BenchGetVolumeInformationA)},
     {"GetLogicalDriveStringsA", reinterpret_cast<void*>(&BenchGetLogicalDriveStringsA)},
     {"GetDriveTypeA", reinterpret_cast<void*>(&BenchGetDriveTypeA)},
-    {"LoadLibraryA", reinterpret_cast<void*>(&BenchLoadLibraryA)},
+    {"LoadLibraryExA", reinterpret_cast<void*>(&BenchLoadLibraryExA)},
     {"FreeLibrary", reinterpret_cast<void*>(&BenchFreeLibrary)},
     {"MessageBoxA", reinterpret_cast<void*>(&BenchMessageBoxA)},
     {"PostMessageA", reinterpret_cast<void*>(&BenchPostMessageA)},
@@ -69,6 +69,7 @@ const RealFunctions& Real() {
         SystemFunction<decltype(f.GetLogicalDriveStringsA)>("kernel32.dll", "GetLogicalDriveStringsA");
     f.GetDriveTypeA = SystemFunction<decltype(f.GetDriveTypeA)>("kernel32.dll", "GetDriveTypeA");
     f.LoadLibraryA = SystemFunction<decltype(f.LoadLibraryA)>("kernel32.dll", "LoadLibraryA");
+    f.LoadLibraryExA = SystemFunction<decltype(f.LoadLibraryExA)>("kernel32.dll", "LoadLibraryExA");
     f.FreeLibrary = SystemFunction<decltype(f.FreeLibrary)>("kernel32.dll", "FreeLibrary");
     f.MessageBoxA = SystemFunction<decltype(f.MessageBoxA)>("user32.dll", "MessageBoxA");
     f.PostMessageA = SystemFunction<decltype(f.PostMessageA)>("user32.dll", "PostMessageA");

@@ -2,7 +2,7 @@
 // code makes, for the shipped DLL and for test programs that link the device
 // code themselves. It rewrites a module's imports (CreateFileA,
 // DeviceIoControl, CloseHandle, GetVolumeInformationA,
-// GetLogicalDriveStringsA, GetDriveTypeA, LoadLibraryA, FreeLibrary,
+// GetLogicalDriveStringsA, GetDriveTypeA, LoadLibraryExA, FreeLibrary,
 // MessageBoxA, PostMessageA) so that:
 //  - \\.\X: of a bench drive opens a handle that answers
 //    IOCTL_SCSI_PASS_THROUGH_DIRECT (needs read and write access, else
@@ -60,7 +60,7 @@ struct BenchDriveOptions {
 
 enum class AspiLibrary {
   StandIn,             // the bench's manager
-  Missing,             // LoadLibraryA fails with ERROR_MOD_NOT_FOUND
+  Missing,             // LoadLibraryExA fails with ERROR_MOD_NOT_FOUND
   WithoutSupportInfo,  // a wnaspi32.dll lacking GetASPI32SupportInfo
   WithoutSendCommand,  // one lacking SendASPI32Command (and claiming one usable adapter)
 };
@@ -164,7 +164,7 @@ class DeviceBench {
   std::vector<RecordedIoctl> Ioctls(char letter, DWORD code) const;
   // SRBs the stand-in received, as sent.
   std::vector<BenchAspiRecord> AspiRequests() const;
-  // LoadLibraryA calls for wnaspi32.dll.
+  // LoadLibraryExA calls for wnaspi32.dll, whatever its folder.
   unsigned AspiLoadAttempts() const;
   // FreeLibrary calls on a wnaspi32.dll that those loads gave.
   unsigned AspiReleases() const;
