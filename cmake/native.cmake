@@ -16,11 +16,21 @@ foreach(target vantrel_portable bench_portable test_support_portable gtest gtest
   target_compile_options(${target} PRIVATE ${SANITIZE})
 endforeach()
 
+# The host tool's portable pieces (its text, its mistakes, its command line),
+# tested natively; the Win32 build compiles them into the tool itself.
+add_library(host_tool_portable STATIC ${CMAKE_SOURCE_DIR}/tools/host/output_text.cpp
+            ${CMAKE_SOURCE_DIR}/tools/host/tool_mistakes.cpp ${CMAKE_SOURCE_DIR}/tools/host/time_text.cpp
+            ${CMAKE_SOURCE_DIR}/tools/host/host_options.cpp)
+target_include_directories(host_tool_portable PUBLIC ${CMAKE_SOURCE_DIR}/tools/host)
+target_link_libraries(host_tool_portable PUBLIC vantrel_portable)
+target_compile_options(host_tool_portable PRIVATE ${SANITIZE})
+vantrel_warnings(host_tool_portable)
+
 file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 foreach(source ${UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE test_support_portable gtest_main)
+  target_link_libraries(${name} PRIVATE test_support_portable host_tool_portable gtest_main)
   target_compile_options(${name} PRIVATE ${SANITIZE})
   target_link_options(${name} PRIVATE ${SANITIZE})
   target_compile_definitions(${name} PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}" SOURCE_DIR="${CMAKE_SOURCE_DIR}")

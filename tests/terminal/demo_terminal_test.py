@@ -48,7 +48,8 @@ class TerminalRun:
         self.pid, self.master = pty.fork()
         if self.pid == 0:
             os.chdir(SOURCE_DIR)
-            env = dict(os.environ, VANTREL_BUILD_ROOT=os.path.dirname(BUILD_DIR))
+            # A UTF-8 terminal, as the names drawn into it are read back.
+            env = dict(os.environ, VANTREL_BUILD_ROOT=os.path.dirname(BUILD_DIR), LC_ALL="C.UTF-8")
             os.execvpe("bash", ["bash", "-c", command], env)
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
         self.output = b""
@@ -98,7 +99,7 @@ class DemoInATerminal(unittest.TestCase):
             ("./run demo --demo --list", ["1 0:20 Vantrel Demo Ensemble - A440 Sine",
                                           "5 0:40 Vantrel Demo Ensemble - Silence and Clicks"]),
             ("./run demo --demo --list | cat", ["3 0:30 Vantrel Demo Ensemble - Left Right Check"]),
-            ("./run demo", ["IsOurFile answers:", "Info Box of D:\\Track01.cda:",
+            ("./run demo", ["Info Box of D:\\Track01.cda:",
                             "bytes of audio (0:20)", "demo track 1 is in "]),
         ]
         for command, lines in cases:
@@ -126,6 +127,28 @@ class DemoInATerminal(unittest.TestCase):
             self.assertTrue(ended, text)
             self.assertEqual(run.status, 0, text)
             self.assertEqual(os.path.getsize(os.path.join(directory, "out.wav")), 44 + 2352 * 150, text)
+
+    def test_shows_names_in_every_script(self):
+        """Japanese, Greek and Cyrillic names as the terminal draws them, written to the
+        console (and, piped, as UTF-8 bytes); the module record only with --verbose."""
+        names = ["\u6771\u4eac\u4e8b\u5909", "\u0395\u03bb\u03bb\u03b1\u03b4\u03b1", "\u041a\u0438\u043d\u043e"]
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "names.cue"), "w", encoding="utf-8") as sheet:
+                sheet.write('PERFORMER "%s"\nFILE "d.bin" BINARY\nTRACK 01 AUDIO\nTITLE "%s"\nINDEX 01 00:00:00\n'
+                            'TRACK 02 AUDIO\nTITLE "%s"\nINDEX 01 00:01:00\n' % tuple(names))
+            with open(os.path.join(directory, "d.bin"), "wb") as image:
+                image.write(bytes(2352 * 150))
+            for pipe in ["", " | cat"]:
+                run = TerminalRun("cd %s && %s/run demo --image names.cue --list --tags 2%s"
+                                  % (shlex.quote(directory), shlex.quote(SOURCE_DIR), pipe))
+                ended = run.finish(RUN_LIMIT_S)
+                text = squeezed(run.text())
+                self.assertTrue(ended, text)
+                self.assertEqual(run.status, 0, text)
+                self.assertIn("1 0:01 %s - %s" % (names[0], names[1]), text)
+                self.assertIn("2 0:01 %s - %s" % (names[0], names[2]), text)
+                self.assertIn("title %s" % names[2], text)
+                self.assertNotIn("module record", text)
 
     def test_ctrl_c_ends_the_demo_and_removes_its_scratch_copy(self):
         before = scratch_copies_of_the_tool()

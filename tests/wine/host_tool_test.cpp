@@ -74,9 +74,9 @@ TEST(HostTool, ListsTheDemoDiscWithTheServersTitles) {
   ToolRun run = RunTool("--demo --list");
   ForgetLocalRecord(kDemoSerial);
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  for (const char* line : {"   1    0:20  Vantrel Demo Ensemble - A440 Sine\r\n",
-                           "   3    0:30  Vantrel Demo Ensemble - Left Right Check\r\n",
-                           "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\r\n"})
+  for (const char* line : {"   1    0:20  Vantrel Demo Ensemble - A440 Sine\n",
+                           "   3    0:30  Vantrel Demo Ensemble - Left Right Check\n",
+                           "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_EQ(run.output.find("   6 "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(titles from the CDDB test server on loopback)"), std::string::npos) << run.output;
@@ -87,9 +87,9 @@ TEST(HostTool, ListsTheDemoDiscByItsCdTextWithoutTheServer) {
   ForgetLocalRecord(kDemoSerial);
   ToolRun run = RunTool("--demo --no-server --list");
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  for (const char* line : {"   1    0:20  Vantrel Demo Ensemble - A440 Sine\r\n",
-                           "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\r\n",
-                           "(titles from the disc's CD-Text (no CDDB test server))\r\n"})
+  for (const char* line : {"   1    0:20  Vantrel Demo Ensemble - A440 Sine\n",
+                           "   5    0:40  Vantrel Demo Ensemble - Silence and Clicks\n",
+                           "(titles from the disc's CD-Text (no CDDB test server))\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_TRUE(LocalRecord(kDemoSerial).empty()) << "nothing stored without the local database";
 }
@@ -102,12 +102,15 @@ TEST(HostTool, ForgetsTheNamesKeptForTheDisc) {
   ToolRun kept = RunTool("--demo --list");
   ToolRun forgotten = RunTool("--demo --forget --list");
   ForgetLocalRecord(kDemoSerial);
-  EXPECT_NE(kept.output.find("   1    0:20  Kept Artist - Kept One\r\n"), std::string::npos) << kept.output;
+  EXPECT_NE(kept.output.find("   1    0:20  Kept Artist - Kept One\n"), std::string::npos) << kept.output;
   EXPECT_EQ(forgotten.exit_code, 0) << forgotten.output;
-  EXPECT_NE(forgotten.output.find("names of disc DE30C0DE in D: forgotten (cdplayer.ini)\r\n"), std::string::npos)
+  EXPECT_NE(forgotten.output.find("names of disc DE30C0DE in D: forgotten (cdplayer.ini)\n"), std::string::npos)
       << forgotten.output;
-  EXPECT_NE(forgotten.output.find("   1    0:20  Vantrel Demo Ensemble - A440 Sine\r\n"), std::string::npos)
+  EXPECT_NE(forgotten.output.find("   1    0:20  Vantrel Demo Ensemble - A440 Sine\n"), std::string::npos)
       << forgotten.output;
+  ToolRun again = RunTool("--demo --no-server --forget");  // nothing left to forget
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_EQ(again.output, "no names of disc DE30C0DE in D: were kept: nothing to forget\n");
   EXPECT_NE(forgotten.output.find("(titles from the CDDB test server on loopback)"), std::string::npos)
       << forgotten.output;
 }
@@ -116,14 +119,11 @@ TEST(HostTool, ShowsTheInfoBoxTextOfADemoTrack) {
   ToolRun run = RunTool("--demo --info 2");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("Info Box of D:\\Track02.cda: "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("  Size: 4410000 bytes\r\n  Length: 25 seconds\r\n  CD-DA 44100Hz Stereo\r\n"
-                            "  1411kbit\r\n  Pre-emphasis: No\r\n  Digital copy: Prohibited\r\n"),
+  EXPECT_NE(run.output.find("  Size: 4410000 bytes\n  Length: 25 seconds\n  CD-DA 44100Hz Stereo\n"
+                            "  1411kbit\n  Pre-emphasis: No\n  Digital copy: Prohibited\n"),
             std::string::npos)
       << run.output;
 
-  run = RunTool("--demo --info 6");  // past the last track
-  EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_NE(run.output.find("  No disc information\r\n"), std::string::npos) << run.output;
 }
 
 TEST(HostTool, ListsADiscImage) {
@@ -139,7 +139,7 @@ TEST(HostTool, ListsADiscImage) {
   DeleteFileA((directory + "\\image.bin").c_str());
   RemoveDirectoryA(directory.c_str());
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("drive D:\r\n   1    0:01  CD Track 1\r\n   2    0:02  CD Track 2\r\n"),
+  EXPECT_NE(run.output.find("drive D:\n   1    0:01  CD Track 1\n   2    0:02  CD Track 2\n"),
             std::string::npos)
       << run.output;
 }
@@ -192,15 +192,15 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
       {"first track 2",
        "PERFORMER P\r\nTRACK 02 AUDIO\r\nTITLE Two\r\nINDEX 01 00:00:00\r\nTRACK 03 AUDIO\r\nTITLE Three\r\n"
        "INDEX 01 00:02:00\r\nTRACK 04 AUDIO\r\nTITLE Four\r\nINDEX 01 00:04:00\r\n",
-       "drive D:\r\n   2    0:02  P - Two\r\n   3    0:02  P - Three\r\n   4    0:03  P - Four\r\n"},
+       "drive D:\n   2    0:02  P - Two\n   3    0:02  P - Three\n   4    0:03  P - Four\n"},
       {"audio before track 1",
        "PERFORMER P\r\nTRACK 01 AUDIO\r\nTITLE One\r\nINDEX 00 00:00:00\r\nINDEX 01 00:01:00\r\n"
        "TRACK 02 AUDIO\r\nTITLE Two\r\nINDEX 01 00:03:00\r\n",
-       "drive D:\r\n   1    0:02  P - One\r\n   2    0:04  P - Two\r\n"},
+       "drive D:\n   1    0:02  P - One\n   2    0:04  P - Two\n"},
       {"enhanced CD", kEnhancedCdSheet,
        // The data track lies after the session gap, as on the pressed disc.
        // Track 2 ends at the audio session's lead-out, not at the data track.
-       "drive D:\r\n   1    0:02  CD Track 1\r\n   2    0:03  CD Track 2\r\n   3    0:02  CD Data Track\r\n"},
+       "drive D:\n   1    0:02  CD Track 1\n   2    0:03  CD Track 2\n   3    0:02  CD Data Track\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = ListImage(c.sheet, 75 * 7);
@@ -244,8 +244,8 @@ TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
   // Tracks 1 and 3 are credited to other artists than the release ("m-flo"),
   // track 1 to "m-flo\u2665BoA", its heart in the code page or "?".
   EXPECT_NE(run.output.find("   1    4:24  m-flo"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("BoA - the Love Bug\r\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("   3    4:26  BAGDAD CAFE THE trench town - the Love Bug (cover)\r\n"), std::string::npos)
+  EXPECT_NE(run.output.find("BoA - the Love Bug\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("   3    4:26  BAGDAD CAFE THE trench town - the Love Bug (cover)\n"), std::string::npos)
       << run.output;
 }
 
@@ -296,14 +296,14 @@ TEST(HostTool, SaysInOneLineWhatIsWrongWithAnImage) {
     SCOPED_TRACE(c.what);
     ToolRun run = ListImageFiles(c.sheet, c.bin_bytes);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
-    EXPECT_EQ(run.output.substr(0, run.output.find("\r\n")), "vantrel-host: " + c.first_line);
+    EXPECT_EQ(run.output.substr(0, run.output.find("\n")), "vantrel-host: " + c.first_line);
     if (c.exit_code != 0) {
-      EXPECT_EQ(run.output.find("\r\n") + 2, run.output.size()) << "one line:\n" << run.output;
+      EXPECT_EQ(run.output.find("\n") + 1, run.output.size()) << "one line:\n" << run.output;
     }
   }
   // The partial sector is left out: 76 sectors are 1 second and 1 frame.
   ToolRun run = ListImageFiles(one_track, 76 * 2352 + 100);
-  EXPECT_NE(run.output.find("drive D:\r\n   1    0:01  CD Track 1\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("drive D:\n   1    0:01  CD Track 1\n"), std::string::npos) << run.output;
 }
 
 // A directory of the test's own under the temporary directory, removed with
@@ -372,6 +372,13 @@ TEST(HostTool, WithoutArgumentsPlaysTrackOneOfTheDemoDiscIntoDemoWavBesideIt) {
   EXPECT_NE(run.output.find(wav + ": 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
   EXPECT_TRUE(WavHoldsSectors(wav, 0, 1500));
   EXPECT_NE(run.output.find("Info Box of D:\\Track01.cda: "), std::string::npos) << run.output;
+  // What the plug-in's record holds is for --verbose only.
+  EXPECT_EQ(run.output.find("module record"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("IsOurFile"), std::string::npos) << run.output;
+  run = RunTool("--demo --no-server --list --verbose");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("module record at "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("IsOurFile answers:\n"), std::string::npos) << run.output;
 }
 
 TEST(HostTool, SeeksIntoATrack) {
@@ -409,7 +416,7 @@ TEST(HostTool, PlaysAPreEmphasisedTrackOfADiscImageDeEmphasised) {
 
   ToolRun run = RunTool("--image \"" + cue + "\" --info 1");
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("  Pre-emphasis: Yes\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  Pre-emphasis: Yes\n"), std::string::npos) << run.output;
 
   run = RunTool("--image \"" + cue + "\" --play 1 --out \"" + wav + "\"");
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -454,17 +461,8 @@ TEST(HostTool, RipsATrackOfADiscImageWithTheDiscsExactSamples) {
   EXPECT_TRUE(WavSamples(wav) == std::vector<uint8_t>(audio.begin(), audio.begin() + 76 * 2352));
 }
 
-TEST(HostTool, ARipThatCannotBeReadLeavesNoFile) {
-  TempDirectory directory;
-  std::string wav = directory.File("none.wav");
-  ToolRun run = RunTool("--demo --rip 9 --out \"" + wav + "\"");
-  EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_NE(run.output.find("D:\\Track09.cda cannot be read"), std::string::npos) << run.output;
-  EXPECT_EQ(GetFileAttributesA(wav.c_str()), INVALID_FILE_ATTRIBUTES);
-}
-
-// What the tool cannot do for the disc it has: one line that says why, exit code 1,
-// and no WAV file.
+// What the tool cannot do for the disc it has: one line that says why, the
+// same whichever command met it, exit code 1, and no WAV file.
 TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {
   struct Case {
     const char* arguments;
@@ -472,7 +470,12 @@ TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {
     const char* message;
   } cases[] = {
       {"--demo --play 99", false, "track 99 is not on the disc in D: (its tracks are 1 to 5)"},
-      {"--play 3", true, "track 3 is a data track: only audio tracks play"},
+      {"--demo --rip 9", false, "track 9 is not on the disc in D: (its tracks are 1 to 5)"},
+      {"--demo --info 6", false, "track 6 is not on the disc in D: (its tracks are 1 to 5)"},
+      {"--demo --tags 6", false, "track 6 is not on the disc in D: (its tracks are 1 to 5)"},
+      {"--tags 4", true, "track 4 is not on the disc in D: (its tracks are 1 to 3)"},
+      {"--play 3", true, "track 3 is a data track: only audio tracks play or rip"},
+      {"--rip 3", true, "track 3 is a data track: only audio tracks play or rip"},
       {"--demo --play 1 --seek 20000", false, "--seek 20000 is not within track 1, which is 0:20 (20000 ms) long"},
       {"--demo --play 5 --seek 99999", false, "--seek 99999 is not within track 5, which is 0:40 (40000 ms) long"},
       {"--list", false, "no CD drive found: try --demo for the demo disc or --image disc.cue"},
@@ -480,28 +483,46 @@ TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {
   for (const Case& c : cases) {
     const std::string wav = ProgramDirectory() + "refused.wav";
     DeleteFileA(wav.c_str());
-    const std::string arguments = std::string(c.arguments) + (std::strstr(c.arguments, "--play") ? " --out refused.wav" : "");
+    const bool writes = std::strstr(c.arguments, "--play") || std::strstr(c.arguments, "--rip");
+    const std::string arguments = std::string(c.arguments) + (writes ? " --out refused.wav" : "");
     ToolRun run = c.enhanced_cd ? ListImageFiles(std::string("FILE \"real.bin\" BINARY\r\n") + kEnhancedCdSheet,
                                                  75 * 7 * 2352, arguments)
                                 : RunTool(arguments);
     EXPECT_EQ(run.exit_code, 1) << c.arguments << "\n" << run.output;
-    EXPECT_NE(run.output.find(std::string("vantrel-host: ") + c.message + "\r\n"), std::string::npos)
-        << c.arguments << "\n" << run.output;
-    // That line alone: no playing, no second complaint.
-    EXPECT_EQ(run.output.find("vantrel-host:"), run.output.rfind("vantrel-host:")) << run.output;
-    EXPECT_EQ(run.output.find("playing "), std::string::npos) << run.output;
+    // That line alone: no playing, no second complaint, nothing else.
+    EXPECT_EQ(run.output, std::string("vantrel-host: ") + c.message + "\n") << c.arguments;
     EXPECT_EQ(GetFileAttributesA(wav.c_str()), INVALID_FILE_ATTRIBUTES) << c.arguments;
   }
 }
 
+// Arguments that make no sense: the mistake, naming its option, and that
+// option's one line of usage; exit code 2.
 TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
-  for (const char* arguments : {"--bogus", "--play 0", "--play 100", "--seek 5 --list", "--rip 0",
-                                "--demo --rip 1 --play 1", "--demo --rip 1 --seek 5", "--out x.wav --list",
-                                "--demo --image x.cue --list", "--image", "--demo",
-                                "--no-server --list"}) {
-    ToolRun run = RunTool(arguments);
-    EXPECT_EQ(run.exit_code, 2) << arguments << "\n" << run.output;
-    EXPECT_NE(run.output.find("usage: vantrel-host"), std::string::npos) << arguments;
+  struct Case {
+    const char* arguments;
+    const char* message;
+    const char* usage;  // after "usage: vantrel-host [--demo | --image F.cue] "
+  } cases[] = {
+      {"--bogus", "unknown argument --bogus: vantrel-host --help lists the options",
+       "--list | --info N | --tags N | --play N | --rip N"},
+      {"--play 0", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
+      {"--play 100", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
+      {"--rip 0", "--rip wants a number from 1 to 99", "--rip N [--out F.wav]"},
+      {"--seek 5 --list", "--seek needs --play", "--play N --seek ms"},
+      {"--demo --rip 1 --play 1", "--play and --rip exclude each other", "--rip N [--out F.wav]"},
+      {"--demo --rip 1 --seek 5", "--seek needs --play", "--play N --seek ms"},
+      {"--out x.wav --list", "--out needs --play or --rip", "--play N --out F.wav | --rip N --out F.wav"},
+      {"--demo --image x.cue --list", "--demo and --image exclude each other", "--image F.cue --list"},
+      {"--image", "--image wants a file name", "--image F.cue --list"},
+      {"--demo", "nothing to do: give --list, --info, --tags, --play, --rip or --forget",
+       "--list | --info N | --tags N | --play N | --rip N"},
+      {"--no-server --list", "--no-server goes with --demo", "--demo --no-server --list"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output, std::string("vantrel-host: ") + c.message + "\nusage: vantrel-host [--demo | --image F.cue] " +
+                              c.usage + "\n");
   }
 }
 
@@ -527,7 +548,7 @@ TEST(HostTool, ListsADiscImageByItsCdText) {
   for (const std::string& sheet : {cue, lines}) {
     ToolRun run = RunTool("--image \"" + sheet + "\" --list");
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("   1    0:01  Image Band - Opening\r\n   2    0:02  Image Band - Closing\r\n"),
+    EXPECT_NE(run.output.find("   1    0:01  Image Band - Opening\n   2    0:02  Image Band - Closing\n"),
               std::string::npos)
         << sheet << "\n" << run.output;
   }
@@ -548,14 +569,43 @@ TEST(HostTool, PrintsATracksExtendedFileInfoInUtf8) {
                                             "TRACK 02 AUDIO\r\nTITLE \"Two\"\r\nINDEX 01 00:01:01\r\n";
   ToolRun run = RunTool("--image \"" + sheet + "\" --tags 1");
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  for (const char* line : {"D:\\Track01.cda\r\n", "  title             \xE3\x82\xA2\r\n",
-                           "  artist            \xE6\x9D\xB1\xE4\xBA\xAC\r\n", "  track             1/2\r\n",
-                           "  length            1013\r\n", "  formatinformation Size: 178752 bytes\r\n"
-                           "                    Length: 1 seconds\r\n"})
+  for (const char* line : {"D:\\Track01.cda\n", "  title             \xE3\x82\xA2\n",
+                           "  artist            \xE6\x9D\xB1\xE4\xBA\xAC\n", "  track             1/2\n",
+                           "  length            1013\n", "  formatinformation Size: 178752 bytes\n"
+                           "                    Length: 1 seconds\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
-  run = RunTool("--image \"" + sheet + "\" --tags 3");
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.output.find("  no such track\r\n"), std::string::npos) << run.output;
+}
+
+// Names in every script show exactly in a pipe, as UTF-8 with LF line ends
+// (the test runs under Wine), whichever command prints them: Japanese, Greek
+// and Cyrillic from one MS-JIS CD-Text block, Latin letters from an ISO 8859-1 one.
+TEST(HostTool, EveryCommandPrintsNamesInEveryScriptExactly) {
+  TempDirectory directory;
+  std::string error;
+  std::string cue = directory.File("scripts.cue");
+  directory.File("scripts.bin");
+  ASSERT_TRUE(WriteCueImage(MakeAudioDisc({76, 150}), cue.substr(0, cue.rfind('\\')), "scripts", error)) << error;
+  const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC\xE4\xBA\x8B\xE5\xA4\x89";  // 東京事変
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB1\xCE\xB4\xCE\xB1";   // Ελλαδα
+  const std::string cyrillic = "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";                    // Кино
+  const std::string bjork = "Bj\xC3\xB6rk";
+  struct Case {
+    std::string artist, title1, title2;
+  } cases[] = {{tokyo, greek, cyrillic}, {bjork, "J\xC3\xB3ga", "Hyperballad"}};
+  for (const Case& c : cases) {
+    std::string sheet = directory.File("names.cue");
+    std::ofstream(sheet, std::ios::binary) << "PERFORMER \"" << c.artist << "\"\r\nFILE \"scripts.bin\" BINARY\r\n"
+                                           << "TRACK 01 AUDIO\r\nTITLE \"" << c.title1 << "\"\r\nINDEX 01 00:00:00\r\n"
+                                           << "TRACK 02 AUDIO\r\nTITLE \"" << c.title2 << "\"\r\nINDEX 01 00:01:01\r\n";
+    ToolRun run = RunTool("--image \"" + sheet + "\" --list --info 2 --tags 1");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    for (const std::string& line :
+         {"   1    0:01  " + c.artist + " - " + c.title1 + "\n", "   2    0:02  " + c.artist + " - " + c.title2 + "\n",
+          "Info Box of D:\\Track02.cda: " + c.artist + " - " + c.title2 + "\n", "  title             " + c.title1 + "\n",
+          "  artist            " + c.artist + "\n"})
+      EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

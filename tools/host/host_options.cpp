@@ -6,6 +6,36 @@
 
 namespace {
 
+// One row per option: how --help names it, the usage line shown when it is
+// used wrongly, and what it does. A new option is a new row.
+struct OptionUsage {
+  const char* option;
+  const char* shown;
+  const char* usage;
+  const char* help;  // "\n" starts an indented line
+};
+
+const OptionUsage kOptionUsages[] = {
+    {"--demo", "--demo", "--demo [--no-server] --list", "serve a generated demo disc from a virtual drive"},
+    {"--no-server", "--no-server", "--demo --no-server --list",
+     "the demo without its CDDB test server: names from the disc's CD-Text"},
+    {"--image", "--image F.cue", "--image F.cue --list",
+     "serve a CUE/BIN disc image from a virtual drive\n(neither: the machine's own CD drives)"},
+    {"--forget", "--forget", "--forget [--list]", "forget the disc's names kept in cdplayer.ini: they are looked up again"},
+    {"--list", "--list", "--list", "list the tracks with their titles and lengths"},
+    {"--info", "--info N", "--info N", "show the CD Info Box text of track N"},
+    {"--tags", "--tags N", "--tags N", "print every field of track N's extended file info"},
+    {"--play", "--play N", "--play N [--out F.wav] [--seek ms]", "play track N into a WAV file (default TrackNN.wav)"},
+    {"--rip", "--rip N", "--rip N [--out F.wav]",
+     "rip track N into a WAV file through the extended read, as a\nplayer's ripper does: the disc's exact samples, or no file"},
+    {"--out", "--out F.wav", "--play N --out F.wav | --rip N --out F.wav", "the WAV file to write"},
+    {"--seek", "--seek ms", "--play N --seek ms", "start playing this far into the track"},
+    {"--verbose", "--verbose", "--verbose --list", "also show the module record and the track names it claims"},
+    {"--help", "--help", "--help", "show this list"},
+};
+
+constexpr char kUsageStart[] = "usage: vantrel-host [--demo | --image F.cue] ";
+
 bool ReadNumber(const char* option, const char* text, int low, int high, int& value,
                 std::string& error) {
   int32_t number = 0;
@@ -29,96 +59,88 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 
 }  // namespace
 
-const char* HostUsage() {
-  return "usage: vantrel-host [--demo [--no-server] | --image disc.cue] [--forget] [--list] [--info N] [--tags N]"
-         " [--play N [--out file.wav] [--seek ms] | --rip N [--out file.wav]]\n"
-         "  (no arguments)  show the module record and play the demo disc's first track\n"
-         "  --demo          serve a generated demo disc from a virtual drive\n"
-         "  --no-server     the demo without its CDDB test server: names from the disc's CD-Text\n"
-         "  --image F.cue   serve a CUE/BIN disc image from a virtual drive\n"
-         "                  (neither: the machine's own CD drives)\n"
-         "  --forget        forget the disc's names kept in cdplayer.ini: they are looked up again\n"
-         "  --list          list the tracks with their titles and lengths\n"
-         "  --info N        show the CD Info Box text of track N\n"
-         "  --tags N        print every field of track N's extended file info, in UTF-8\n"
-         "  --play N        play track N into a WAV file (default TrackNN.wav)\n"
-         "  --rip N         rip track N into a WAV file through the extended read, as a\n"
-         "                  player's ripper does: the disc's exact samples, or no file\n"
-         "  --out F.wav     the WAV file to write\n"
-         "  --seek ms       start playing this far into the track\n"
-         "exit status: 0 done, 1 failed (no drive or disc, no such track, ...), 2 bad arguments\n";
+std::string HostUsage() {
+  std::string text =
+      "usage: vantrel-host [--demo [--no-server] | --image F.cue] [--forget] [--list] [--info N] [--tags N]\n"
+      "                    [--play N [--out F.wav] [--seek ms] | --rip N [--out F.wav]] [--verbose]\n"
+      "  (no arguments)  show the demo disc and play its first track into demo.wav\n";
+  for (const OptionUsage& row : kOptionUsages) {
+    const std::string shown = row.shown;
+    text += "  " + shown + std::string(shown.size() < 16 ? 16 - shown.size() : 1, ' ');
+    for (const char* c = row.help; *c; ++c) text += *c == '\n' ? "\n" + std::string(18, ' ') : std::string(1, *c);
+    text += "\n";
+  }
+  return text + "exit status: 0 done, 1 failed (no drive or disc, no such track, ...), 2 bad arguments\n";
 }
 
-bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+std::string UsageLine(const std::string& option) {
+  for (const OptionUsage& row : kOptionUsages)
+    if (option == row.option) return kUsageStart + std::string(row.usage);
+  return kUsageStart + std::string("--list | --info N | --tags N | --play N | --rip N");
+}
+
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMistake& mistake) {
   options = HostOptions{};
+  mistake = HostOptionsMistake{};
   if (argc <= 1) {
     options.tour = true;
     return true;
   }
+  auto wrong = [&mistake](const std::string& option, const std::string& message) {
+    mistake.option = option;
+    mistake.message = message;
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    std::string error;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options.help = true;
     } else if (std::strcmp(arg, "--list") == 0) {
       options.list = true;
     } else if (std::strcmp(arg, "--forget") == 0) {
       options.forget = true;
+    } else if (std::strcmp(arg, "--verbose") == 0) {
+      options.verbose = true;
     } else if (std::strcmp(arg, "--demo") == 0) {
       options.demo = true;
     } else if (std::strcmp(arg, "--no-server") == 0) {
       options.no_server = true;
     } else if (std::strcmp(arg, "--info") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return false;
+      if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--tags") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.tags_track, error)) return false;
+      if (!ReadNumber(arg, value, 1, 99, options.tags_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--play") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return false;
+      if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--rip") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.rip_track, error)) return false;
+      if (!ReadNumber(arg, value, 1, 99, options.rip_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--seek") == 0) {
-      if (!ReadNumber(arg, value, 0, 0x7FFFFFFF, options.seek_ms, error)) return false;
+      if (!ReadNumber(arg, value, 0, 0x7FFFFFFF, options.seek_ms, error)) return wrong(arg, error);
       options.seek = true;
       ++i;
     } else if (std::strcmp(arg, "--out") == 0) {
-      if (!ReadFileName(arg, value, options.out_path, error)) return false;
+      if (!ReadFileName(arg, value, options.out_path, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--image") == 0) {
-      if (!ReadFileName(arg, value, options.image_path, error)) return false;
+      if (!ReadFileName(arg, value, options.image_path, error)) return wrong(arg, error);
       ++i;
     } else {
-      error = std::string("unknown argument ") + arg;
-      return false;
+      return wrong("", std::string("unknown argument ") + arg + ": vantrel-host --help lists the options");
     }
   }
-  if (options.no_server && !options.demo) {
-    error = "--no-server goes with --demo";
-    return false;
-  }
-  if (options.demo && !options.image_path.empty()) {
-    error = "--demo and --image exclude each other";
-    return false;
-  }
-  if (options.play_track && options.rip_track) {
-    error = "--play and --rip exclude each other";
-    return false;
-  }
-  if (!options.play_track && options.seek) {
-    error = "--seek needs --play";
-    return false;
-  }
-  if (!options.play_track && !options.rip_track && !options.out_path.empty()) {
-    error = "--out needs --play or --rip";
-    return false;
-  }
+  if (options.no_server && !options.demo) return wrong("--no-server", "--no-server goes with --demo");
+  if (options.demo && !options.image_path.empty()) return wrong("--image", "--demo and --image exclude each other");
+  if (options.play_track && options.rip_track) return wrong("--rip", "--play and --rip exclude each other");
+  if (!options.play_track && options.seek) return wrong("--seek", "--seek needs --play");
+  if (!options.play_track && !options.rip_track && !options.out_path.empty())
+    return wrong("--out", "--out needs --play or --rip");
   if (!options.help && !options.forget && !options.list && !options.info_track && !options.tags_track &&
-      !options.play_track && !options.rip_track) {
-    error = "nothing to do: give --forget, --list, --info, --tags, --play or --rip";
-    return false;
-  }
+      !options.play_track && !options.rip_track)
+    return wrong("", "nothing to do: give --list, --info, --tags, --play, --rip or --forget");
   return true;
 }

@@ -4,8 +4,9 @@
 #include <string>
 
 struct HostOptions {
-  bool tour = false;  // no arguments: the record, the claims, and the demo disc
+  bool tour = false;  // no arguments: the demo disc, its first track's Info Box text, and the track played
   bool help = false;
+  bool verbose = false;  // also the module record and the names it claims
   bool list = false;
   bool forget = false;  // drop the disc's names kept in cdplayer.ini first
   int info_track = 0;  // 0: show no Info Box text
@@ -20,6 +21,17 @@ struct HostOptions {
   bool no_server = false;  // the demo without the CDDB test server: names from the disc
 };
 
-// False with a message when the arguments make no sense.
-bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
-const char* HostUsage();
+// What is wrong with the arguments: the message, and the option it is about
+// (empty when it is about no single option), whose usage line applies.
+struct HostOptionsMistake {
+  std::string message;
+  std::string option;
+};
+
+// False with the mistake when the arguments make no sense.
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMistake& mistake);
+// Every option with what it does (--help).
+std::string HostUsage();
+// The one usage line for an option ("usage: vantrel-host ..."); for an empty
+// or unknown option, the line of the commands.
+std::string UsageLine(const std::string& option);

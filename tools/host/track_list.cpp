@@ -1,6 +1,27 @@
 #include "track_list.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "common/win32/ansi_text.h"
+#include "config/settings_values.h"
+#include "host/title_template.h"
+#include "time_text.h"
+#include "tool_output.h"
+#include "win32/file_info_client.h"
+#include "win32/plugin_session.h"
+
+namespace {
+
+// The plug-in's title template from the settings beside the tool, as UTF-8.
+std::string TitleFormat() {
+  char format[2048] = {};
+  GetPrivateProfileStringA(kSettingsSection, "TitleFormat", kDefaultTitleFormat, format, sizeof format,
+                           SettingsFileOfThisProgram().c_str());
+  return Utf8FromAnsi(format);
+}
+
+}  // namespace
 
 std::string TrackFileName(char letter, int track) {
   char name[32];
@@ -8,15 +29,31 @@ std::string TrackFileName(char letter, int track) {
   return name;
 }
 
-std::string MinutesSeconds(int ms) {
-  if (ms < 0) ms = 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d", ms / 60000, ms / 1000 % 60);
-  return text;
+std::string TrackTitle(RecordingHost& host, HMODULE plugin, char letter, int track, int& length_ms) {
+  const std::string file = TrackFileName(letter, track);
+  std::string title;
+  length_ms = 0;
+  host.TrackInfo(file.c_str(), title, length_ms);
+  if (title == "File not found" || length_ms <= 0) return title;
+  if (track < 1 || track > static_cast<int>(kMaxDiscEntries)) return title;
+  FileInfoClient client(plugin);
+  if (!client.get_w) return title;
+  const std::wstring wide_file = WideFromUtf8(file);
+  TDiscNames names;
+  const unsigned index = static_cast<unsigned>(track);
+  for (auto [field, name] : {std::pair<const char*, std::string*>{"title", &names.TrackTitles[index]},
+                             {"artist", &names.TrackArtists[index]},
+                             {"albumartist", &names.Artist},
+                             {"album", &names.Album}})
+    if (std::optional<std::string> value = client.GetUtf8(wide_file.c_str(), field)) *name = *value;
+  names.Valid = !names.TrackTitles[index].empty() || !names.TrackArtists[index].empty() ||
+                !names.Artist.empty() || !names.Album.empty();
+  if (!names.Valid) return title;
+  return ExpandTitleTemplate(TitleFormat(), names, index, file);
 }
 
-bool ListTracks(RecordingHost& host, char letter, DWORD title_wait_ms) {
-  std::printf("drive %c:\n", letter);
+bool ListTracks(RecordingHost& host, HMODULE plugin, char letter, DWORD title_wait_ms) {
+  Say("drive " + std::string(1, letter) + ":\n");
   // A few pressings start at track 2 or later: the first title asked for is
   // the first track's.
   std::string title;
@@ -30,13 +67,13 @@ bool ListTracks(RecordingHost& host, char letter, DWORD title_wait_ms) {
     host.WaitForMessage(WM_USER, title_wait_ms);  // lParam kHostRequestUpdateTitle
   int found = 0;
   for (int track = first; track <= 99; ++track) {
-    std::string name = TrackFileName(letter, track);
-    host.TrackInfo(name.c_str(), title, length);
+    title = TrackTitle(host, plugin, letter, track, length);
     // Past the last track the title says so; without a disc every length is 0.
     if (title == "File not found" || length <= 0) break;
-    std::printf("  %2d  %6s  %s\n", track, MinutesSeconds(length).c_str(), title.c_str());
+    char number[32];
+    std::snprintf(number, sizeof number, "  %2d  %6s  ", track, MinutesSeconds(length).c_str());
+    Say(number + title + "\n");
     ++found;
   }
-  if (!found) std::printf("  no audio disc\n");
   return found > 0;
 }

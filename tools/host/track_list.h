@@ -1,6 +1,8 @@
 // The playlist view of a drive: every track's title and length as the plug-in
-// gives them to a player.
+// gives them to a player that titles its entries in Unicode.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -8,9 +10,12 @@
 
 // Name of track n on drive letter, as the system's CD file system shows it.
 std::string TrackFileName(char letter, int track);
-// Prints the drive's tracks; false when the plug-in finds no disc there. When
-// the first title is the plain track title, waits up to title_wait_ms for the
+// The track's playlist title in UTF-8 and its length. With names known, the
+// title is built from the plug-in's template (TitleFormat) over the names of
+// its wide extended file info, so that no name passes the ANSI code page;
+// without, it is the plug-in's own title ("CD Track 1").
+std::string TrackTitle(RecordingHost& host, HMODULE plugin, char letter, int track, int& length_ms);
+// Prints the drive's tracks; false when the plug-in lists none. When the
+// first title is the plain track title, waits up to title_wait_ms for the
 // plug-in's title-refresh request (its disc lookup) before asking for the rest.
-bool ListTracks(RecordingHost& host, char letter, DWORD title_wait_ms);
-// "m:ss" of a length in milliseconds.
-std::string MinutesSeconds(int ms);
+bool ListTracks(RecordingHost& host, HMODULE plugin, char letter, DWORD title_wait_ms);

@@ -1,5 +1,5 @@
 // A track's extended file info as a host that reads tags gets it: every field
-// through the plug-in's wide (UTF-16) export, printed in UTF-8.
+// through the plug-in's wide (UTF-16) export.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,6 @@
 // Prints "  field  value" for each field the plug-in answers for the track;
 // a value of several lines goes on indented lines. With title_wait_ms, waits
 // that long for the host's title-refresh message when the names are not there
-// yet (a lookup on the network). False when the plug-in lacks the export or
-// the disc has no such track.
+// yet (a lookup on the network). The caller has checked that the disc holds
+// the track; false when the plug-in lacks the export or answers nothing.
 bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track, DWORD title_wait_ms);

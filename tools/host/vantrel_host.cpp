@@ -6,6 +6,7 @@
 // disc image or a generated demo disc.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "demo_setup.h"
 #include "disc_source.h"
@@ -13,12 +14,15 @@
 #include "host_options.h"
 #include "info_box_text.h"
 #include "track_list.h"
+#include "tool_mistakes.h"
+#include "tool_output.h"
 #include "track_tags.h"
 #include "wav_player.h"
 #include "wav_ripper.h"
 #include "config/settings_values.h"
 #include "disc/win32/volume_serial.h"
 #include "metadata/cdplayer_ini/win32/local_db.h"
+#include "metadata/win32/exact_names_store.h"
 #include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
 #include "win32/recording_host.h"
@@ -27,20 +31,28 @@
 namespace {
 
 void PrintRecord(const In_Module& m) {
-  std::printf("module record at %p\n", static_cast<const void*>(&m));
-  std::printf("  version        0x%x\n", m.version);
-  std::printf("  description    %s\n", m.description);
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&m));
+  char version[16];
+  std::snprintf(version, sizeof version, "0x%x", m.version);
   const char* ext = m.FileExtensions;
-  std::printf("  file types     %s / %s\n", ext, ext + std::strlen(ext) + 1);
-  std::printf("  seekable       %d\n", m.is_seekable);
-  std::printf("  output plug-in %d\n", m.UsesOutputPlug);
+  Say(std::string("module record at ") + address + "\n" +
+      "  version        " + version + "\n" +
+      "  description    " + Utf8OfAnsi(m.description) + "\n" +
+      "  file types     " + Utf8OfAnsi(ext) + " / " + Utf8OfAnsi(ext + std::strlen(ext) + 1) + "\n" +
+      "  seekable       " + std::to_string(m.is_seekable) + "\n" +
+      "  output plug-in " + std::to_string(m.UsesOutputPlug) + "\n");
 }
 
 void PrintClaims(const In_Module& m) {
   const char* names[] = {"D:\\Track05.cda", "cda://e,7", "CD://E,7", "E:\\Disc2\\Track05.cda",
                          "D:\\music\\song.mp3", "track5"};
-  std::printf("IsOurFile answers:\n");
-  for (const char* name : names) std::printf("  %-24s %d\n", name, m.IsOurFile(name));
+  Say("IsOurFile answers:\n");
+  for (const char* name : names) {
+    std::string shown = name;
+    shown.resize(shown.size() < 24 ? 24 : shown.size(), ' ');
+    Say("  " + shown + " " + std::to_string(m.IsOurFile(name)) + "\n");
+  }
 }
 
 // How long a listing waits for the disc lookup's titles.
@@ -54,18 +66,27 @@ bool NetworkTitlesExpected() {
          GetPrivateProfileIntA(kSettingsSection, "UseCDDB", 0, file.c_str()) != 0;
 }
 
-// Drops the names cdplayer.ini keeps for the disc in the drive.
+// Whether cdplayer.ini or the file of exact names holds anything for the disc.
+bool NamesAreKept(const std::string& section) {
+  char keys[64] = {};
+  return GetPrivateProfileSectionA(section.c_str(), keys, sizeof keys, "cdplayer.ini") > 0 ||
+         !ReadExactRecord(section).empty();
+}
+
+// Drops the names kept for the disc in the drive, and says whether there were any.
 bool ForgetKeptNames(char letter) {
   const uint32_t serial = VolumeSerial(std::string(1, letter) + ":");
   if (!serial) {
-    std::fprintf(stderr, "vantrel-host: no disc in %c: whose names to forget\n", letter);
+    Complain(NoDiscMistake(letter));
     return false;
   }
+  const std::string disc = "disc " + LocalDBSection(serial) + " in " + std::string(1, letter) + ":";
+  const bool kept = NamesAreKept(LocalDBSection(serial));
   if (!ForgetLocalDBRecord(serial)) {
-    std::fprintf(stderr, "vantrel-host: cannot forget the names of disc %s in %c:\n", LocalDBSection(serial).c_str(), letter);
+    Complain("cannot forget the names of " + disc);
     return false;
   }
-  std::printf("names of disc %s in %c: forgotten (cdplayer.ini)\n", LocalDBSection(serial).c_str(), letter);
+  Say(kept ? "names of " + disc + " forgotten (cdplayer.ini)\n" : "no names of " + disc + " were kept: nothing to forget\n");
   return true;
 }
 
@@ -91,41 +112,64 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
          bool titles_expected, const DemoTitles* demo_titles) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
-    std::fprintf(stderr, "vantrel-host: no CD drive found: try --demo for the demo disc or --image disc.cue\n");
+    Complain(NoDriveMistake());
     return false;
   }
+  const DWORD title_wait_ms = titles_expected ? kTitleWaitMs : 0;
   bool ok = true;
   if (options.forget)
     for (char letter : drives) ok = ForgetKeptNames(letter) && ok;
-  if (options.list)
-    for (char letter : drives) ok = ListTracks(host, letter, titles_expected ? kTitleWaitMs : 0) && ok;
-  if (options.list && demo_titles) std::printf("(titles from %s)\n", demo_titles->NamedBy().c_str());
-  if (options.info_track) ok = PrintInfoBoxText(host, drives.front(), options.info_track) && ok;
+  if (options.list) {
+    for (char letter : drives) {
+      const std::string mistake = ListingMistake(ReadDriveToc(letter), letter);
+      if (!mistake.empty()) Complain(mistake);
+      ok = mistake.empty() && ListTracks(host, plugin.module, letter, title_wait_ms) && ok;
+    }
+    if (demo_titles) Say("(titles from " + demo_titles->NamedBy() + ")\n");
+  }
+  const char letter = drives.front();
+  // Each command that names a track first checks it against the disc, so that
+  // every one of them says the same about a track it cannot take.
+  auto track_taken = [&](int track, bool audio_only) {
+    std::string mistake = TrackMistake(ReadDriveToc(letter), letter, track, audio_only);
+    if (mistake.empty() && audio_only && track == options.play_track)
+      mistake = SeekMistake(ReadDriveToc(letter), track, options.seek_ms);
+    if (!mistake.empty()) Complain(mistake);
+    return mistake.empty();
+  };
+  if (options.info_track) {
+    const bool taken = track_taken(options.info_track, false);
+    if (taken) PrintInfoBoxText(host, plugin.module, letter, options.info_track, ReadDriveToc(letter));
+    ok = taken && ok;
+  }
   if (options.tags_track)
-    ok = PrintTrackTags(host, plugin.module, drives.front(), options.tags_track, titles_expected ? kTitleWaitMs : 0) &&
-         ok;
-  const std::string refusal =
-      options.play_track ? PlayRefusal(ReadDriveToc(drives.front()), drives.front(), options.play_track, options.seek_ms) : "";
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "vantrel-host: %s\n", refusal.c_str());
-    ok = false;
-  } else if (options.play_track) {
-    PlayRequest request;
-    request.track_name = TrackFileName(drives.front(), options.play_track);
-    request.wav_path = options.out_path.empty() ? DefaultWavName(options.play_track)
-                                                : options.out_path;
-    request.seek = options.seek;
-    request.seek_ms = options.seek_ms;
-    ok = PlayToWav(host, *plugin.record, request) && ok;
+    ok = track_taken(options.tags_track, false) &&
+         PrintTrackTags(host, plugin.module, letter, options.tags_track, title_wait_ms) && ok;
+  if (options.play_track) {
+    bool played = track_taken(options.play_track, true);
+    if (played) {
+      PlayRequest request;
+      request.track_name = TrackFileName(letter, options.play_track);
+      request.wav_path = options.out_path.empty() ? DefaultWavName(options.play_track) : options.out_path;
+      request.title = TrackTitle(host, plugin.module, letter, options.play_track, request.length_ms);
+      request.seek = options.seek;
+      request.seek_ms = options.seek_ms;
+      played = PlayToWav(host, *plugin.record, request);
+    }
+    ok = played && ok;
   }
   if (options.rip_track) {
-    RipRequest request;
-    request.track_name = TrackFileName(drives.front(), options.rip_track);
-    request.wav_path = options.out_path.empty() ? DefaultWavName(options.rip_track) : options.out_path;
-    ok = RipToWav(host, plugin.module, request) && ok;
+    bool ripped = track_taken(options.rip_track, true);
+    if (ripped) {
+      RipRequest request;
+      request.track_name = TrackFileName(letter, options.rip_track);
+      request.wav_path = options.out_path.empty() ? DefaultWavName(options.rip_track) : options.out_path;
+      request.title = TrackTitle(host, plugin.module, letter, options.rip_track, request.length_ms);
+      ripped = RipToWav(plugin.module, request);
+    }
+    ok = ripped && ok;
   }
-  for (const std::string& violation : host.Violations())
-    std::fprintf(stderr, "vantrel-host: host contract broken: %s\n", violation.c_str());
+  for (const std::string& violation : host.Violations()) Complain("host contract broken: " + violation);
   return ok && host.Violations().empty();
 }
 
@@ -133,15 +177,17 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
 
 int main(int argc, char** argv) {
   HostOptions options;
-  std::string error;
-  if (!ParseHostOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "vantrel-host: %s\n%s", error.c_str(), HostUsage());
-    return 2;
+  HostOptionsMistake mistake;
+  if (!ParseHostOptions(argc, argv, options, mistake)) {
+    Complain(Utf8OfAnsi(mistake.message));
+    SayOnStderr(UsageLine(mistake.option) + "\n");
+    return kExitUsage;
   }
   if (options.help) {
-    std::printf("%s", HostUsage());
-    return 0;
+    Say(HostUsage());
+    return kExitDone;
   }
+  std::string error;
   if (options.tour) options.demo = true;
   int exit_code = 0;
   if (options.demo && !RunDemoFromScratchCopy(exit_code)) return exit_code;
@@ -157,19 +203,19 @@ int main(int argc, char** argv) {
   if (!options.image_path.empty()) {
     std::string warning;
     if (!source.UseImage(options.image_path, error, warning)) {
-      std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());
-      return 1;
+      Complain(Utf8OfAnsi(error));
+      return kExitFailed;
     }
-    if (!warning.empty()) std::fprintf(stderr, "vantrel-host: %s\n", warning.c_str());
+    if (!warning.empty()) Complain(Utf8OfAnsi(warning));
     titles_expected = NetworkTitlesExpected();
   }
 
   LoadedPlugin plugin = LoadPlugin();
   if (!plugin.record) {
-    std::fprintf(stderr, "vantrel-host: cannot load in_Vantrel.dll (error %lu)\n", GetLastError());
-    return 1;
+    Complain("cannot load in_Vantrel.dll (error " + std::to_string(GetLastError()) + ")");
+    return kExitFailed;
   }
-  if (options.tour) {
+  if (options.verbose) {
     PrintRecord(*plugin.record);
     PrintClaims(*plugin.record);
   }
@@ -185,12 +231,12 @@ int main(int argc, char** argv) {
       ok = Run(options, source, host, plugin, titles_expected, options.demo ? &titles : nullptr);
       host.StopPlugin();
     } else {
-      std::fprintf(stderr, "vantrel-host: %s\n", error.c_str());
+      Complain(error);
     }
     source.Detach();
   }
   UnloadPlugin(plugin);
   // The tour shows what the plug-in can do so far; only a plug-in that does not
   // load makes it fail.
-  return ok || options.tour ? 0 : 1;
+  return ok || options.tour ? kExitDone : kExitFailed;
 }

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "progress_bar.h"
-#include "track_list.h"
+#include "time_text.h"
+#include "tool_output.h"
 #include "wav_writer.h"
 
 namespace {
@@ -43,16 +45,12 @@ bool StopCommandPosted(RecordingHost& host) {
 }  // namespace
 
 bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& request) {
-  std::string title;
-  int length = 0;
-  host.TrackInfo(request.track_name.c_str(), title, length);
-  std::printf("playing %s: %s (%s) into %s\n", request.track_name.c_str(), title.c_str(),
-              MinutesSeconds(length).c_str(), request.wav_path.c_str());
-  std::fflush(stdout);  // before the progress bar on stderr
+  Say("playing " + request.track_name + ": " + request.title + " (" + MinutesSeconds(request.length_ms) + ") into " +
+      Utf8OfAnsi(request.wav_path) + "\n");
 
   WavWriter wav;
   if (!wav.Open(request.wav_path)) {
-    std::fprintf(stderr, "vantrel-host: cannot write %s\n", request.wav_path.c_str());
+    Complain("cannot write " + Utf8OfAnsi(request.wav_path));
     return false;
   }
   WavSink sink(wav, request.seek);
@@ -63,8 +61,8 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
     host.SetPcmSink(nullptr);
     wav.Close();
     std::remove(request.wav_path.c_str());  // nothing was played: leave no empty file
-    std::fprintf(stderr, "vantrel-host: Play failed (%d%s)\n", result,
-                 result == -1 ? ": no such track" : result == -2 ? ": the drive did not start playing" : "");
+    Complain(result == -1 ? "the plug-in finds no such track to play"
+                          : "the drive did not start playing (Play answered " + std::to_string(result) + ")");
     return false;
   }
   if (request.seek) module.SetOutputTime(request.seek_ms);
@@ -79,7 +77,8 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
       break;
     }
     if (StopCommandPosted(host)) {
-      std::fprintf(stderr, "\nvantrel-host: the plug-in stopped playback (read error)\n");
+      EndProgress();
+      Complain("the plug-in stopped playback (read error)");
       break;
     }
     DrawProgress(module.GetOutputTime(), track_ms);
@@ -87,17 +86,18 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
       last_bytes = sink.Bytes();
       last_progress = GetTickCount();
     } else if (GetTickCount() - last_progress > kStallLimitMs) {
-      std::fprintf(stderr, "\nvantrel-host: no audio for %lu s, giving up\n", kStallLimitMs / 1000);
+      EndProgress();
+      Complain("no audio for " + std::to_string(kStallLimitMs / 1000) + " s, giving up");
       break;
     }
   }
   if (ended) DrawProgress(track_ms, track_ms);
-  std::fprintf(stderr, "\n");
+  EndProgress();
   host.Stop();
   host.SetPcmSink(nullptr);
   bool written = wav.Close() && !sink.Failed();
-  if (!written) std::fprintf(stderr, "vantrel-host: writing %s failed\n", request.wav_path.c_str());
-  std::printf("%s: %u bytes of audio (%s)\n", request.wav_path.c_str(), wav.DataBytes(),
-              MinutesSeconds(static_cast<int>(uint64_t{wav.DataBytes()} * 1000 / 176400)).c_str());
+  if (!written) Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
+  Say(Utf8OfAnsi(request.wav_path) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
+      MinutesSeconds(static_cast<int>(uint64_t{wav.DataBytes()} * 1000 / 176400)) + ")\n");
   return ended && written;
 }

@@ -8,7 +8,9 @@
 
 struct PlayRequest {
   std::string track_name;  // e.g. D:\Track01.cda
-  std::string wav_path;
+  std::string wav_path;    // in the ANSI code page, as the command line gave it
+  std::string title;       // UTF-8, for the line that says what is played
+  int length_ms = 0;
   bool seek = false;
   int seek_ms = 0;
 };

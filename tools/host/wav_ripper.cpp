@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "progress_bar.h"
-#include "track_list.h"
+#include "time_text.h"
+#include "tool_output.h"
 #include "wav_writer.h"
 #include "win32/extended_read_client.h"
 
@@ -36,30 +37,26 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-bool RipToWav(RecordingHost& host, HMODULE plugin, const RipRequest& request) {
+bool RipToWav(HMODULE plugin, const RipRequest& request) {
   ExtendedReadClient client(plugin);
   if (!client.Complete()) {
-    std::fprintf(stderr, "vantrel-host: the plug-in has no extended read\n");
+    Complain("the plug-in has no extended read");
     return false;
   }
-  std::string title;
-  int length_ms = 0;
-  host.TrackInfo(request.track_name.c_str(), title, length_ms);
-  std::printf("ripping %s: %s (%s) into %s\n", request.track_name.c_str(), title.c_str(),
-              MinutesSeconds(length_ms).c_str(), request.wav_path.c_str());
-  std::fflush(stdout);  // before the progress bar on stderr
+  const int length_ms = request.length_ms;
+  Say("ripping " + request.track_name + ": " + request.title + " (" + MinutesSeconds(length_ms) + ") into " +
+      Utf8OfAnsi(request.wav_path) + "\n");
 
   int size = 0, bits = 0, channels = 0, rate = 0;
   intptr_t handle = client.open(request.track_name.c_str(), &size, &bits, &channels, &rate);
   if (!handle) {
-    std::fprintf(stderr, "vantrel-host: %s cannot be read (no such audio track, or no drive interface reads it)\n",
-                 request.track_name.c_str());
+    Complain(request.track_name + " cannot be read: no drive interface reads it");
     return false;
   }
   WavWriter wav;
   if (!wav.Open(request.wav_path)) {
     client.close(handle);
-    std::fprintf(stderr, "vantrel-host: cannot write %s\n", request.wav_path.c_str());
+    Complain("cannot write " + Utf8OfAnsi(request.wav_path));
     return false;
   }
 
@@ -84,23 +81,22 @@ bool RipToWav(RecordingHost& host, HMODULE plugin, const RipRequest& request) {
   bool stopped = g_kill != 0;
   bool whole = last == 0 && !stopped && done == static_cast<uint64_t>(size);
   if (whole) DrawProgress(length_ms, length_ms);
-  std::fprintf(stderr, "\n");
+  EndProgress();
   bool written = wav.Close() && !write_failed;
   if (!whole || !written) {
     std::remove(request.wav_path.c_str());  // never a shortened file
     if (last == kExtendedReadError)
-      std::fprintf(stderr, "vantrel-host: a sector after %s cannot be read; no file written\n",
-                   MinutesSeconds(Milliseconds(done)).c_str());
+      Complain("a sector after " + MinutesSeconds(Milliseconds(done)) + " cannot be read; no file written");
     else if (stopped)
-      std::fprintf(stderr, "vantrel-host: stopped; no file written\n");
+      Complain("stopped; no file written");
     else if (!written)
-      std::fprintf(stderr, "vantrel-host: writing %s failed\n", request.wav_path.c_str());
+      Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
     else
-      std::fprintf(stderr, "vantrel-host: the track ended after %llu of %d bytes; no file written\n",
-                   static_cast<unsigned long long>(done), size);
+      Complain("the track ended after " + std::to_string(done) + " of " + std::to_string(size) +
+               " bytes; no file written");
     return false;
   }
-  std::printf("%s: %u bytes of audio (%s)\n", FullPath(request.wav_path).c_str(), wav.DataBytes(),
-              MinutesSeconds(Milliseconds(wav.DataBytes())).c_str());
+  Say(Utf8OfAnsi(FullPath(request.wav_path)) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
+      MinutesSeconds(Milliseconds(wav.DataBytes())) + ")\n");
   return true;
 }

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "win32/recording_host.h"
-
 struct RipRequest {
   std::string track_name;  // e.g. D:\Track01.cda
-  std::string wav_path;
+  std::string wav_path;    // in the ANSI code page, as the command line gave it
+  std::string title;       // UTF-8, for the line that says what is ripped
+  int length_ms = 0;
 };
 
 // True when the whole track went into the file. A track that does not open,
 // a sector that cannot be read or a stop leaves no file behind.
-bool RipToWav(RecordingHost& host, HMODULE plugin, const RipRequest& request);
+bool RipToWav(HMODULE plugin, const RipRequest& request);

@@ -1,0 +1,40 @@
+#include "tool_mistakes.h"
+
+#include "time_text.h"
+
+namespace {
+
+std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
+
+}  // namespace
+
+std::string NoDriveMistake() { return "no CD drive found: try --demo for the demo disc or --image disc.cue"; }
+
+std::string NoDiscMistake(char letter) { return "no disc in " + DriveName(letter); }
+
+std::string TrackMistake(const TDiscTOC& toc, char letter, int track, bool audio_only) {
+  const unsigned last = TocTrackCount(toc);
+  if (last == 0) return NoDiscMistake(letter);
+  const std::string number = std::to_string(track);
+  if (track < 1 || !IsTrackOnDisc(toc, static_cast<uint32_t>(track)))
+    return "track " + number + " is not on the disc in " + DriveName(letter) + " (its tracks are " +
+           std::to_string(TocFirstTrack(toc)) + " to " + std::to_string(last) + ")";
+  if (audio_only && IsDataTrack(toc, static_cast<uint32_t>(track)))
+    return "track " + number + " is a data track: only audio tracks play or rip";
+  return "";
+}
+
+std::string ListingMistake(const TDiscTOC& toc, char letter) {
+  const unsigned last = TocTrackCount(toc);
+  if (last == 0) return NoDiscMistake(letter);
+  for (unsigned track = TocFirstTrack(toc); track <= last; ++track)
+    if (!IsDataTrack(toc, track)) return "";
+  return "the disc in " + DriveName(letter) + " holds no audio track";
+}
+
+std::string SeekMistake(const TDiscTOC& toc, int track, int seek_ms) {
+  const int length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, static_cast<uint32_t>(track))));
+  if (seek_ms < length_ms) return "";
+  return "--seek " + std::to_string(seek_ms) + " is not within track " + std::to_string(track) + ", which is " +
+         MinutesSeconds(length_ms) + " (" + std::to_string(length_ms) + " ms) long";
+}
