@@ -21,7 +21,9 @@ TPreparation Fail(TPlaySetup& setup, TDriveStep step, const TDriveOutcome& outco
   return TPreparation::LeaveAttempts;
 }
 
-uint16_t AspiAddress() { return static_cast<uint16_t>(State().AspiAdapter * 256 + State().AspiTarget); }
+uint16_t AspiAddress(const TDriveAddress& address) {
+  return static_cast<uint16_t>(address.aspi_adapter * 256 + address.aspi_target);
+}
 
 // Track bounds from the TOC. False, with the drive closed, for a track that
 // is not on the disc (Play answers -1) or is a data track (-2).
@@ -52,7 +54,7 @@ uint32_t TrialSectors() {
 bool TrialReadDone(const TPlaySetup& setup) {
   const TPlaybackState& s = State();
   if (s.TestedBufferSize != s.BufferSize) return false;
-  return setup.drive_ops->by_adapter ? s.TestedAddress == AspiAddress() : s.TestedDrive == setup.address.drive;
+  return setup.drive_ops->by_adapter ? s.TestedAddress == AspiAddress(setup.address) : s.TestedDrive == setup.address.drive;
 }
 
 // Only a read of a whole buffer proves the buffer size.
@@ -61,7 +63,7 @@ void MarkTrialRead(const TPlaySetup& setup) {
   if (TrialSectors() != static_cast<uint32_t>(s.BufferSize)) return;
   s.TestedBufferSize = s.BufferSize;
   if (setup.drive_ops->by_adapter)
-    s.TestedAddress = AspiAddress();
+    s.TestedAddress = AspiAddress(setup.address);
   else
     s.TestedDrive = setup.address.drive;
 }

@@ -21,8 +21,6 @@ struct TPlaybackState {
   // kNoDeviceHandle when none is open.
   const TDriveOps* Drive = nullptr;
   TDriveState DeviceHandle = 0;
-  uint8_t AspiAdapter = 0;
-  uint8_t AspiTarget = 0;
   uint8_t CommandStyle = 0;
   int Speed = 0;
   std::string TestedDrive;    // drive whose full-size trial read succeeded (SPTI, Win32)

@@ -1,19 +1,23 @@
 // Init, Quit and the settings object's life. The settings file lives beside
 // the host program, so this program runs from a scratch copy of itself (with
 // the DLL) and is its own host: through the shipped DLL for what the host's
-// callbacks reach, and through the same code linked in for GetConfiguration.
+// callbacks reach, and through the same code linked in for the settings.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "common/version.h"
 #include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "device/win32/cdaspi.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/playback_state.h"
+#include "playback/win32/play_start.h"
 #include "win32/device_bench.h"
 #include "win32/plugin_loader.h"
 #include "win32/scratch_copy.h"
@@ -133,44 +137,58 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   EXPECT_EQ(PlaybackState.TocSerial, 0x1234u);
 }
 
-TEST_F(Lifecycle, GetConfigurationReadsTheFileBesideTheHostOnce) {
+// The settings as every thread sees them: copies taken under their lock.
+TConfigurationValues SettingsNow() {
+  TConfigurationValues values;
+  TAspiDeviceTable devices;
+  EXPECT_TRUE(CopySettings(values, devices));
+  return values;
+}
+
+TEST_F(Lifecycle, InitReadsTheFileBesideTheHostOnce) {
   WriteSettingsFile("[Vantrel Input Plugin]\r\nPriority=2\r\nUseLocalCDDB=1\r\nCDDBAddress=a.example\r\n");
   Init();
-  TCFG& first = GetConfiguration();
-  EXPECT_EQ(first.FileName, SettingsFile());
-  EXPECT_EQ(first.Values.Priority, 2);
-  EXPECT_EQ(first.Values.DriveCount, 2u);
-  EXPECT_EQ(first.CDDBInfo, GetCDDBInfo());
+  EXPECT_EQ(SettingsNow().Priority, 2);
+  EXPECT_EQ(SettingsNow().DriveCount, 2u);
   EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB());
   EXPECT_EQ(GetCDDBInfo()->Servers().CDDBAddress, "a.example");
+  std::unique_ptr<TCFG> settings = RemoveSettings();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->FileName, SettingsFile());
+  EXPECT_EQ(settings->CDDBInfo, GetCDDBInfo());
+  InstallSettings(std::move(settings));
 
   std::string rewritten = "[Vantrel Input Plugin]\r\nPriority=0\r\n";
   WriteSettingsFile(rewritten);
-  TCFG& second = GetConfiguration();
-  EXPECT_EQ(&second, &first);
-  EXPECT_EQ(second.Values.Priority, 2) << "the file is read once";
+  Init();  // a second Init keeps what the first made
+  EXPECT_EQ(SettingsNow().Priority, 2) << "the file is read once";
 
   Quit();  // nothing changed: the file stays as it is
   EXPECT_EQ(ReadSettingsFile(), rewritten);
 }
 
-// A host that asks for titles before Init makes the settings first: the
-// disc-information object that Init makes then gets them, or the titles would
-// stay unnamed until the host is restarted.
-TEST_F(Lifecycle, SettingsMadeBeforeInitReachTheDiscInfoObject) {
-  WriteSettingsFile("[Vantrel Input Plugin]\r\nUseLocalCDDB=1\r\nCDDBAddress=a.example\r\n");
-  TCFG& settings = GetConfiguration();
-  EXPECT_EQ(settings.CDDBInfo, nullptr);
+// Before Init and after Quit there are no settings: what needs them fails
+// at once instead of making them on whichever thread asks.
+TEST_F(Lifecycle, WithoutInitThereAreNoSettings) {
+  TConfigurationValues values;
+  TAspiDeviceTable devices;
+  EXPECT_FALSE(CopySettings(values, devices));
+  d_.InsertDisc(MakeAudioDisc({3000}, 0x5E771267));
+  ASSERT_TRUE(TakePlayRequest(ParseTrackName("D:\\Track01.cda")));
+  EXPECT_EQ(PlayTrack(ModuleRecord(), ParseTrackName("D:\\Track01.cda")), -2);
+  EXPECT_EQ(d_.Counts().Total(), 0u);
   Init();
-  ASSERT_NE(GetCDDBInfo(), nullptr);
-  EXPECT_EQ(settings.CDDBInfo, GetCDDBInfo());
-  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB());
-  EXPECT_EQ(GetCDDBInfo()->Servers().CDDBAddress, "a.example");
+  EXPECT_TRUE(CopySettings(values, devices));
+  Quit();
+  EXPECT_FALSE(CopySettings(values, devices));
 }
 
 TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
   Init();
-  MakeChanges(GetConfiguration().Values);
+  TConfigurationValues changed = SettingsNow();
+  MakeChanges(changed);
+  StorePageSettings(changed);
+  for (unsigned i = 0; i < changed.DriveCount; ++i) StoreDriveOptions(changed.Drives[i]);
   Quit();
   ASSERT_TRUE(SettingsFileExists());
   char value[16] = {};
@@ -184,15 +202,17 @@ TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
 // Run by the test above in a fresh process: the restarted host.
 TEST_F(RestartedHost, DISABLED_SeesTheSavedSettings) {
   Init();
-  TCFG& settings = GetConfiguration();
-  TConfigurationValues expected = settings.Values;
+  std::unique_ptr<TCFG> settings = RemoveSettings();
+  ASSERT_NE(settings, nullptr);
+  TConfigurationValues expected = settings->Values;
   MakeChanges(expected);
-  EXPECT_FALSE(ValuesDiffer(settings.Values, expected));
-  EXPECT_FALSE(settings.IsModified());
+  EXPECT_FALSE(ValuesDiffer(settings->Values, expected));
+  EXPECT_FALSE(settings->IsModified());
   EXPECT_TRUE(GetCDDBInfo()->Servers().UseProxy);
+  InstallSettings(std::move(settings));
 }
 
-// The plug-in as the host runs it: settings read on first use, once.
+// The plug-in as the host runs it: settings read at Init, once.
 TEST_F(Lifecycle, TheShippedPluginReadsItsSettingsOnceAndQuitWritesNothingUnchanged) {
   WriteSettingsFile("[Vantrel Input Plugin]\r\nInterfaceOfD:\\=2\r\n");
   d_.InsertDisc(MakeAudioDisc({3000, 750}, 0x5E771265));

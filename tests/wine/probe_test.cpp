@@ -1,17 +1,19 @@
 // The disc probe on all three interfaces against the bench's virtual drives.
-// It reaches the settings through GetConfiguration, so the program runs from
-// a scratch copy with a settings file of its own.
+// It reaches the settings that Init makes, so the program runs from a scratch
+// copy with a settings file of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "config/read_options.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "disc/locator.h"
 #include "every_interface.h"
 #include "host/win32/disc_requests.h"
-#include "host/win32/lifecycle.h"
+#include "host/win32/callbacks.h"
 #include "playback/playback_state.h"
 #include "win32/device_bench.h"
 #include "win32/iat_hook.h"
@@ -23,13 +25,15 @@ namespace {
 
 VirtualDrive g_d, g_e;
 
-TDrive& DriveSettings(char letter) {
-  std::string name = std::string(1, letter) + ":\\Track01.cda";
-  TDrive* drive = GetConfiguration().FindDrive(ParseTrackName(name));
-  if (drive) return *drive;
-  ADD_FAILURE() << "no settings for " << letter;
-  static TDrive unused;
-  return unused;
+void SetInterface(char letter, uint8_t interface_number) {
+  TDrive drive;
+  TAspiDeviceTable devices;
+  if (!CopyDriveSettings(ParseTrackName(std::string(1, letter) + ":\\Track01.cda"), drive, devices)) {
+    ADD_FAILURE() << "no settings for " << letter;
+    return;
+  }
+  drive.Interface = interface_number;
+  StoreDriveOptions(drive);
 }
 
 std::string Track(char letter, int n) {
@@ -56,7 +60,7 @@ bool TocBufferHolds(const DiscModel& disc) {
 class Probe : public ::testing::Test {
  protected:
   void SetUp() override {
-    GetConfiguration();  // its device discovery is not the probe's
+    Init();  // the settings' device discovery is not the probe's
     for (VirtualDrive* drive : {&g_d, &g_e}) {
       // These count TOC requests exactly: quiet drives (a probe through unit
       // attention is tested with playback's drive faults).
@@ -66,8 +70,8 @@ class Probe : public ::testing::Test {
     }
     g_d.InsertDisc(MakeAudioDisc({3000, 4500, 600}, 0xD15C0001));
     g_e.InsertDisc(MakeAudioDisc({1200, 1300}, 0xD15C0002));
-    DriveSettings('D').Interface = kInterfaceSpti;
-    DriveSettings('E').Interface = kInterfaceSpti;
+    SetInterface('D', kInterfaceSpti);
+    SetInterface('E', kInterfaceSpti);
     PlaybackState.TocBuffer = TDiscTOC{};
     PlaybackState.TocSerial = 0;
   }
@@ -78,7 +82,7 @@ std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { retur
 class ProbeThrough : public Probe, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
-  DriveSettings('D').Interface = GetParam();
+  SetInterface('D', GetParam());
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(TocReads(g_d), 1u);
   EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
@@ -103,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough, ::testing::ValuesIn(kEvery
 TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
   g_bench->ClearRecords();
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));  // SPTI
-  DriveSettings('E').Interface = kInterfaceCdrom;
+  SetInterface('E', kInterfaceCdrom);
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   std::vector<RecordedOpen> opens = g_bench->Opens();
   ASSERT_EQ(opens.size(), 2u);
@@ -158,15 +162,15 @@ TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
       {"SPTI check condition", [] { g_d.AddFault(Fault::Sense(RequestKind::ReadToc, 3, 0x02, 0x00)); }},
       {"ASPI status",
        [] {
-         DriveSettings('D').Interface = kInterfaceAspi;
+         SetInterface('D', kInterfaceAspi);
          g_d.AddFault(Fault::Aspi(RequestKind::ReadToc, aspi_code::kAborted));
        }},
       {"Win32 ioctl failure",
        [] {
-         DriveSettings('D').Interface = kInterfaceCdrom;
+         SetInterface('D', kInterfaceCdrom);
          g_d.AddFault(Fault::Transport(RequestKind::TocIoctl, drive_error::kNotReady));
        }},
-      {"unknown interface", [] { DriveSettings('D').Interface = 3; }},
+      {"unknown interface", [] { SetInterface('D', 3); }},
       {"more than 99 tracks",
        [] {
          DiscModel disc = MakeAudioDisc({3000}, 0xBAD);
@@ -197,12 +201,16 @@ TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
 }
 
 TEST_F(Probe, AspiWithoutDevicesAnswersFalse) {
-  TCFG& settings = GetConfiguration();
-  uint8_t count = settings.AspiDevices.AspiDeviceCount;
-  DriveSettings('D').Interface = kInterfaceAspi;
-  settings.AspiDevices.AspiDeviceCount = 0;
+  SetInterface('D', kInterfaceAspi);
+  std::unique_ptr<TCFG> settings = RemoveSettings();
+  ASSERT_NE(settings, nullptr);
+  uint8_t count = settings->AspiDevices.AspiDeviceCount;
+  settings->AspiDevices.AspiDeviceCount = 0;
+  InstallSettings(std::move(settings));
   EXPECT_FALSE(ProbeDisc(ParseTrackName(Track('D', 1))));
-  settings.AspiDevices.AspiDeviceCount = count;
+  settings = RemoveSettings();
+  settings->AspiDevices.AspiDeviceCount = count;
+  InstallSettings(std::move(settings));
   EXPECT_EQ(DeviceRequests(g_d), 0u);
 }
 

@@ -7,7 +7,6 @@
 
 #include "config/read_options.h"
 #include "config/win32/config_dialog_state.h"
-#include "config/win32/configuration_unit.h"
 #include "config/win32/read_options_dialog.h"
 #include "resources/resource.h"
 #include "win32/dialog_driver.h"
@@ -29,8 +28,7 @@ class ReadOptionsDialog : public ::testing::Test {
   static void TearDownTestSuite() { FreeLibrary(templates_); }
 
   void SetUp() override {
-    settings_ = std::make_unique<TCFG>(nullptr);
-    TAspiDeviceTable& devices = settings_->AspiDevices;
+    TAspiDeviceTable& devices = draft_.AspiDevices;
     devices = TAspiDeviceTable{};
     devices.AspiDeviceCount = 2;
     std::strcpy(devices.AspiDeviceName[0], "ALPHA   CD-ROM 1");
@@ -43,7 +41,7 @@ class ReadOptionsDialog : public ::testing::Test {
     drive_.Speed = 720;
     drive_.ReadRetries = 5;
     drive_.IgnoreReadErrors = false;
-    ConfigTarget = settings_.get();
+    ConfigTarget = &draft_;
     SelectedDrive = &drive_;
   }
   void TearDown() override {
@@ -72,7 +70,7 @@ class ReadOptionsDialog : public ::testing::Test {
   }
 
   static HMODULE templates_;
-  std::unique_ptr<TCFG> settings_;
+  TSettingsDraft draft_;
   TDrive drive_;
   INT_PTR result_ = 0;
 };
@@ -190,7 +188,7 @@ TEST_F(ReadOptionsDialog, CancelLeavesTheDriveUntouched) {
 }
 
 TEST_F(ReadOptionsDialog, ValuesTheListsDoNotOfferShowNoSelectionAndAreKept) {
-  settings_->AspiDevices.AspiDeviceCount = 0;  // ASPI missing
+  draft_.AspiDevices.AspiDeviceCount = 0;  // ASPI missing
   drive_.Interface = 7;
   drive_.BufferSize = 25;
   drive_.CommandStyle = 3;

@@ -3,7 +3,6 @@
 #include "config/cddb_page_rules.h"
 #include "config/win32/config_dialog.h"
 #include "config/win32/config_dialog_state.h"
-#include "config/win32/configuration_unit.h"
 #include "resources/resource.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "config/read_options.h"
 #include "config/win32/cddb_page.h"
 #include "config/win32/config_dialog_state.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "config/win32/read_options_dialog.h"
 #include "resources/resource.h"
 
@@ -56,8 +56,9 @@ void InitConfigDialog(HWND dialog) {
   ShowPage(GeneralPage);
 }
 
-// OK: the pages into Values, then the lookup settings to the disc-information
-// object. A page that could not be created keeps its settings as they were.
+// OK: the pages into the settings, which hand the lookup settings on to the
+// disc-information object. A page that could not be created keeps its
+// settings as they were.
 void StorePages() {
   if (!ConfigTarget) return;
   TConfigurationValues& values = ConfigTarget->Values;
@@ -66,7 +67,7 @@ void StorePages() {
     values.DeEmphasis = IsDlgButtonChecked(GeneralPage, IDC_DEEMPHASIS) == BST_CHECKED;
   }
   StoreCDDBPage(values);
-  ConfigTarget->ApplyCDDBSettings();
+  StorePageSettings(values);
 }
 
 void CloseConfigDialog(HWND dialog, int result) {
@@ -165,10 +166,10 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM)
   }
 }
 
-void ShowConfigDialog(HWND owner, TCFG& settings) {
+void ShowConfigDialog(HWND owner, TSettingsDraft& draft) {
   // One dialog at a time: its pages and selected drive are module-wide.
   if (ConfigTarget) return;
-  ConfigTarget = &settings;
+  ConfigTarget = &draft;
   DialogBoxParamA(ModuleInstance(), MAKEINTRESOURCEA(IDD_CONFIGURATION), owner, ConfigDialogProc, 0);
   ConfigTarget = nullptr;
 }

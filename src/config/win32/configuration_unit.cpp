@@ -50,9 +50,7 @@ void TCFG::Load(const std::string& file_name) {
 
 void TCFG::Save() {
   if (!IsModified()) return;
-  SaveValues(StoredValues, Values, [this](const std::string& key, const char* value) {
-    WritePrivateProfileStringA(kSettingsSection, key.c_str(), value, FileName.c_str());
-  });
+  WriteSettingsFile(FileName, StoredValues, Values);
   StoreSnapshot();
 }
 
@@ -60,24 +58,28 @@ bool TCFG::IsModified() const { return !FileName.empty() && ValuesDiffer(Values,
 
 void TCFG::StoreSnapshot() { StoredValues = Values; }
 
-void TCFG::ApplyCDDBSettings() {
-  if (!CDDBInfo) return;
-  CDDBInfo->SetUseCDDB(Values.UseCDDB);
-  CDDBInfo->SetUseLocalCDDB(Values.UseLocalCDDB);
-  CDDBInfo->SetUseCDText(Values.UseCDText);
-  CDDBInfo->SetUseMusicBrainz(Values.UseMusicBrainz);
-  TLookupServers servers;
-  servers.Protocol = Values.Protocol;
-  servers.CDDBAddress = Values.CDDBAddress;
-  servers.UseProxy = Values.UseProxy;
-  servers.ProxyAddress = Values.ProxyAddress;
-  servers.MusicBrainzAddress = Values.MusicBrainzAddress;
-  CDDBInfo->SetServers(servers);
-}
-
-void TCFG::SetCDDBInfo(TCDDBInfo* cddb_info) {
-  CDDBInfo = cddb_info;
-  ApplyCDDBSettings();
-}
+void TCFG::ApplyCDDBSettings() { ApplyLookupSettings(Values, CDDBInfo); }
 
 TDrive* TCFG::FindDrive(const TTrackName& track) { return FindDriveIn(Values, track.drive); }
+
+void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_info) {
+  if (!cddb_info) return;
+  cddb_info->SetUseCDDB(values.UseCDDB);
+  cddb_info->SetUseLocalCDDB(values.UseLocalCDDB);
+  cddb_info->SetUseCDText(values.UseCDText);
+  cddb_info->SetUseMusicBrainz(values.UseMusicBrainz);
+  TLookupServers servers;
+  servers.Protocol = values.Protocol;
+  servers.CDDBAddress = values.CDDBAddress;
+  servers.UseProxy = values.UseProxy;
+  servers.ProxyAddress = values.ProxyAddress;
+  servers.MusicBrainzAddress = values.MusicBrainzAddress;
+  cddb_info->SetServers(servers);
+}
+
+void WriteSettingsFile(const std::string& file_name, const TConfigurationValues& stored,
+                       const TConfigurationValues& values) {
+  SaveValues(stored, values, [&file_name](const std::string& key, const char* value) {
+    WritePrivateProfileStringA(kSettingsSection, key.c_str(), value, file_name.c_str());
+  });
+}

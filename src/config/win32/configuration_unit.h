@@ -2,7 +2,8 @@
 // CDDB settings and the title template, with the table of ASPI CD devices.
 // Built from the system's drive list, loaded once from the settings file,
 // written back by Save only when something changed. The module frame makes
-// the plug-in's one and hands it to the parts that need it.
+// the plug-in's one at Init and hands it to config/win32/settings_holder.h,
+// through which the parts reach it.
 #pragma once
 
 #include <string>
@@ -30,9 +31,6 @@ class TCFG {
   bool IsModified() const;
   void StoreSnapshot();
   void ApplyCDDBSettings();
-  // For settings made before the disc-information object: it gets the CDDB
-  // settings at once.
-  void SetCDDBInfo(TCDDBInfo* cddb_info);
   // The record of the track's drive inside Values, or null. It stays valid
   // for the object's life.
   TDrive* FindDrive(const TTrackName& track);
@@ -43,3 +41,9 @@ class TCFG {
   TConfigurationValues StoredValues;  // as last loaded or saved
   TAspiDeviceTable AspiDevices{};     // filled once at construction, never saved
 };
+
+// The lookup settings of values to the disc-information object (null: none).
+void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_info);
+// Deletes the drive keys of stored and writes values into the settings file.
+void WriteSettingsFile(const std::string& file_name, const TConfigurationValues& stored,
+                       const TConfigurationValues& values);

@@ -3,7 +3,10 @@
 // drive for itself alone (the disc probe, the CD-Text read).
 #pragma once
 
-#include "config/win32/configuration_unit.h"
+#include <string>
+
+#include "config/settings_values.h"
+#include "device/aspi_devices.h"
 #include "device/drive_ops.h"
 
 struct TDriveRoute {
@@ -11,8 +14,8 @@ struct TDriveRoute {
   TDriveAddress address;
 };
 
-// The route to the track's drive. False when the drive has no settings or its
-// Interface names no table.
-// An ASPI device number outside the device table leaves the address without
-// a device; the ASPI table then refuses to open it.
-bool FindDriveRoute(TCFG& settings, const TTrackName& track, TDriveRoute& route);
+// The route to the drive ("D:") of these read options. False when their
+// Interface names no table. An ASPI device number outside the device table
+// leaves the address without a device; the ASPI table then refuses to open it.
+bool FindDriveRoute(const TDrive& drive, const TAspiDeviceTable& aspi, const std::string& drive_name,
+                    TDriveRoute& route);

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "config/read_options.h"
-#include "config/settings_lock.h"
 #include "config/win32/config_dialog_state.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "resources/resource.h"
 
 namespace {
@@ -70,8 +69,8 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.speed_index = ComboChoice(dialog, IDC_SPEED);
   choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
   choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
-  TLockHold lock = LockDriveSettings();  // other threads copy the drive's options
   ApplyReadOptionChoices(choices, drive);
+  StoreDriveOptions(drive);
 }
 
 INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -1,6 +1,7 @@
 // The read-options dialog of one drive (template IDD_READ_OPTIONS). It edits
 // SelectedDrive and lists the ASPI devices of ConfigTarget (config_dialog_state.h);
-// OK writes the drive's record at once, Cancel leaves it untouched.
+// OK writes the record and stores it in the settings at once, Cancel leaves
+// it untouched.
 #pragma once
 
 #include <windows.h>

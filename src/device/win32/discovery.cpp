@@ -84,3 +84,15 @@ bool ResolveAspiAddress(TAspiDeviceTable& table, const char* drive_name, uint8_t
   device.target = static_cast<uint8_t>(entry);
   return true;
 }
+
+void RouteToAspiDevice(TAspiDeviceTable& table, uint8_t device_number, TDriveAddress& address,
+                       uint16_t& buffer_mask) {
+  TAspiTarget device;
+  if (device_number >= table.AspiDeviceCount ||
+      !ResolveAspiAddress(table, address.drive.c_str(), device_number, device))
+    return;
+  address.aspi_device_known = true;
+  address.aspi_adapter = device.adapter;
+  address.aspi_target = device.target;
+  buffer_mask = AspiAdapterMask(table, device.adapter);
+}

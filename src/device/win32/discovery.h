@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/aspi_devices.h"
+#include "device/drive_ops.h"
 #include "device/win32/cdaspi.h"
 
 // Fills the table with every CD device on every adapter ASPI reports (the
@@ -17,3 +18,9 @@ void EnumerateAspiDevices(TAspiDeviceTable& table);
 // False for a device number the table has no entry for (>= 16, e.g. 255).
 bool ResolveAspiAddress(TAspiDeviceTable& table, const char* drive_name, uint8_t device_number,
                         TAspiTarget& device);
+// The address through which a table that reaches drives by adapter opens
+// address.drive's ASPI device: resolved in the table as above, with the
+// alignment mask its adapter's buffers need. A device number outside the
+// table leaves the address without a device, which the ASPI table refuses.
+void RouteToAspiDevice(TAspiDeviceTable& table, uint8_t device_number, TDriveAddress& address,
+                       uint16_t& buffer_mask);

@@ -1,6 +1,7 @@
 // The host's callbacks that a part answers: the frame hands each part what it
-// needs (the settings object, the disc-information object, the host's record)
-// and keeps anything thrown from reaching the host.
+// needs (a copy of the settings, the disc-information object, the host's
+// record). Config, About and InfoBox keep anything their dialogs throw from
+// reaching the host.
 #include "host/win32/callbacks.h"
 
 #include <windows.h>
@@ -10,7 +11,8 @@
 #include "common/version.h"
 #include "config/win32/about_unit.h"
 #include "config/win32/config_dialog.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/config_dialog_state.h"
+#include "config/win32/settings_holder.h"
 #include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
@@ -26,11 +28,12 @@ constexpr const char* kHostName = "ZovorUruvid";
 
 void HOST_CALL Config(void* parent) {
   try {
-    TCFG& settings = GetConfiguration();
-    ShowConfigDialog(static_cast<HWND>(parent), settings);
-    settings.Save();
+    TSettingsDraft draft;
+    if (!CopySettings(draft.Values, draft.AspiDevices)) return;
+    ShowConfigDialog(static_cast<HWND>(parent), draft);
+    SaveSettings();
   } catch (...) {
-    // Out of memory while loading or saving settings: nothing may reach the host.
+    // Out of memory for a copy of the settings: nothing may reach the host.
   }
 }
 
@@ -44,7 +47,6 @@ void HOST_CALL About(void* parent) {
 
 int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
-    GetConfiguration();  // the disc-information object gets its settings, which enable OK
     ShowInfoBox(static_cast<HWND>(parent), ParseTrackName(file ? file : ""), GetCDDBInfo(), CurrentDisc.Toc,
                 CurrentDisc.Description);
   } catch (...) {
@@ -56,7 +58,7 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
 int HOST_CALL Play(const char* file) {
   const TTrackName track = ParseTrackName(file ? file : "");
   if (!TakePlayRequest(track)) return -1;
-  return PlayTrack(ModuleRecord(), GetConfiguration(), track);
+  return PlayTrack(ModuleRecord(), track);
 }
 
 void HOST_CALL Pause() { PausePlayback(ModuleRecord()); }

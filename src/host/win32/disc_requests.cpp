@@ -2,22 +2,23 @@
 
 #include "config/hung_drives.h"
 #include "config/win32/drive_route.h"
+#include "config/win32/settings_holder.h"
 #include "device/read_retry.h"
 #include "disc/win32/disc_cd_text.h"
 #include "disc/win32/probe.h"
-#include "host/win32/lifecycle.h"
 
 bool ProbeDisc(const TTrackName& track) {
   TProbeTarget target;
   if (!FindProbeTarget(track, target)) return false;
-  TCFG& settings = GetConfiguration();
-  const TDrive* options = settings.FindDrive(track);
+  TDrive options;
+  TAspiDeviceTable devices;
+  const bool has_options = CopyDriveSettings(track, options, devices);
   // A hung drive answers as one without a disc, at once, even for a TOC that
   // is at hand: it is not to be played.
-  THungDriveKey key{target.drive, target.serial, options ? *options : TDrive{}};
-  if (options && IsDriveHung(key)) return false;
+  THungDriveKey key{target.drive, target.serial, has_options ? options : TDrive{}};
+  if (has_options && IsDriveHung(key)) return false;
   TDriveRoute route;
-  bool routed = FindDriveRoute(settings, track, route);
+  bool routed = has_options && FindDriveRoute(options, devices, track.drive, route);
   TDriveOutcome outcome;
   bool current = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
   if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
@@ -26,16 +27,17 @@ bool ProbeDisc(const TTrackName& track) {
 
 bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs) {
   packs.clear();
-  TCFG& settings = GetConfiguration();
+  TDrive options;
+  TAspiDeviceTable devices;
   TDriveRoute route;
-  if (!FindDriveRoute(settings, track, route)) return false;
+  if (!CopyDriveSettings(track, options, devices) || !FindDriveRoute(options, devices, track.drive, route))
+    return false;
   TDriveOutcome outcome;
   bool read = ReadDiscCdText(*route.ops, route.address, packs, outcome);
   // Like any request: a drive that stopped answering here would keep the
   // next title or Play waiting again.
   TProbeTarget target;
-  const TDrive* options = settings.FindDrive(track);
-  if (DriveStoppedAnswering(outcome) && options && FindProbeTarget(track, target))
-    MarkDriveHung({target.drive, target.serial, *options});
+  if (DriveStoppedAnswering(outcome) && FindProbeTarget(track, target))
+    MarkDriveHung({target.drive, target.serial, options});
   return read;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "config/win32/settings_holder.h"
 #include "device/toc.h"
 #include "disc/locator.h"
-#include "host/win32/lifecycle.h"
 #include "playback/extended_handles.h"
 #include "playback/win32/extended_open.h"
 
@@ -27,7 +27,7 @@ intptr_t Open(std::string_view name, int* size, int* bps, int* nch, int* srate) 
   const TTrackName track = ParseTrackName(name);
   TDrive drive;
   TAspiDeviceTable devices;
-  if (!SnapshotDriveSettings(track, drive, devices)) return 0;
+  if (!CopyDriveSettings(track, drive, devices)) return 0;
   uint32_t sectors = 0;
   intptr_t handle = OpenExtendedTrack(track, drive, devices, sectors);
   if (handle == 0) return 0;

@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/version.h"
 #include "config/hung_drives.h"
-#include "config/settings_lock.h"
 #include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
 #include "host/win32/callbacks.h"
@@ -22,9 +24,6 @@ namespace {
 
 constexpr char kClientName[] = "Vantrel plugin for ZovorUruvid";
 
-// Made, ended and linked to g_cddb_info under LockDriveSettings: an extended
-// read copies the drive records on other threads.
-std::unique_ptr<TCFG> g_settings;
 std::unique_ptr<TCDDBInfo> g_cddb_info;
 
 // Beside the running program, not beside this module.
@@ -35,31 +34,7 @@ std::string HostSettingsFile() {
   return SettingsFilePath(std::string_view(path.data(), length));
 }
 
-// Under LockDriveSettings.
-TCFG& SettingsLocked() {
-  if (!g_settings) {
-    g_settings = std::make_unique<TCFG>(g_cddb_info.get());
-    g_settings->Load(HostSettingsFile());
-  }
-  return *g_settings;
-}
-
 }  // namespace
-
-TCFG& GetConfiguration() {
-  TLockHold lock = LockDriveSettings();
-  return SettingsLocked();
-}
-
-bool SnapshotDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices) {
-  TLockHold lock = LockDriveSettings();
-  TCFG& settings = SettingsLocked();
-  const TDrive* record = settings.FindDrive(track);
-  if (!record) return false;
-  drive = *record;
-  devices = settings.AspiDevices;
-  return true;
-}
 
 TCDDBInfo* GetCDDBInfo() { return g_cddb_info.get(); }
 
@@ -69,13 +44,14 @@ void NotifyTitleUpdate(TCDDBInfo*) {
 }
 
 void HOST_CALL Init() {
-  // A second Init keeps the object the settings already point to.
-  TLockHold lock = LockDriveSettings();
+  // A second Init keeps the objects of the first.
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
-    // A host may have asked for titles, and so made the settings, before Init.
-    if (g_settings) g_settings->SetCDDBInfo(g_cddb_info.get());
+    // Made before any other thread can reach it: the ASPI scan may wait.
+    auto settings = std::make_unique<TCFG>(g_cddb_info.get());
+    settings->Load(HostSettingsFile());
+    InstallSettings(std::move(settings));
   }
   ResetPlaybackState();
 }
@@ -84,14 +60,8 @@ void HOST_CALL Quit() {
   ForgetExtendedInfoEdits();
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
-  {
-    TLockHold lock = LockDriveSettings();
-    if (g_settings) {
-      g_settings->Save();
-      g_settings.reset();
-    }
-    g_cddb_info.reset();
-  }
+  if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
+  g_cddb_info.reset();
   ForgetHungDrives();  // a new start tries every drive again
   PlaybackState.TestedDrive.clear();
   PlaybackState.CurrentFileName.clear();

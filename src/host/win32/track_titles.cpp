@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/win32/ansi_text.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "device/toc.h"
 #include "disc/current_disc.h"
 #include "disc/locator.h"
@@ -79,15 +79,16 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   TCDDBInfo* info = NamesOfCurrentDisc(name);
   if (!info || !HasNamesOfCurrentDisc(*info)) return title;
-  return ExpandTitleTemplate(GetConfiguration().Values.TitleFormat, AnsiNamesForTrack(*info, track), track,
-                             name.file);
+  TConfigurationValues settings;
+  TAspiDeviceTable devices;
+  if (!CopySettings(settings, devices)) settings.TitleFormat = kDefaultTitleFormat;
+  return ExpandTitleTemplate(settings.TitleFormat, AnsiNamesForTrack(*info, track), track, name.file);
 }
 
 }  // namespace
 
 TTrackOnDisc FindTrackOnDisc(const TTrackName& name) {
   if (name.track == 0) return TTrackOnDisc::NotATrack;
-  GetConfiguration();  // settings loaded, so the disc-information object has its sources
   if (!ProbeDisc(name)) return TTrackOnDisc::NoDisc;
   return IsTrackOnDisc(CurrentDisc.Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "config/settings_values.h"
-#include "device/aspi_device_scan.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/locator.h"
@@ -39,15 +38,8 @@ void RouteThrough(uint8_t interface_number, const TDrive& drive, TAspiDeviceTabl
   setup.drive_ops = DriveOfInterface(interface_number);
   setup.address.aspi_device_known = false;
   setup.buffer_mask = 0;
-  if (!setup.drive_ops || !setup.drive_ops->by_adapter) return;
-  TAspiTarget device;
-  if (drive.DeviceNumber >= devices.AspiDeviceCount ||
-      !ResolveAspiAddress(devices, setup.address.drive.c_str(), drive.DeviceNumber, device))
-    return;
-  setup.address.aspi_device_known = true;
-  setup.address.aspi_adapter = device.adapter;
-  setup.address.aspi_target = device.target;
-  setup.buffer_mask = AspiAdapterMask(devices, device.adapter);
+  if (setup.drive_ops && setup.drive_ops->by_adapter)
+    RouteToAspiDevice(devices, drive.DeviceNumber, setup.address, setup.buffer_mask);
 }
 
 }  // namespace

@@ -8,10 +8,8 @@
 #include <string>
 
 #include "config/hung_drives.h"
-#include "config/settings_lock.h"
-#include "config/win32/configuration_unit.h"
+#include "config/win32/settings_holder.h"
 #include "device/aligned_buffer.h"
-#include "device/aspi_device_scan.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/current_disc.h"
@@ -29,7 +27,7 @@ namespace {
 
 constexpr int kAttempts = 3;
 
-void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
+void TakeReadOptions(const TDrive& drive) {
   TPlaybackState& s = PlaybackState;
   s.ActiveInterface = drive.Interface;
   s.BufferSize = static_cast<int>(UsableBufferSize(drive.BufferSize));
@@ -37,25 +35,11 @@ void CopyDriveSettings(const TDrive& drive, const TAspiDeviceTable& devices) {
   s.Speed = static_cast<int>(drive.Speed);
   s.ReadRetries = static_cast<int>(drive.ReadRetries);
   s.IgnoreReadErrors = drive.IgnoreReadErrors;
-  // A device number outside the table addresses nothing; the ASPI setup refuses it.
-  uint16_t address = drive.DeviceNumber < devices.AspiDeviceCount ? devices.AspiDeviceAddress[drive.DeviceNumber] : 0;
-  s.AspiAdapter = static_cast<uint8_t>(address >> 8);
-  s.AspiTarget = static_cast<uint8_t>(address & 0xFF);
-}
-
-// The system's address for the drive letter, once per device number.
-void ResolveAddress(TCFG& settings, const TDrive& drive, const std::string& drive_name) {
-  if (drive.DeviceNumber >= settings.AspiDevices.AspiDeviceCount) return;
-  TAspiTarget device;
-  TLockHold lock = LockDriveSettings();  // other threads copy the device table
-  if (!ResolveAspiAddress(settings.AspiDevices, drive_name.c_str(), drive.DeviceNumber, device)) return;
-  PlaybackState.AspiAdapter = device.adapter;
-  PlaybackState.AspiTarget = device.target;
 }
 
 // The read buffer, the output, the host's announcements and the reader
 // thread. False after Stop has released what was taken.
-bool StartPlayback(In_Module& host, TCFG& settings, uint16_t mask) {
+bool StartPlayback(In_Module& host, int32_t priority, uint16_t mask) {
   TPlaybackState& s = PlaybackState;
   uint32_t bytes = static_cast<uint32_t>(s.BufferSize) * kSectorBytes;
   s.SampleBuffer = AllocateSampleBuffer(bytes, mask);
@@ -78,7 +62,7 @@ bool StartPlayback(In_Module& host, TCFG& settings, uint16_t mask) {
   host.outMod->SetVolume(kHostApplyCurrentVolume);
 
   StartStream();
-  if (!StartReaderThread(host, settings.Values.Priority)) {
+  if (!StartReaderThread(host, priority)) {
     StopPlayback(host);
     return false;
   }
@@ -94,11 +78,15 @@ bool TakePlayRequest(const TTrackName& track) {
   return s.TrackNumber != 0;
 }
 
-int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
+int PlayTrack(In_Module& host, const TTrackName& track) {
   TPlaybackState& s = PlaybackState;
-  TDrive* drive = settings.FindDrive(track);
+  // A copy for this play: the ASPI address is resolved in its device table.
+  TConfigurationValues settings;
+  TAspiDeviceTable devices;
+  if (!CopySettings(settings, devices)) return -2;
+  const TDrive* drive = FindDriveIn(settings, track.drive);
   if (!drive) return -2;
-  CopyDriveSettings(*drive, settings.AspiDevices);
+  TakeReadOptions(*drive);
   TPlaySetup setup;
   setup.address.drive = track.drive;
   setup.serial = VolumeSerial(setup.address.drive);
@@ -114,32 +102,21 @@ int PlayTrack(In_Module& host, TCFG& settings, const TTrackName& track) {
       s.ActiveInterface = NextInterface(s.ActiveInterface);
       ForgetDiscSerial();  // read the TOC again through the new interface
     }
-    drive = settings.FindDrive(track);
-    if (!drive) break;
     setup.drive_ops = DriveOfInterface(s.ActiveInterface);
     setup.address.aspi_device_known = false;
     setup.buffer_mask = 0;
-    if (setup.drive_ops && setup.drive_ops->by_adapter) {
-      ResolveAddress(settings, *drive, setup.address.drive);
-      setup.address.aspi_device_known = drive->DeviceNumber < settings.AspiDevices.AspiDeviceCount;
-      setup.address.aspi_adapter = s.AspiAdapter;
-      setup.address.aspi_target = s.AspiTarget;
-      setup.buffer_mask = AspiAdapterMask(settings.AspiDevices, s.AspiAdapter);
-    }
+    if (setup.drive_ops && setup.drive_ops->by_adapter)
+      RouteToAspiDevice(devices, drive->DeviceNumber, setup.address, setup.buffer_mask);
 
     TPreparation preparation = PrepareInterface(setup);
     if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(host, setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
-    s.DeEmphasis = settings.Values.DeEmphasis && HasPreEmphasis(CurrentDisc.Toc, s.TrackNumber);
-    if (!StartPlayback(host, settings, setup.buffer_mask)) return -2;
+    s.DeEmphasis = settings.DeEmphasis && HasPreEmphasis(CurrentDisc.Toc, s.TrackNumber);
+    if (!StartPlayback(host, settings.Priority, setup.buffer_mask)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
-    if (attempt == 2) {
-      TDrive* record = settings.FindDrive(track);
-      TLockHold lock = LockDriveSettings();  // other threads copy the drive's options
-      if (record) record->Interface = s.ActiveInterface;
-    }
+    if (attempt == 2) KeepFallbackInterface(track, s.ActiveInterface);
     return 0;
   }
   return setup.result;

@@ -1,0 +1,89 @@
+#include "config/win32/settings_holder.h"
+
+#include <utility>
+
+#include "common/lock.h"
+
+namespace {
+
+TLock g_lock;
+std::unique_ptr<TCFG> g_settings;  // under g_lock
+
+}  // namespace
+
+void InstallSettings(std::unique_ptr<TCFG> settings) {
+  TLockHold lock(g_lock);
+  g_settings = std::move(settings);
+}
+
+std::unique_ptr<TCFG> RemoveSettings() {
+  TLockHold lock(g_lock);
+  return std::move(g_settings);
+}
+
+bool CopySettings(TConfigurationValues& values, TAspiDeviceTable& devices) {
+  TLockHold lock(g_lock);
+  if (!g_settings) return false;
+  values = g_settings->Values;
+  devices = g_settings->AspiDevices;
+  return true;
+}
+
+bool CopyDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices) {
+  TLockHold lock(g_lock);
+  const TDrive* record = g_settings ? g_settings->FindDrive(track) : nullptr;
+  if (!record) return false;
+  drive = *record;
+  devices = g_settings->AspiDevices;
+  return true;
+}
+
+void StoreDriveOptions(const TDrive& drive) {
+  TLockHold lock(g_lock);
+  if (!g_settings) return;
+  TConfigurationValues& values = g_settings->Values;
+  for (uint32_t i = 0; i < values.DriveCount && i < kMaxDrives; ++i)
+    if (values.Drives[i].Root == drive.Root) values.Drives[i] = drive;
+}
+
+void StorePageSettings(const TConfigurationValues& values) {
+  TConfigurationValues lookup;
+  TCDDBInfo* cddb_info = nullptr;
+  {
+    TLockHold lock(g_lock);
+    if (!g_settings) return;
+    // The drive records are the read-options dialog's, stored as it closed;
+    // a fallback may have changed one since the pages were filled.
+    TConfigurationValues& live = g_settings->Values;
+    const TDrives drives = live.Drives;
+    const uint32_t drive_count = live.DriveCount;
+    live = values;
+    live.Drives = drives;
+    live.DriveCount = drive_count;
+    lookup = live;
+    cddb_info = g_settings->CDDBInfo;
+  }
+  // Outside the lock: the disc-information object takes locks of its own.
+  ApplyLookupSettings(lookup, cddb_info);
+}
+
+void KeepFallbackInterface(const TTrackName& track, uint8_t interface_number) {
+  TLockHold lock(g_lock);
+  TDrive* record = g_settings ? g_settings->FindDrive(track) : nullptr;
+  if (record) record->Interface = interface_number;
+}
+
+void SaveSettings() {
+  std::string file_name;
+  TConfigurationValues stored;
+  TConfigurationValues values;
+  {
+    TLockHold lock(g_lock);
+    if (!g_settings || !g_settings->IsModified()) return;
+    file_name = g_settings->FileName;
+    stored = g_settings->StoredValues;
+    values = g_settings->Values;
+    g_settings->StoreSnapshot();
+  }
+  WriteSettingsFile(file_name, stored, values);
+}
