@@ -137,6 +137,9 @@ foreach(source ${WINE_TESTS})
   endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)
+# The label test sets the Wine prefix's DPI for programs of its own: no other
+# test may start meanwhile.
+set_tests_properties(wine.dialog_labels_test PROPERTIES RUN_SERIAL TRUE)
 
 # The README's demo typed into a terminal: ./run demo under a pseudo-terminal, bounded in time,
 # and a Ctrl-C into it. It runs alone: ./run demo waits for the prefix's Wine processes to end,

@@ -265,7 +265,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(ControlText(cddb_, IDC_TITLE_FORMAT), "%3: %2");
   EXPECT_TRUE(IsChecked(cddb_, IDC_USE_MUSICBRAINZ));
   EXPECT_EQ(ControlText(cddb_, IDC_MUSICBRAINZ_ADDRESS), "https://musicbrainz.org");
-  EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb").empty());
+  EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_http_proxy").empty());
 
   // MusicBrainz goes through the proxy too, so native CDDB alone does not
   // take the proxy out of reach.

@@ -99,7 +99,7 @@ TEST_F(ReadOptionsDialog, ShowsTheDriveAndOkWritesItBackWithRetriesClamped) {
     EXPECT_EQ(ControlText(dialog, IDC_READ_RETRIES), "500");
     EXPECT_TRUE(IsChecked(dialog, IDC_IGNORE_READ_ERRORS));
     EXPECT_FALSE(IsControlEnabled(dialog, IDC_ASPI_DEVICE)) << "SPTI needs no ASPI device";
-    EXPECT_FALSE(SaveScreenshot(dialog, "read_options").empty());
+    EXPECT_FALSE(SaveScreenshot(dialog, "read_options_stored_500").empty());
   });
   TDrive expected = before;
   expected.ReadRetries = 100;
