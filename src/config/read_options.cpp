@@ -72,6 +72,15 @@ void ApplyReadOptionChoices(const ReadOptionChoices& choices, TDrive& drive) {
   if (InTable(SpeedChoices, choices.speed_index)) drive.Speed = SpeedChoices[choices.speed_index];
   drive.ReadRetries = ReadRetriesFromText(choices.read_retries_text);
   drive.IgnoreReadErrors = choices.ignore_read_errors;
+  drive.ReadOffset = ReadOffsetFromText(choices.read_offset_text);
+}
+
+int32_t ReadOffsetFromText(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  int32_t value = 0;
+  if (!ParseInt32(text, value)) return 0;
+  return std::clamp(value, -kMaxReadOffset, kMaxReadOffset);
 }
 
 uint32_t ReadRetriesFromText(std::string_view text) { return ClampReadRetries(FieldNumber(text)); }

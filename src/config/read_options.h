@@ -43,9 +43,10 @@ struct ReadOptionChoices {
   int speed_index = kNoChoice;
   std::string read_retries_text;
   bool ignore_read_errors = false;
+  std::string read_offset_text;
 };
 
-// Writes all seven option fields of the drive from the choices. A list without a
+// Writes every option field of the drive from the choices. A list without a
 // selection keeps the drive's previous value, except the device list, whose empty
 // selection means "no device" (NoAspiDevice).
 void ApplyReadOptionChoices(const ReadOptionChoices& choices, TDrive& drive);
@@ -56,6 +57,10 @@ uint32_t ReadRetriesFromText(std::string_view text);
 // The field's number after an arrow press that reports `delta` (the up arrow -1,
 // the down arrow +1 in the control's default range), kept within 1..100.
 uint32_t SteppedReadRetries(std::string_view text, int delta);
+
+// The signed number in the read-offset field (blanks around it allowed), kept
+// within the offsets drives have; 0 for empty or unreadable text.
+int32_t ReadOffsetFromText(std::string_view text);
 
 // A line of the General page's drive list: "D:\ [SPTI]" or "D:\ [ASPI] vendor
 // product". An interface or device number outside the tables shows as "?".

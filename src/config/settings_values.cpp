@@ -21,26 +21,33 @@ constexpr uint8_t kDefaultCommandStyle = kCommandStyleReadCD;
 struct DriveField {
   const char* prefix;
   int64_t fallback;  // when the text is not a number
-  uint32_t (*get)(const TDrive&);
+  int64_t (*get)(const TDrive&);
   void (*set)(TDrive&, int64_t);
 };
 
-// The seven per-drive keys, in the order they are read, deleted and written.
+// A read offset beyond what any drive has is a damaged value: no correction.
+int32_t OfferedReadOffset(int64_t samples) {
+  return samples >= -kMaxReadOffset && samples <= kMaxReadOffset ? static_cast<int32_t>(samples) : 0;
+}
+
+// The per-drive keys, in the order they are read, deleted and written.
 const DriveField kDriveFields[] = {
-    {"InterfaceOf", kDefaultInterface, [](const TDrive& d) -> uint32_t { return d.Interface; },
+    {"InterfaceOf", kDefaultInterface, [](const TDrive& d) -> int64_t { return d.Interface; },
      [](TDrive& d, int64_t v) { d.Interface = Low8(v); }},
-    {"DeviceNumberOf", 0, [](const TDrive& d) -> uint32_t { return d.DeviceNumber; },
+    {"DeviceNumberOf", 0, [](const TDrive& d) -> int64_t { return d.DeviceNumber; },
      [](TDrive& d, int64_t v) { d.DeviceNumber = Low8(v); }},
-    {"BufferSizeOf", 24, [](const TDrive& d) -> uint32_t { return d.BufferSize; },
+    {"BufferSizeOf", 24, [](const TDrive& d) -> int64_t { return d.BufferSize; },
      [](TDrive& d, int64_t v) { d.BufferSize = Low32(v); }},
-    {"CommandStyleOf", kDefaultCommandStyle, [](const TDrive& d) -> uint32_t { return d.CommandStyle; },
+    {"CommandStyleOf", kDefaultCommandStyle, [](const TDrive& d) -> int64_t { return d.CommandStyle; },
      [](TDrive& d, int64_t v) { d.CommandStyle = Low8(v); }},
-    {"SpeedOf", 720, [](const TDrive& d) -> uint32_t { return d.Speed; },
+    {"SpeedOf", 720, [](const TDrive& d) -> int64_t { return d.Speed; },
      [](TDrive& d, int64_t v) { d.Speed = Low32(v); }},
-    {"ReadRetriesOf", 5, [](const TDrive& d) -> uint32_t { return d.ReadRetries; },
+    {"ReadRetriesOf", 5, [](const TDrive& d) -> int64_t { return d.ReadRetries; },
      [](TDrive& d, int64_t v) { d.ReadRetries = Low32(v); }},
-    {"IgnoreReadErrorsOf", 0, [](const TDrive& d) -> uint32_t { return d.IgnoreReadErrors ? 1 : 0; },
+    {"IgnoreReadErrorsOf", 0, [](const TDrive& d) -> int64_t { return d.IgnoreReadErrors ? 1 : 0; },
      [](TDrive& d, int64_t v) { d.IgnoreReadErrors = Low8(v) != 0; }},
+    {"ReadOffsetOf", 0, [](const TDrive& d) -> int64_t { return d.ReadOffset; },
+     [](TDrive& d, int64_t v) { d.ReadOffset = OfferedReadOffset(v); }},
 };
 
 int64_t NumberOr(const std::string& text, int64_t fallback) {
@@ -99,6 +106,7 @@ bool AddSystemDrive(TConfigurationValues& values, std::string_view root, uint8_t
   drive.Speed = 720;
   drive.ReadRetries = 5;
   drive.IgnoreReadErrors = false;
+  drive.ReadOffset = 0;
   ++values.DriveCount;
   return true;
 }
@@ -122,6 +130,8 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.UseMusicBrainz = FlagOf(read("UseMusicBrainz", "0"), 0);
   values.MusicBrainzAddress = read("MusicBrainzAddress", kDefaultMusicBrainzAddress);
   values.DeEmphasis = FlagOf(read("DeEmphasis", "1"), 1);
+  values.UseAccurateRip = FlagOf(read("UseAccurateRip", "0"), 0);
+  values.AccurateRipAddress = read("AccurateRipAddress", kDefaultAccurateRipAddress);
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     TDrive& drive = values.Drives[i];
@@ -158,21 +168,24 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("UseMusicBrainz", FlagText(values.UseMusicBrainz));
   write("MusicBrainzAddress", values.MusicBrainzAddress.c_str());
   write("DeEmphasis", FlagText(values.DeEmphasis));
+  write("UseAccurateRip", FlagText(values.UseAccurateRip));
+  write("AccurateRipAddress", values.AccurateRipAddress.c_str());
 
   for (unsigned i = 0; i < UsedDrives(values); ++i) {
     const TDrive& drive = values.Drives[i];
     for (const DriveField& field : kDriveFields)
-      write(field.prefix + drive.Root, DecimalText(field.get(drive)).c_str());
+      write(field.prefix + drive.Root, SignedDecimalText(field.get(drive)).c_str());
   }
 }
 
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) {
   if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
       a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol ||
-      a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz || a.DeEmphasis != b.DeEmphasis)
+      a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz || a.DeEmphasis != b.DeEmphasis ||
+      a.UseAccurateRip != b.UseAccurateRip)
     return true;
   if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat ||
-      a.MusicBrainzAddress != b.MusicBrainzAddress)
+      a.MusicBrainzAddress != b.MusicBrainzAddress || a.AccurateRipAddress != b.AccurateRipAddress)
     return true;
   for (unsigned i = 0; i < UsedDrives(a); ++i) {
     if (a.Drives[i].Root != b.Drives[i].Root) return true;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "device/interfaces.h"
+#include "device/toc.h"
 
 constexpr unsigned kMaxDrives = 15;
 constexpr uint8_t NoAspiDevice = 255;
@@ -19,6 +20,9 @@ constexpr const char* kSettingsSection = "Vantrel Input Plugin";
 constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
 constexpr const char* kDefaultTitleFormat = "%1 - %2";
 constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
+// Record paths are appended under /accuraterip/.
+constexpr const char* kDefaultAccurateRipAddress = "http://www.accuraterip.com";
+
 
 // The reader thread's priorities the General page offers; the number is
 // handed to the system as it is, so no other value may reach it.
@@ -38,6 +42,9 @@ struct TDrive {
   uint32_t Speed = 0;
   uint32_t ReadRetries = 0;
   bool IgnoreReadErrors = false;
+  // Samples the drive returns its audio late by (negative: early); the
+  // extended read delivers track sample k from the drive's k + ReadOffset.
+  int32_t ReadOffset = 0;
 };
 
 using TDrives = std::array<TDrive, kMaxDrives>;
@@ -57,6 +64,8 @@ struct TConfigurationValues {
   bool UseMusicBrainz = false;
   std::string MusicBrainzAddress;
   bool DeEmphasis = true;  // play pre-emphasised tracks through the de-emphasis filter
+  bool UseAccurateRip = false;  // verify rips through the extended read against AccurateRip
+  std::string AccurateRipAddress;
 };
 
 // Appends a CD drive with its construction defaults; the k-th drive is paired
@@ -70,11 +79,12 @@ using ProfileReader = std::function<std::string(const std::string& key, const ch
 using ProfileWriter = std::function<void(const std::string& key, const char* value)>;
 
 // Fills values from the profile: the global keys (a Priority the General
-// page does not offer loads as its default), then each listed drive's seven
+// page does not offer loads as its default), then each listed drive's
 // keys; a DeviceNumber without a device becomes 0, an Interface
 // or CommandStyle the dialog does not offer the key's default, a BufferSize
 // the dialog does not offer the largest offer not above it (1 for 0), and
-// ReadRetries is kept within the dialog's 1..100.
+// ReadRetries is kept within the dialog's 1..100, a ReadOffset beyond
+// kMaxReadOffset loads as 0.
 void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const ProfileReader& read);
 // Deletes the keys of the drives in stored, then writes the global keys and
 // the keys of the drives in values, so that the machine's drive keys end up
@@ -84,7 +94,7 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
 
 // True when anything that is saved differs between the two sets.
 bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b);
-// True when the seven read options of two drive records differ (Root aside).
+// True when the read options of two drive records differ (Root aside).
 bool DriveOptionsDiffer(const TDrive& a, const TDrive& b);
 
 // The drive record whose Root is the drive ("D:", as a parsed track name

@@ -13,6 +13,9 @@ constexpr uint8_t kControlPreEmphasis = 0x01;
 constexpr uint8_t kControlDataTrack = 0x04;
 constexpr uint8_t kLeadOutTrackNumber = 0xAA;
 constexpr unsigned kMaxTracks = 99;
+// How far drives return their audio early or late (the read offset), in
+// sample frames either way; no drive's offset lies further.
+constexpr int32_t kMaxReadOffset = 5000;
 // An enhanced CD's data session begins this many frames after the audio
 // session's lead-out: the lead-out, the second lead-in and the data track's
 // pre-gap lie between them.

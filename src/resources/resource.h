@@ -28,6 +28,7 @@
 #define IDC_READ_RETRIES 1054
 #define IDC_READ_RETRIES_ARROWS 1055
 #define IDC_IGNORE_READ_ERRORS 1014
+#define IDC_READ_OFFSET 1080  // samples, signed
 
 // CDDB page. 1014 is reused here on purpose: the two dialogs never share a window.
 #define IDC_USE_CDDB 1014

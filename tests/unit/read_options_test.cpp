@@ -30,6 +30,17 @@ TEST(ReadOptions, ReadRetriesFieldIsKeptWithinOneToHundred) {
   for (const Case& c : cases) EXPECT_EQ(ReadRetriesFromText(c.text), c.stored) << '"' << c.text << '"';
 }
 
+TEST(ReadOptions, ReadOffsetFieldIsSignedAndKeptWithinWhatDrivesHave) {
+  struct Case {
+    const char* text;
+    int32_t stored;
+  } cases[] = {
+      {"", 0},        {"6", 6},        {"+667", 667}, {" -472 ", -472}, {"5000", 5000},
+      {"5001", 5000}, {"-99999", -5000}, {"99999999999999999999", 0}, {"6 samples", 0}, {"--6", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadOffsetFromText(c.text), c.stored) << '"' << c.text << '"';
+}
+
 TEST(ReadOptions, ArrowsStepTheFieldWithoutLeavingTheRange) {
   struct Case {
     const char* text;
@@ -57,7 +68,7 @@ TDrive SampleDrive() {
   return drive;
 }
 
-TEST(ReadOptions, ChoicesWriteEverySevenFields) {
+TEST(ReadOptions, ChoicesWriteEveryField) {
   TDrive drive = SampleDrive();
   ReadOptionChoices choices;
   choices.interface_index = 0;
@@ -67,7 +78,9 @@ TEST(ReadOptions, ChoicesWriteEverySevenFields) {
   choices.speed_index = 6;
   choices.read_retries_text = "250";
   choices.ignore_read_errors = true;
+  choices.read_offset_text = "-1164";
   ApplyReadOptionChoices(choices, drive);
+  EXPECT_EQ(drive.ReadOffset, -1164);
   EXPECT_EQ(drive.Root, "D:\\");
   EXPECT_EQ(drive.Interface, 0);
   EXPECT_EQ(drive.BufferSize, 128u);

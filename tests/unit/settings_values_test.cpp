@@ -100,6 +100,9 @@ TEST(SettingsValues, EmptySectionGivesDefaults) {
   EXPECT_FALSE(values.UseMusicBrainz);
   EXPECT_EQ(values.MusicBrainzAddress, "https://musicbrainz.org");
   EXPECT_TRUE(values.DeEmphasis);
+  EXPECT_FALSE(values.UseAccurateRip);
+  EXPECT_EQ(values.AccurateRipAddress, "http://www.accuraterip.com");
+  EXPECT_EQ(values.Drives[1].ReadOffset, 0);
   EXPECT_EQ(values.Drives[0].Interface, kInterfaceAspi);
   EXPECT_EQ(values.Drives[1].Interface, kInterfaceSpti);
   EXPECT_EQ(values.Drives[1].DeviceNumber, 0) << "255 never survives loading";
@@ -183,6 +186,12 @@ TEST(SettingsValues, DriveKeyConversions) {
       {"IgnoreReadErrorsOfE:\\", "1", [](auto& d) { return d.IgnoreReadErrors; }},
       {"IgnoreReadErrorsOfE:\\", "256", [](auto& d) { return !d.IgnoreReadErrors; }},
       {"IgnoreReadErrorsOfE:\\", "no", [](auto& d) { return !d.IgnoreReadErrors; }},
+      // A read offset beyond what drives have, or no number, is no correction.
+      {"ReadOffsetOfE:\\", "-472", [](auto& d) { return d.ReadOffset == -472; }},
+      {"ReadOffsetOfE:\\", "5000", [](auto& d) { return d.ReadOffset == 5000; }},
+      {"ReadOffsetOfE:\\", "-5001", [](auto& d) { return d.ReadOffset == 0; }},
+      {"ReadOffsetOfE:\\", "4294967290", [](auto& d) { return d.ReadOffset == 0; }},
+      {"ReadOffsetOfE:\\", "+6x", [](auto& d) { return d.ReadOffset == 0; }},
       // Another drive's keys are not this drive's.
       {"InterfaceOfD:\\", "2", [](auto& d) { return d.Interface == kInterfaceSpti; }},
   };
@@ -220,21 +229,22 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   LoadValues(values, 1, section.Reader());
   TConfigurationValues stored = values;
   values.Drives[1].ReadRetries = 9;
+  values.Drives[1].ReadOffset = -6;  // written signed
   SaveValues(stored, values, section.Writer());
 
-  ASSERT_EQ(section.log.size(), 14u + 12u + 14u);
+  ASSERT_EQ(section.log.size(), 16u + 14u + 16u);
   EXPECT_EQ(section.log[0], "InterfaceOfD:\\ deleted");
-  EXPECT_EQ(section.log[6], "IgnoreReadErrorsOfD:\\ deleted");
-  EXPECT_EQ(section.log[13], "IgnoreReadErrorsOfE:\\ deleted");
+  EXPECT_EQ(section.log[7], "ReadOffsetOfD:\\ deleted");
+  EXPECT_EQ(section.log[15], "ReadOffsetOfE:\\ deleted");
   const char* globals[] = {"Priority=2", "UseCDDB=0", "UseLocalCDDB=0", "UseProxy=0",
                            "Protocol=0", "CDDBAddress=gnudb.gnudb.org", "ProxyAddress=", "TitleFormat=%2",
                            "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org",
-                           "DeEmphasis=1"};
-  for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(section.log[14 + i], globals[i]);
+                           "DeEmphasis=1", "UseAccurateRip=0", "AccurateRipAddress=http://www.accuraterip.com"};
+  for (unsigned i = 0; i < 14; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
   const char* drive_e[] = {"InterfaceOfE:\\=1", "DeviceNumberOfE:\\=0", "BufferSizeOfE:\\=24",
                            "CommandStyleOfE:\\=0", "SpeedOfE:\\=360", "ReadRetriesOfE:\\=9",
-                           "IgnoreReadErrorsOfE:\\=0"};
-  for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(section.log[33 + i], drive_e[i]);
+                           "IgnoreReadErrorsOfE:\\=0", "ReadOffsetOfE:\\=-6"};
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[38 + i], drive_e[i]);
 
   // Keys of a drive not on the machine stay where they were; the machine's
   // drive keys stand at the end, grouped by drive in drive order.
@@ -242,10 +252,11 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   std::vector<std::string> expected = {"TitleFormat", "SpeedOfZ:\\", "Priority", "Other",
                                        "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                        "CDDBAddress", "ProxyAddress", "UseCDText", "UseMusicBrainz",
-                                       "MusicBrainzAddress", "DeEmphasis"};
+                                       "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip",
+                                       "AccurateRipAddress"};
   for (const char* drive : {"D:\\", "E:\\"})
     for (const char* prefix : {"InterfaceOf", "DeviceNumberOf", "BufferSizeOf", "CommandStyleOf",
-                               "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf"})
+                               "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf", "ReadOffsetOf"})
       expected.push_back(std::string(prefix) + drive);
   EXPECT_EQ(keys, expected);
 }
@@ -262,7 +273,9 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   values.UseMusicBrainz = true;
   values.MusicBrainzAddress = "http://127.0.0.1:8123";
   values.DeEmphasis = false;
-  values.Drives[0] = {"D:\\", 2, 128, 1, 1, 65535, 100, true};
+  values.Drives[0] = {"D:\\", 2, 128, 1, 1, 65535, 100, true, -1164};
+  values.UseAccurateRip = true;
+  values.AccurateRipAddress = "http://127.0.0.1:8124";
   values.Drives[1].BufferSize = 1;
   FakeSection section;
   SaveValues(values, values, section.Writer());
@@ -309,6 +322,8 @@ TEST(SettingsValues, DifferencesThatCount) {
       [](auto& v) { v.Drives[1].BufferSize = 8; }, [](auto& v) { v.Drives[1].DeviceNumber = 1; },
       [](auto& v) { v.Drives[1].CommandStyle = 1; }, [](auto& v) { v.Drives[1].Speed = 180; },
       [](auto& v) { v.Drives[1].ReadRetries = 1; }, [](auto& v) { v.Drives[1].IgnoreReadErrors = true; },
+      [](auto& v) { v.Drives[1].ReadOffset = -1; }, [](auto& v) { v.UseAccurateRip = true; },
+      [](auto& v) { v.AccurateRipAddress = "x"; },
   };
   TConfigurationValues base = TwoDrives(1);
   base.CDDBAddress = kDefaultCDDBAddress;

@@ -351,6 +351,34 @@ TEST(VirtualDriveCommands, ReadsGiveThePatternOfTheirSectors) {
   }
 }
 
+TEST(VirtualDriveCommands, AReadOffsetMovesTheAudioAndThePregapIsSilentUnlessItHidesATrack) {
+  DiscModel disc = MakeAudioDisc({100, 200});
+  disc.tracks[0].start_lba = 20;  // a pregap of 20 sectors before track 1
+  const std::vector<uint8_t> truth = ExpectedSectors(300);
+  for (bool pregap_audio : {false, true}) {
+    for (int32_t offset : {0, -6, 667, -1500, 1500}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << (pregap_audio ? ", hidden track" : ""));
+      QuietDrive drive;
+      disc.pregap_audio = pregap_audio;
+      drive.InsertDisc(disc);
+      drive.SetReadOffset(offset);
+      for (uint32_t lba : {0u, 18u, 150u, 296u}) {
+        std::vector<uint8_t> data(4 * kSectorBytes);
+        ASSERT_TRUE(Send(drive, ReadCdCdb(lba, 4), data).Good());
+        for (uint32_t frame = 0; frame < 4 * 588; frame += 7) {
+          // Drive frame p holds the disc's frame p - offset: silence outside the disc and in a silent pregap.
+          int64_t disc_frame = int64_t{lba} * 588 + frame - offset;
+          bool silent = disc_frame < 0 || disc_frame >= 300 * 588 || (!pregap_audio && disc_frame < 20 * 588);
+          std::vector<uint8_t> want(4, 0);
+          if (!silent) std::copy_n(truth.begin() + disc_frame * 4, 4, want.begin());
+          ASSERT_EQ(std::vector<uint8_t>(data.begin() + frame * 4, data.begin() + frame * 4 + 4), want)
+              << "LBA " << lba << " frame " << frame;
+        }
+      }
+    }
+  }
+}
+
 TEST(VirtualDriveCommands, SetSpeedAndInquiry) {
   QuietDrive drive(DriveIdentity{"ACME", "SPINNER 52X", "2.1"});
   EXPECT_FALSE(drive.LastReadSpeed());

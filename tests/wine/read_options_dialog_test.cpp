@@ -81,6 +81,7 @@ TEST_F(ReadOptionsDialog, ShowsTheDriveAndOkWritesItBackWithRetriesClamped) {
   drive_.Interface = kInterfaceSpti;
   drive_.ReadRetries = 500;
   drive_.IgnoreReadErrors = true;
+  drive_.ReadOffset = -472;
   const TDrive before = drive_;
   RunDialog([](HWND dialog) {
     EXPECT_EQ(ComboItems(dialog, IDC_INTERFACE), (std::vector<std::string>{"ASPI", "SPTI", "Win32"}));
@@ -98,6 +99,7 @@ TEST_F(ReadOptionsDialog, ShowsTheDriveAndOkWritesItBackWithRetriesClamped) {
     EXPECT_EQ(ControlText(dialog, IDC_SPEED), "4x");
     EXPECT_EQ(ControlText(dialog, IDC_READ_RETRIES), "500");
     EXPECT_TRUE(IsChecked(dialog, IDC_IGNORE_READ_ERRORS));
+    EXPECT_EQ(ControlText(dialog, IDC_READ_OFFSET), "-472");
     EXPECT_FALSE(IsControlEnabled(dialog, IDC_ASPI_DEVICE)) << "SPTI needs no ASPI device";
     EXPECT_FALSE(SaveScreenshot(dialog, "read_options_stored_500").empty());
   });
@@ -110,6 +112,7 @@ TEST_F(ReadOptionsDialog, ShowsTheDriveAndOkWritesItBackWithRetriesClamped) {
   EXPECT_EQ(drive_.Speed, expected.Speed);
   EXPECT_EQ(drive_.ReadRetries, expected.ReadRetries);
   EXPECT_EQ(drive_.IgnoreReadErrors, expected.IgnoreReadErrors);
+  EXPECT_EQ(drive_.ReadOffset, expected.ReadOffset);
 }
 
 TEST_F(ReadOptionsDialog, InterfaceChoiceEnablesTheDeviceListWhichKeepsItsSelection) {
@@ -150,6 +153,18 @@ TEST_F(ReadOptionsDialog, TypedRetriesAreDigitsOnlyAndStoredWithinOneToHundred) 
       EXPECT_EQ(ControlText(dialog, IDC_READ_RETRIES), c.shown);
     });
     EXPECT_EQ(drive_.ReadRetries, c.stored) << '"' << c.typed << '"';
+  }
+}
+
+TEST_F(ReadOptionsDialog, TypedReadOffsetIsSignedAndStoredWithinWhatDrivesHave) {
+  struct Case {
+    const char* typed;
+    int32_t stored;
+  } cases[] = {{"667", 667}, {"-1164", -1164}, {"9999", 5000}, {"", 0}, {"x", 0}};
+  for (const Case& c : cases) {
+    drive_.ReadOffset = 48;
+    RunDialog([&c](HWND dialog) { TypeText(dialog, IDC_READ_OFFSET, c.typed); });
+    EXPECT_EQ(drive_.ReadOffset, c.stored) << '"' << c.typed << '"';
   }
 }
 

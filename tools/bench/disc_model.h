@@ -43,6 +43,9 @@ struct DiscModel {
   // benchmark's drive costs a copy per sector instead of the pattern's
   // arithmetic; sectors past its end come from the pattern. Unused with an image.
   std::shared_ptr<const std::vector<uint8_t>> pattern_table;
+  // Without an image: whether the sectors before the first track hold audio
+  // (a track hidden in its pregap) or, as on most discs, silence.
+  bool pregap_audio = false;
   // When set, READ TOC and the TOC ioctl return exactly these bytes (trimmed
   // to the request) instead of a TOC built from the tracks: for TOCs no real
   // drive would give.

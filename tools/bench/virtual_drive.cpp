@@ -318,16 +318,47 @@ ScsiOutcome VirtualDrive::ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_
   }
   uint64_t bytes = uint64_t{count} * kSectorBytes;
   if (bytes > capacity) return Overrun();
-  if (disc_->image) {
-    if (!disc_->image->ReadSectors(lba, count, data)) return CheckCondition(3, 0x11, 0);
-  } else if (disc_->pattern_table && end * kSectorBytes <= disc_->pattern_table->size()) {
-    std::memcpy(data, disc_->pattern_table->data() + uint64_t{lba} * kSectorBytes, static_cast<size_t>(bytes));
-  } else {
-    for (uint32_t i = 0; i < count; ++i) ExpectedSector(lba + i, data + uint64_t{i} * kSectorBytes);
-  }
+  bool read = read_offset_ == 0 ? DiscAudioLocked(lba, count, data) : ShiftedAudioLocked(lba, count, data);
+  if (!read) return CheckCondition(3, 0x11, 0);
   ScsiOutcome outcome;
   outcome.transferred = static_cast<uint32_t>(bytes);
   return outcome;
+}
+
+bool VirtualDrive::DiscAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const {
+  uint64_t end = uint64_t{lba} + count;
+  if (disc_->image) return disc_->image->ReadSectors(lba, count, data);
+  if (disc_->pattern_table && end * kSectorBytes <= disc_->pattern_table->size()) {
+    std::memcpy(data, disc_->pattern_table->data() + uint64_t{lba} * kSectorBytes,
+                static_cast<size_t>(uint64_t{count} * kSectorBytes));
+  } else {
+    for (uint32_t i = 0; i < count; ++i) ExpectedSector(lba + i, data + uint64_t{i} * kSectorBytes);
+  }
+  // A pregap without audio before the first track, unless the disc hides a track there.
+  uint32_t first_start = disc_->tracks.empty() ? 0 : disc_->tracks.front().start_lba;
+  if (!disc_->pregap_audio && lba < first_start)
+    std::memset(data, 0, static_cast<size_t>((std::min<uint64_t>(end, first_start) - lba) * kSectorBytes));
+  return true;
+}
+
+// What a drive with read offset N returns at its frame p is the disc's frame
+// p - N; frames that would lie outside the disc come back as silence.
+bool VirtualDrive::ShiftedAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const {
+  constexpr int64_t kFrames = kSectorFrames;
+  const int64_t first = int64_t{lba} * kFrames - read_offset_;  // disc frame of the first frame returned
+  const int64_t frames = int64_t{count} * kFrames;
+  auto sector_of = [](int64_t frame) { return frame >= 0 ? frame / kFrames : -((-frame + kFrames - 1) / kFrames); };
+  const int64_t first_sector = sector_of(first);
+  const int64_t last_sector = sector_of(first + frames - 1);
+  std::vector<uint8_t> disc_audio(static_cast<size_t>(last_sector - first_sector + 1) * kSectorBytes, 0);
+  const int64_t readable_first = std::max<int64_t>(first_sector, 0);
+  const int64_t readable_last = std::min<int64_t>(last_sector, int64_t{disc_->leadout_lba} - 1);
+  if (readable_first <= readable_last &&
+      !DiscAudioLocked(static_cast<uint32_t>(readable_first), static_cast<uint32_t>(readable_last - readable_first + 1),
+                       disc_audio.data() + (readable_first - first_sector) * kSectorBytes))
+    return false;
+  std::memcpy(data, disc_audio.data() + (first - first_sector * kFrames) * 4, static_cast<size_t>(frames * 4));
+  return true;
 }
 
 ScsiOutcome VirtualDrive::InquiryLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity) {
@@ -557,6 +588,11 @@ uint32_t VirtualDrive::VolumeSerial() const {
 std::optional<DiscModel> VirtualDrive::Disc() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return disc_;
+}
+
+void VirtualDrive::SetReadOffset(int32_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  read_offset_ = frames;
 }
 
 DriveIdentity VirtualDrive::Identity() const {

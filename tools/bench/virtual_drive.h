@@ -239,6 +239,10 @@ class VirtualDrive {
   uint32_t VolumeSerial() const;  // 0 without a disc; not counted, no faults
   std::optional<DiscModel> Disc() const;
   DriveIdentity Identity() const;
+  // Audio comes back moved by frames, as from a real drive with that read
+  // offset: asked for frame p, the drive returns the disc's frame p - frames,
+  // silence where that lies outside the disc. 0 (the default) reads true.
+  void SetReadOffset(int32_t frames);
 
   // Read speed of the last SET CD SPEED, empty before the first.
   std::optional<uint16_t> LastReadSpeed() const;
@@ -266,6 +270,9 @@ class VirtualDrive {
   ScsiOutcome ReadTocLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   ScsiOutcome ReadCdTextLocked(uint32_t allocation, uint8_t* data, uint32_t capacity);
   ScsiOutcome ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity);
+  // The disc's audio of sectors inside it, as the drive reads them with no offset.
+  bool DiscAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
+  bool ShiftedAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
   ScsiOutcome InquiryLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   // Applies the faults that fire for this request; true when one of them
   // decides the outcome.
@@ -279,6 +286,7 @@ class VirtualDrive {
   bool raises_unit_attention_ = kRaisesUnitAttentionByDefault;
   std::optional<uint8_t> unit_attention_asc_;  // pending unit attention
   std::optional<uint16_t> last_read_speed_;
+  int32_t read_offset_ = 0;
   RequestCounts counts_;
   std::deque<RequestRecord> log_;
   std::vector<ArmedFault> faults_;

@@ -56,6 +56,7 @@ void ShowDrive(HWND dialog, const TDrive& drive, const TAspiDeviceTable& devices
   SelectComboItem(dialog, IDC_SPEED, SpeedChoiceIndex(drive.Speed));
   SetDlgItemInt(dialog, IDC_READ_RETRIES, drive.ReadRetries, FALSE);
   CheckDlgButton(dialog, IDC_IGNORE_READ_ERRORS, drive.IgnoreReadErrors ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemInt(dialog, IDC_READ_OFFSET, static_cast<UINT>(drive.ReadOffset), TRUE);
   UpdateDeviceComboState(dialog);
 }
 
@@ -69,6 +70,7 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.speed_index = ComboChoice(dialog, IDC_SPEED);
   choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
   choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
+  choices.read_offset_text = ControlText(dialog, IDC_READ_OFFSET);
   ApplyReadOptionChoices(choices, drive);
   StoreDriveOptions(drive);
 }

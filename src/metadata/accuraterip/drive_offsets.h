@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device/toc.h"
+
 constexpr size_t kDriveOffsetRecordBytes = 69;
-constexpr int32_t kMaxReadOffset = 5000;  // samples, either way
 
 struct TDriveOffsetEntry {
   int32_t Offset = 0;
