@@ -19,7 +19,7 @@ namespace {
 const char kSection[] = "Vantrel Input Plugin";
 const char* const kDriveKeyPrefixes[] = {"InterfaceOf",   "DeviceNumberOf", "BufferSizeOf",
                                          "CommandStyleOf", "SpeedOf",        "ReadRetriesOf",
-                                         "IgnoreReadErrorsOf"};
+                                         "IgnoreReadErrorsOf", "ReadOffsetOf"};
 
 BenchDriveOptions AtTarget(uint8_t target, bool on_aspi = true) {
   BenchDriveOptions options;
@@ -215,7 +215,7 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
                                        "CDDBAddress", "ProxyAddress",    "UseCDText",  "UseMusicBrainz",
-                                       "MusicBrainzAddress", "DeEmphasis"};
+                                       "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
   EXPECT_EQ(ini_.Keys(kSection), expected) << ini_.Read();
@@ -240,7 +240,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                       "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText", "UseMusicBrainz",
-                                      "MusicBrainzAddress", "DeEmphasis"}));
+                                      "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"}));
 }
 
 TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {
