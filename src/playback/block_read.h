@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/hung_drives.h"
 #include "device/drive_ops.h"
+#include "playback/hung_drives.h"
 
 struct TBlockReader {
   TOpenDrive drive;

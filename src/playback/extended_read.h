@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/hung_drives.h"
 #include "device/aligned_buffer.h"
 #include "device/drive_ops.h"
+#include "playback/hung_drives.h"
 #include "playback/play_setup.h"
 
 // What Read answers when a sector cannot be read.

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/hung_drives.h"
 #include "device/drive_ops.h"
+#include "playback/hung_drives.h"
 
 enum class TPreparation {
   NextAttempt,    // this interface failed; another may be tried

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "config/hung_drives.h"
 #include "device/drive_ops.h"
 #include "device/toc.h"
 #include "disc/current_disc.h"
+#include "playback/hung_drives.h"
 
 constexpr uint16_t kNoTestedAddress = 0xFFFF;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "config/hung_drives.h"
 #include "disc/current_disc.h"
 #include "disc_model.h"
 #include "playback/block_read.h"
+#include "playback/hung_drives.h"
 #include "playback/play_setup.h"
 #include "playback/playback_state.h"
 #include "sector_pattern.h"

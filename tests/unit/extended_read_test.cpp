@@ -4,16 +4,21 @@
 // that are looked up rather than trusted.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "config/hung_drives.h"
 #include "disc/current_disc.h"
 #include "disc_model.h"
 #include "playback/extended_handles.h"
 #include "playback/extended_read.h"
+#include "playback/hung_drives.h"
 #include "playback/playback_state.h"
 #include "sector_pattern.h"
 #include "virtual_drive.h"
@@ -30,6 +35,32 @@ TDriveOutcome ReadThenKill(TDriveState state, const TSectorRead& read) {
   TDriveOutcome outcome = kVirtualDriveTable.ReadSectors(state, read);
   g_kill = 1;
   return outcome;
+}
+
+// A drive whose reads, while the test holds them, wait once begun until it
+// lets them go on; and whose closes are counted.
+struct THeldReads {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool waiting = false;  // a read has begun and waits
+};
+THeldReads g_held;
+std::atomic<int> g_drive_closes{0};
+
+TDriveOutcome HeldRead(TDriveState state, const TSectorRead& read) {
+  {
+    std::unique_lock<std::mutex> lock(g_held.mutex);
+    g_held.waiting = g_held.holding;
+    g_held.changed.notify_all();
+    g_held.changed.wait(lock, [] { return !g_held.holding; });
+  }
+  return kVirtualDriveTable.ReadSectors(state, read);
+}
+
+void CountedClose(TDriveState state) {
+  ++g_drive_closes;
+  kVirtualDriveTable.Close(state);
 }
 
 class ExtendedRead : public ::testing::Test {
@@ -285,6 +316,52 @@ TEST(ExtendedHandles, OnlyLiveHandlesReachTheirReadAndACloseDuringACallWaitsForI
   EXPECT_EQ(LiveExtendedReads(), 0u);
   EXPECT_EQ(TBorrowedRead(second).get(), nullptr);
   EXPECT_EQ(TBorrowedRead(third).get(), nullptr);
+}
+
+// The planted fault this guards against: a close that frees the read while
+// another thread is inside it. The read must go on with its drive open and
+// deliver the disc's samples; the drive closes when that call returns.
+TEST_F(ExtendedRead, ACloseFromAnotherThreadLeavesTheReadInProgressWholeUntilItReturns) {
+  TDriveOps held = kVirtualDriveTable;  // outlives the read that uses it
+  held.ReadSectors = HeldRead;
+  held.Close = CountedClose;
+  TExtendedReadSetup setup = ReadSetup(2);
+  setup.drive_ops = &held;
+  auto read = std::make_unique<TExtendedRead>();
+  ASSERT_EQ(read->Prepare(setup), TPreparation::Prepared);
+  const intptr_t handle = AdoptExtendedRead(std::move(read));
+  ASSERT_NE(handle, 0);
+  g_drive_closes = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_held.mutex);
+    g_held.holding = true;
+  }
+
+  // Past the trial's block, so that the call has to ask the drive.
+  std::vector<uint8_t> pcm(30 * 2352);
+  size_t got = 0;
+  std::thread caller([&] {
+    TBorrowedRead borrowed(handle);
+    if (borrowed.get()) got = borrowed.get()->Read(pcm.data(), pcm.size(), nullptr);
+  });
+  {
+    std::unique_lock<std::mutex> lock(g_held.mutex);
+    ASSERT_TRUE(g_held.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_held.waiting; }));
+  }
+  CloseExtendedRead(handle);  // this thread, while the caller's read waits in the drive
+  EXPECT_EQ(TBorrowedRead(handle).get(), nullptr) << "closed for everyone else at once";
+  EXPECT_EQ(g_drive_closes, 0) << "the drive stays open under the read in progress";
+  {
+    std::lock_guard<std::mutex> lock(g_held.mutex);
+    g_held.holding = false;
+  }
+  g_held.changed.notify_all();
+  caller.join();
+
+  EXPECT_EQ(got, pcm.size());
+  EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+  EXPECT_EQ(g_drive_closes, 1) << "released as the call returned";
+  EXPECT_EQ(LiveExtendedReads(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/hung_drives.h"
+#include "playback/hung_drives.h"
 
 namespace {
 

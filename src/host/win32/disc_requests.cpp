@@ -1,11 +1,11 @@
 #include "host/win32/disc_requests.h"
 
-#include "config/hung_drives.h"
 #include "config/win32/drive_route.h"
 #include "config/win32/settings_holder.h"
 #include "device/read_retry.h"
 #include "disc/win32/disc_cd_text.h"
 #include "disc/win32/probe.h"
+#include "playback/hung_drives.h"
 
 bool ProbeDisc(const TTrackName& track) {
   TProbeTarget target;

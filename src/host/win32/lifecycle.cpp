@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/version.h"
-#include "config/hung_drives.h"
 #include "config/win32/configuration_unit.h"
 #include "config/win32/settings_holder.h"
 #include "device/win32/cdaspi.h"
@@ -18,6 +17,7 @@
 #include "host/win32/extended_info_exports.h"
 #include "metadata/win32/cddb_info.h"
 #include "playback/extended_handles.h"
+#include "playback/hung_drives.h"
 #include "playback/playback_state.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/unicode_text.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ std::string StringMember(const Json& object, const char* key) {
 // A name as it may go into a one-line record: control characters become
 // blanks, and the text is cut before the limit at a character's start.
 std::string CleanName(const std::string& text) {
-  std::string name = text.substr(0, std::min(text.size(), kMaxMusicBrainzNameBytes + 1));
-  if (name.size() > kMaxMusicBrainzNameBytes) {
-    size_t end = kMaxMusicBrainzNameBytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    name.resize(end);
-  }
+  std::string name(CutUtf8(text, kMaxMusicBrainzNameBytes));
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return name;

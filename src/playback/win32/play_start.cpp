@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "config/hung_drives.h"
 #include "config/win32/settings_holder.h"
 #include "device/aligned_buffer.h"
 #include "device/win32/discovery.h"
@@ -15,6 +14,7 @@
 #include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
+#include "playback/hung_drives.h"
 #include "playback/play_setup.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"

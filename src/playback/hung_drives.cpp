@@ -1,4 +1,4 @@
-#include "config/hung_drives.h"
+#include "playback/hung_drives.h"
 
 #include <algorithm>
 #include <vector>
