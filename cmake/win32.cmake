@@ -1,6 +1,8 @@
 # Win32 build: the plug-in DLL, the test bench, the host tool and the Wine tests.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+# What ships carries no link time, so that a commit builds to the same bytes.
+set(NO_LINK_TIME -Wl,--no-insert-timestamp)
 set(SYSTEM_LIBS ws2_32 wsock32 winhttp user32 advapi32 kernel32)
 
 collect_sources(WIN32_SOURCES "win32/")
@@ -29,7 +31,10 @@ if(VANTREL_PLUGIN_ONLY)
   target_link_libraries(in_Vantrel PRIVATE -Wl,--whole-archive vantrel_win32 -Wl,--no-whole-archive
                         vantrel_portable ${SYSTEM_LIBS})
   vantrel_warnings(in_Vantrel)
-  target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+  # A base of its own instead of one the linker derives from the output's path, which
+  # would differ between build folders (Windows moves the DLL wherever it likes anyway).
+  target_link_options(in_Vantrel PRIVATE ${STATIC_RUNTIME} ${NO_LINK_TIME} -Wl,--image-base=0x62B00000
+                      -Wl,--exclude-all-symbols)
   return()
 endif()
 
@@ -77,32 +82,36 @@ add_subdirectory(bench)
 file(GLOB HOST_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(vantrel-host ${HOST_TOOL_SOURCES})
 target_link_libraries(vantrel-host PRIVATE bench_win32)
-target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME})
+target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME} ${NO_LINK_TIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)
 
-# The release archive that ./run package writes: the guide takes the version
-# and address of project() and the line ends Notepad shows. The test command
-# makes one of its own in the build tree and checks what it holds.
+# The release that ./run package writes: the setup program, the zip and their
+# checksums. The guide takes the name, version and address of project() and the
+# line ends Notepad shows. The test command makes a release of its own in the
+# build tree, checks what it holds and installs it under Wine.
 set(RELEASE_GUIDE ${CMAKE_BINARY_DIR}/release/guide.txt)
 configure_file(${CMAKE_SOURCE_DIR}/docs/guide.txt.in ${RELEASE_GUIDE} @ONLY NEWLINE_STYLE CRLF)
-set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where ./run package writes the release archive")
-function(release_archive_command out out_dir stage_dir)
-  set(${out} ${CMAKE_COMMAND} -DDLL=${PLUGIN_DLL} -DHOST=$<TARGET_FILE:vantrel-host>
-      -DGUIDE=${RELEASE_GUIDE} -DVERSION=${PROJECT_VERSION} -DSTAGE_DIR=${stage_dir}
-      -DOUT_DIR=${out_dir} -P ${CMAKE_SOURCE_DIR}/cmake/release_archive.cmake PARENT_SCOPE)
+set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where ./run package writes the release")
+string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}" RELEASE_BASE_NAME)
+function(release_command out out_dir stage_dir)
+  set(${out} python3 ${CMAKE_SOURCE_DIR}/cmake/release_archive.py
+      --name=${PROJECT_NAME} --version=${PROJECT_VERSION} --url=${PROJECT_HOMEPAGE_URL}
+      --dll=${PLUGIN_DLL} --host=$<TARGET_FILE:vantrel-host> --guide=${RELEASE_GUIDE}
+      --nsis-script=${CMAKE_SOURCE_DIR}/installer/setup.nsi --source-dir=${CMAKE_SOURCE_DIR}
+      --stage-dir=${stage_dir} --out-dir=${out_dir} PARENT_SCOPE)
 endfunction()
-release_archive_command(make_release_archive ${RELEASE_DIR} ${CMAKE_BINARY_DIR}/release/stage)
-add_custom_target(release_archive COMMAND ${make_release_archive} VERBATIM)
+release_command(make_release ${RELEASE_DIR} ${CMAKE_BINARY_DIR}/release/stage)
+add_custom_target(release_archive COMMAND ${make_release} VERBATIM)
 add_dependencies(release_archive in_Vantrel vantrel-host)
 
 set(TEST_RELEASE_DIR ${CMAKE_BINARY_DIR}/release-test)
-release_archive_command(make_test_archive ${TEST_RELEASE_DIR} ${TEST_RELEASE_DIR}/stage)
-add_test(NAME package.make_archive COMMAND ${make_test_archive})
+release_command(make_test_release ${TEST_RELEASE_DIR} ${TEST_RELEASE_DIR}/stage)
+add_test(NAME package.make_archive COMMAND ${make_test_release})
 add_test(NAME package.archive_contents
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/package/check_release_archive.py
-                 ${TEST_RELEASE_DIR}/vantrel-${PROJECT_VERSION}.zip ${PLUGIN_DLL}
-                 $<TARGET_FILE:vantrel-host> ${PROJECT_VERSION} ${PROJECT_HOMEPAGE_URL})
+                 ${TEST_RELEASE_DIR} ${PLUGIN_DLL} $<TARGET_FILE:vantrel-host> ${PROJECT_VERSION}
+                 "${PROJECT_HOMEPAGE_URL}" -- ${make_test_release})
 set_tests_properties(package.make_archive PROPERTIES FIXTURES_SETUP release_archive)
 set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED release_archive)
 
@@ -140,6 +149,10 @@ include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)
 # The label test sets the Wine prefix's DPI for programs of its own: no other
 # test may start meanwhile.
 set_tests_properties(wine.dialog_labels_test PROPERTIES RUN_SERIAL TRUE)
+# The setup program under test is the one the package test makes.
+set_property(TEST wine.setup_program_test APPEND PROPERTY
+             ENVIRONMENT "VANTREL_SETUP_PROGRAM=${TEST_RELEASE_DIR}/${RELEASE_BASE_NAME}-setup.exe")
+set_property(TEST wine.setup_program_test PROPERTY FIXTURES_REQUIRED release_archive)
 
 # The README's demo typed into a terminal: ./run demo under a pseudo-terminal, bounded in time,
 # and a Ctrl-C into it. It runs alone: ./run demo waits for the prefix's Wine processes to end,

@@ -1,27 +1,38 @@
 #!/usr/bin/env python3
-"""Checks a release archive against the build it was made from.
+"""Checks a release against the build it was made from.
 
-usage: check_release_archive.py ARCHIVE DLL HOST_EXE VERSION PROJECT_URL
+usage: check_release_archive.py RELEASE_DIR DLL HOST_EXE VERSION PROJECT_URL -- RELEASE_COMMAND...
 
-The archive must hold exactly the built DLL and host tool, byte for byte, the
-guide and the checksums; its name must carry the version the DLL's module
-description states; the guide must open in Notepad and name the version.
+The release holds the zip, the setup program and SHA256SUMS.txt. The zip must
+hold exactly the built DLL and host tool, byte for byte, the guide and the
+checksums; its name must carry the version the DLL's module description states;
+the guide must open in Notepad and name the version. The checksums cover the
+setup program too. RELEASE_COMMAND, run again on copies of the inputs dated
+otherwise and into other folders, must give the same bytes.
 """
 
 import hashlib
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
-ARCHIVE, DLL, HOST, VERSION, PROJECT_URL = sys.argv[1:6]
-del sys.argv[1:6]
+RELEASE_DIR, DLL, HOST, VERSION, PROJECT_URL = sys.argv[1:6]
+RELEASE_COMMAND = sys.argv[sys.argv.index("--") + 1:]
+del sys.argv[1:]
 
 DLL_NAME = "in_Vantrel.dll"
 HOST_NAME = "vantrel-host.exe"
 GUIDE_NAME = "guide.txt"
 SUMS_NAME = "SHA256SUMS.txt"
+ARCHIVE_NAME = "vantrel-%s.zip" % VERSION
+SETUP_NAME = "vantrel-%s-setup.exe" % VERSION
+ARCHIVE = os.path.join(RELEASE_DIR, ARCHIVE_NAME)
+SETUP = os.path.join(RELEASE_DIR, SETUP_NAME)
 
 
 def read(path):
@@ -47,9 +58,8 @@ class ReleaseArchive(unittest.TestCase):
     def test_name_carries_the_version_of_the_module_description(self):
         descriptions = re.findall(rb"Vantrel ([^\x00 ]+) \(x86\)\x00", self.files[DLL_NAME])
         self.assertEqual(descriptions, [VERSION.encode()])
-        self.assertEqual(os.path.basename(ARCHIVE), "vantrel-%s.zip" % VERSION)
 
-    def test_checksums_cover_every_other_file(self):
+    def test_checksums_cover_every_other_file_and_the_setup_program(self):
         text = self.files[SUMS_NAME].decode("ascii")
         self.assertTrue(text.endswith("\r\n"))
         sums = {}
@@ -57,9 +67,34 @@ class ReleaseArchive(unittest.TestCase):
             match = re.fullmatch(r"([0-9a-f]{64})  (\S+)", line)
             self.assertIsNotNone(match, line)
             sums[match.group(2)] = match.group(1)
-        self.assertEqual(sorted(sums), sorted([DLL_NAME, HOST_NAME, GUIDE_NAME]))
+        self.assertEqual(sorted(sums), sorted([DLL_NAME, HOST_NAME, GUIDE_NAME, SETUP_NAME]))
+        files = dict(self.files, **{SETUP_NAME: read(SETUP)})
         for name, digest in sums.items():
-            self.assertEqual(hashlib.sha256(self.files[name]).hexdigest(), digest, name)
+            self.assertEqual(hashlib.sha256(files[name]).hexdigest(), digest, name)
+        self.assertEqual(read(os.path.join(RELEASE_DIR, SUMS_NAME)), self.files[SUMS_NAME],
+                         "the checksums beside the zip differ from those in it")
+
+    def test_setup_program_is_a_windows_program_that_names_the_version(self):
+        setup = read(SETUP)
+        self.assertEqual(setup[:2], b"MZ")
+        self.assertIn("Vantrel %s setup" % VERSION, setup.decode("utf-16-le", "replace"))
+
+    def test_the_same_inputs_dated_otherwise_give_the_same_bytes(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            command = list(RELEASE_COMMAND)
+            for i, argument in enumerate(command):
+                option, _, value = argument.partition("=")
+                if option in ("--dll", "--host", "--guide"):
+                    copy = os.path.join(scratch, option[2:], os.path.basename(value))
+                    os.makedirs(os.path.dirname(copy))
+                    shutil.copyfile(value, copy)  # dated now, not as built
+                    command[i] = option + "=" + copy
+                elif option in ("--stage-dir", "--out-dir"):
+                    command[i] = option + "=" + os.path.join(scratch, option[2:])
+            subprocess.run(command, check=True, capture_output=True)
+            for name in (ARCHIVE_NAME, SETUP_NAME, SUMS_NAME):
+                again = read(os.path.join(scratch, "out-dir", name))
+                self.assertTrue(again == read(os.path.join(RELEASE_DIR, name)), name + " differs")
 
     def test_guide_opens_in_notepad_and_names_this_release(self):
         guide = self.files[GUIDE_NAME]

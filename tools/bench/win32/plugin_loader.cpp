@@ -1,8 +1,8 @@
 #include "win32/plugin_loader.h"
 
-LoadedPlugin LoadPlugin() {
+LoadedPlugin LoadPlugin(const char* path) {
   LoadedPlugin plugin;
-  plugin.module = LoadLibraryA("in_Vantrel.dll");
+  plugin.module = LoadLibraryA(path);
   if (!plugin.module) return plugin;
   using GetModule = In_Module*(HOST_CALL*)();
   auto get = reinterpret_cast<GetModule>(

@@ -1,5 +1,5 @@
-// Loads the shipped in_Vantrel.dll from beside the running program and hands
-// out its module record, as a host player would.
+// Loads the shipped in_Vantrel.dll, from beside the running program or from the
+// path given, and hands out its module record, as a host player would.
 #pragma once
 
 #include <windows.h>
@@ -12,5 +12,5 @@ struct LoadedPlugin {
 };
 
 // Empty on failure (DLL missing or export absent).
-LoadedPlugin LoadPlugin();
+LoadedPlugin LoadPlugin(const char* path = "in_Vantrel.dll");
 void UnloadPlugin(LoadedPlugin& plugin);

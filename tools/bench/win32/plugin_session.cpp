@@ -22,7 +22,7 @@ bool PluginSession::Start(const SettingsList& settings) {
     WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), file.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // flush the cache
 
-  plugin = LoadPlugin();
+  plugin = LoadPlugin(plugin_path.c_str());
   if (!plugin.record) return false;
   host = std::make_unique<RecordingHost>(host_options);
   host->Attach(*plugin.record);

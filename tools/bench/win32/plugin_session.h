@@ -55,6 +55,7 @@ class PluginSession {
   VirtualDrive drive;  // drive D, declared first so that it outlives the bench
   DeviceBench bench;
   RecordingHostOptions host_options;  // for the host that Start makes
+  std::string plugin_path = "in_Vantrel.dll";  // what Start loads: beside the program, or this path
   LoadedPlugin plugin;
   std::unique_ptr<RecordingHost> host;
 
