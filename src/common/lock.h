@@ -6,6 +6,7 @@
 #pragma once
 
 #ifndef _WIN32
+#include <condition_variable>
 #include <mutex>
 #endif
 
@@ -19,10 +20,32 @@ class TLock {
   void Leave();
 
  private:
+  friend class TCondition;
 #ifdef _WIN32
   void* state_ = nullptr;  // an SRWLOCK: one pointer, unlocked at zero
 #else
   std::mutex mutex_;
+#endif
+};
+
+// Waiting under a lock until another thread says something changed: the
+// system's condition variable in the Windows build, std::condition_variable
+// natively. Wait is called with the lock held, leaves it while it waits and
+// holds it again when it returns, also without a wake (callers look again).
+class TCondition {
+ public:
+  TCondition() = default;
+  TCondition(const TCondition&) = delete;
+  TCondition& operator=(const TCondition&) = delete;
+
+  void Wait(TLock& lock);
+  void WakeAll();
+
+ private:
+#ifdef _WIN32
+  void* state_ = nullptr;  // a CONDITION_VARIABLE: one pointer, zero at rest
+#else
+  std::condition_variable condition_;
 #endif
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "device/medium_changes.h"
+
 void TakeSense(TDriveOutcome& outcome, const uint8_t* sense, uint32_t size) {
   outcome.sense_key = size > 2 ? sense[2] & 0x0F : 0;
   outcome.asc = size > 12 ? sense[12] : 0;
@@ -15,11 +17,30 @@ void FillSense(const TDriveOutcome& outcome, uint8_t sense[kOutcomeSenseSize]) {
   sense[13] = outcome.ascq;
 }
 
+namespace {
+
+// Every request of an open drive: sent again after unit attention, and a
+// disc change it met told to every reader of the drive before the answer
+// of the new disc is used.
+template <typename Send>
+TDriveOutcome SendToDrive(const TOpenDrive& drive, Send send, uint32_t* changes_met = nullptr) {
+  return SendPastUnitAttention(send, [&](const TDriveOutcome& met) {
+    if (!IsMediumChange(met)) return;
+    RaiseMediumChangeCount(drive.name);
+    if (changes_met) ++*changes_met;
+  });
+}
+
+}  // namespace
+
 TDriveOutcome OpenDrive(const TDriveOps& ops, const TDriveAddress& address, TOpenDrive& drive) {
   drive = TOpenDrive{};
   TDriveState state = kNoDeviceHandle;
   TDriveOutcome outcome = ops.Open(address, state);
-  if (outcome.Ok()) drive = TOpenDrive{&ops, state};
+  if (!outcome.Ok()) return outcome;
+  drive.ops = &ops;
+  drive.state = state;
+  if (address.drive.size() < sizeof drive.name) std::memcpy(drive.name, address.drive.c_str(), address.drive.size());
   return outcome;
 }
 
@@ -28,24 +49,29 @@ void CloseDrive(TOpenDrive& drive) {
   drive.state = kNoDeviceHandle;
 }
 
-TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc) {
-  TDriveOutcome outcome = SendPastUnitAttention([&] { return drive.ops->ReadToc(drive.state, toc); });
+TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* changes_met) {
+  TDriveOutcome outcome = SendToDrive(drive, [&] { return drive.ops->ReadToc(drive.state, toc); }, changes_met);
   if (outcome.Ok() && !IsUsableToc(toc)) return drive.ops->unusable_toc;
   return outcome;
 }
 
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed) {
   if (!drive.ops->SetSpeed) return {};
-  return SendPastUnitAttention([&] { return drive.ops->SetSpeed(drive.state, read_speed); });
+  return SendToDrive(drive, [&] { return drive.ops->SetSpeed(drive.state, read_speed); });
 }
 
 TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]) {
-  return SendPastUnitAttention([&] { return drive.ops->Inquiry(drive.state, data); });
+  return SendToDrive(drive, [&] { return drive.ops->Inquiry(drive.state, data); });
 }
 
 TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,
                                      bool (*keep_going)(const void*), const void* context) {
   return ReadWithRetries(
-      drive.ops->retry_on, read_retries, [&] { return drive.ops->ReadSectors(drive.state, read); },
+      drive.ops->retry_on, read_retries,
+      [&] { return SendToDrive(drive, [&] { return drive.ops->ReadSectors(drive.state, read); }); },
       [&] { return !keep_going || keep_going(context); });
+}
+
+TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs) {
+  return SendToDrive(drive, [&] { return drive.ops->ReadCdText(drive.state, packs); });
 }

@@ -13,7 +13,9 @@
 //    wait for it on the calling thread. One thread uses a state at a time.
 //  - ReadSectors makes one attempt; ReadSectorsWithRetries below applies the
 //    one retry rule of read_retry.h over it. Callers go through the functions
-//    below, which also send a request again after unit attention.
+//    below, which also send a request again after unit attention and raise
+//    the drive's medium-change count when it says its disc changed
+//    (medium_changes.h).
 //  - An Abandoned outcome means the request never completed: its data buffer
 //    may still be written, so the caller must not free it, and Close keeps
 //    what the request used.
@@ -104,6 +106,7 @@ struct TDriveOps {
 struct TOpenDrive {
   const TDriveOps* ops = nullptr;
   TDriveState state = kNoDeviceHandle;
+  char name[3] = {};  // "D:": whose medium-change count its requests raise
 
   bool IsOpen() const { return ops && state != kNoDeviceHandle; }
 };
@@ -114,12 +117,16 @@ TDriveOutcome OpenDrive(const TDriveOps& ops, const TDriveAddress& address, TOpe
 void CloseDrive(TOpenDrive& drive);
 
 // READ TOC into toc; a reply that lists more than 99 tracks fails as the
-// table's unusable_toc, and toc is then not to be used.
-TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc);
+// table's unusable_toc, and toc is then not to be used. changes_met (when
+// given) counts the medium changes the read itself met, so that the caller
+// can tell them from changes other requests met meanwhile.
+TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* changes_met = nullptr);
 // SET CD SPEED where the table sets one (else Done).
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
 // The 36 bytes of standard INQUIRY data.
 TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]);
+// The disc's CD-Text packs (the table's ReadCdText).
+TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs);
 
 // The read with the one retry rule; keep_going(context) is asked between
 // attempts (null: always go on).

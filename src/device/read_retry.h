@@ -25,11 +25,21 @@ inline bool IsUnitAttention(const TDriveOutcome& outcome) {
          (outcome.result == TDriveResult::SystemError && outcome.system_error == kErrorMediaChanged);
 }
 
+// met(outcome) hears of every unit attention before the command is sent
+// again: the drive reports a disc change once, to whichever request meets it.
+template <typename Send, typename Met>
+TDriveOutcome SendPastUnitAttention(Send send, Met met) {
+  TDriveOutcome outcome = send();
+  for (unsigned resent = 0; resent < kUnitAttentionResends && IsUnitAttention(outcome); ++resent) {
+    met(outcome);
+    outcome = send();
+  }
+  return outcome;
+}
+
 template <typename Send>
 TDriveOutcome SendPastUnitAttention(Send send) {
-  TDriveOutcome outcome = send();
-  for (unsigned resent = 0; resent < kUnitAttentionResends && IsUnitAttention(outcome); ++resent) outcome = send();
-  return outcome;
+  return SendPastUnitAttention(send, [](const TDriveOutcome&) {});
 }
 
 // A request that never completed (ASPI gave up on it) or ran out its time-out
@@ -60,13 +70,14 @@ inline bool WorthAnotherAttempt(TRetryOn retry_on, const TDriveOutcome& outcome)
 // Runs attempt() until it succeeds, fails in a way not worth repeating, the
 // attempts are used up, or keep_going() says the caller no longer wants the
 // data (the reader asks between attempts so that Stop is not kept waiting).
-// The last attempt's outcome is the read's.
+// The last attempt's outcome is the read's. An attempt sends its request
+// past unit attention itself (drive_ops.h does, for every request).
 template <typename Attempt, typename KeepGoing>
 TDriveOutcome ReadWithRetries(TRetryOn retry_on, int read_retries, Attempt attempt, KeepGoing keep_going) {
   unsigned attempts = ReadAttempts(read_retries);
   TDriveOutcome outcome;
   for (unsigned tried = 1; tried <= attempts; ++tried) {
-    outcome = SendPastUnitAttention(attempt);
+    outcome = attempt();
     if (!WorthAnotherAttempt(retry_on, outcome) || !keep_going()) break;
   }
   return outcome;

@@ -12,7 +12,7 @@ bool IsUsableToc(const TDiscTOC& toc) {
   return toc.LastTrack <= kMaxTracks && toc.LastTrack >= toc.FirstTrack;
 }
 
-unsigned TocTrackCount(const TDiscTOC& toc) { return toc.LastTrack; }
+unsigned TocLastTrack(const TDiscTOC& toc) { return toc.LastTrack; }
 
 unsigned TocFirstTrack(const TDiscTOC& toc) { return FirstEntryTrack(toc); }
 

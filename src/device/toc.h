@@ -52,7 +52,7 @@ static_assert(sizeof(TDiscTOC) == 804, "TOC layout");
 // entries) or below its first track. Callers treat such a reply as a failed read.
 bool IsUsableToc(const TDiscTOC& toc);
 // The last track number: tracks are numbered up to it.
-unsigned TocTrackCount(const TDiscTOC& toc);
+unsigned TocLastTrack(const TDiscTOC& toc);
 // The number of the track whose entry comes first (1 for a first track of 0).
 unsigned TocFirstTrack(const TDiscTOC& toc);
 bool IsTrackOnDisc(const TDiscTOC& toc, uint32_t track);

@@ -98,7 +98,7 @@ bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned tr
     case TField::Artist: value = NameOr(of_track(&TDiscNames::TrackArtists), name(&TDiscNames::Artist)); break;
     case TField::Album: value = name(&TDiscNames::Album); break;
     case TField::AlbumArtist: value = name(&TDiscNames::Artist); break;
-    case TField::Track: value = DecimalText(track) + "/" + DecimalText(TocTrackCount(toc)); break;
+    case TField::Track: value = DecimalText(track) + "/" + DecimalText(TocLastTrack(toc)); break;
     case TField::Disc: value = named ? DiscPositionText(names->DiscNumber, names->DiscCount) : kNone; break;
     case TField::Year: value = name(&TDiscNames::Year); break;
     case TField::Genre: value = name(&TDiscNames::Genre); break;

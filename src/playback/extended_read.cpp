@@ -52,7 +52,7 @@ TPreparation TExtendedRead::Prepare(const TExtendedReadSetup& setup) {
   }
   track_start_ = static_cast<uint32_t>(TrackStartLBA(toc, setup.track));
   track_length_ = TrackLengthSectors(toc, setup.track);
-  is_last_track_ = setup.track == TocTrackCount(toc);
+  is_last_track_ = setup.track == TocLastTrack(toc);
   halve_near_end_ = ops.stream_errors_by_code && is_last_track_;
   buffer_size_ = std::max<uint32_t>(setup.buffer_size, 1);
   command_style_ = setup.command_style;

@@ -1,7 +1,7 @@
 // One track read for a caller that converts, rips or analyses it: its own
 // open drive and buffer, read in blocks through the one block read
 // (block_read.h) on the caller's thread, every sample as the disc holds it.
-// Nothing here touches the playback state or the current disc, so any number
+// Nothing here touches the playback state or the drive's published disc, so any number
 // of these may run beside playback and beside each other, one thread each.
 #pragma once
 

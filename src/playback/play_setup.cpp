@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "device/aligned_buffer.h"
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "playback/block_read.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
@@ -29,7 +29,7 @@ uint16_t AspiAddress(const TDriveAddress& address) {
 // is not on the disc (Play answers -1) or is a data track (-2).
 bool CheckTrack(TPlaySetup& setup) {
   TPlaybackState& s = State();
-  const TDiscTOC& toc = CurrentDisc.Toc;
+  const TDiscTOC& toc = setup.disc->Toc;
   if (!IsTrackOnDisc(toc, s.TrackNumber)) {
     ClosePlaybackDrive();
     setup.result = -1;
@@ -95,16 +95,14 @@ TPreparation PrepareInterface(TPlaySetup& setup) {
   s.Drive = drive.ops;
   s.DeviceHandle = drive.state;
 
-  // The TOC is read unless it is known to belong to this disc, and taken
-  // only whole and usable.
-  if (!IsCurrentDisc(setup.serial)) {
-    TDiscTOC toc{};
-    outcome = ReadUsableToc(drive, toc);
-    if (!outcome.Ok()) {
-      ClosePlaybackDrive();
-      return Fail(setup, TDriveStep::ReadToc, outcome);
-    }
-    PublishToc(toc, setup.serial);
+  // The TOC is read unless the drive's disc is known to be this one, and
+  // taken only whole and usable.
+  setup.disc = ProbeDrive(
+      setup.address.drive, setup.serial, [&](TDiscTOC& toc, uint32_t& changes_met) { return ReadUsableToc(drive, toc, &changes_met); }, outcome,
+      setup.read_toc_again);
+  if (!setup.disc) {
+    ClosePlaybackDrive();
+    return Fail(setup, TDriveStep::ReadToc, outcome);
   }
   if (!CheckTrack(setup)) return TPreparation::LeaveAttempts;
   // Whether the drive took the speed does not matter, only whether it answered.

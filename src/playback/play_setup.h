@@ -3,7 +3,7 @@
 // may have changed, checks the track, sets the speed and proves with a trial
 // read that the drive delivers a full buffer. Runs on the host's thread with
 // no reader alive; writes the playback state's track, drive and trial fields
-// and, after a TOC read, the current disc. A drive that stops answering is
+// and, after a TOC read, the drive's disc. A drive that stops answering is
 // marked hung and the attempts are left.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device/drive_ops.h"
+#include "disc/drive_discs.h"
 #include "playback/hung_drives.h"
 
 enum class TPreparation {
@@ -25,6 +26,8 @@ struct TPlaySetup {
   uint32_t serial = 0;        // the disc's volume serial; 0 when the system reports none
   THungDriveKey drive_key;    // the drive, its disc and its options, marked hung when it stops answering
   uint16_t buffer_mask = 0;   // the alignment the drive's read buffers need
+  bool read_toc_again = false;  // the TOC is read even for a disc known to be in the drive
+  TDiscRef disc;              // the disc the track is on, once the TOC is known
   int result = -2;            // Play's answer when the attempts are left: -1 or -2
   std::string message;        // why the attempt failed, to be shown unless errors are ignored
 };

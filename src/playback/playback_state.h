@@ -1,5 +1,4 @@
 // The module-wide record of the playing track, its device, buffer and thread.
-// The disc it is played from is the current disc (disc/current_disc.h).
 // System handles are kept as integers so that the record needs no Windows
 // header.
 #pragma once
@@ -10,7 +9,7 @@
 
 #include "device/drive_ops.h"
 #include "device/toc.h"
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "playback/hung_drives.h"
 
 constexpr uint16_t kNoTestedAddress = 0xFFFF;
@@ -40,10 +39,8 @@ struct TPlaybackState {
   // playback/win32/reader_handoff.h.
   int Position = 0;
   bool SeekRequested = false;
-  // The current disc's TOC and serial, under the names this record has always
-  // shown them by; the disc part owns and writes them.
-  TDiscTOC& TocBuffer = CurrentDisc.Toc;
-  uint32_t& TocSerial = CurrentDisc.Serial;
+  // The disc the track is played from, as the play setup found it.
+  TDiscRef Disc;
   intptr_t ReaderThreadHandle = 0;
   uint8_t* SampleBuffer = nullptr;   // the allocation; freed by Stop only
   uint8_t* AlignedBuffer = nullptr;  // where reads land, inside SampleBuffer

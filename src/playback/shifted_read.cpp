@@ -5,7 +5,7 @@
 TAudioSpan AudioSpanOf(const TDiscTOC& toc) {
   TAudioSpan span;
   if (!IsUsableToc(toc)) return span;
-  unsigned first = TocFirstTrack(toc), last = TocTrackCount(toc);
+  unsigned first = TocFirstTrack(toc), last = TocLastTrack(toc);
   unsigned first_audio = first;
   while (first_audio <= last && IsDataTrack(toc, first_audio)) ++first_audio;
   unsigned last_audio = last;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "disc_model.h"
 #include "playback/block_read.h"
 #include "playback/hung_drives.h"
@@ -30,7 +30,7 @@ class DriveTable : public ::testing::Test {
     drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
     drive_.ResetCounts();
     AttachVirtualDrive('D', &drive_);
-    CurrentDisc = TCurrentDisc{};
+    ForgetDriveDiscs();
     ResetPlaybackState();
     TPlaybackState& s = PlaybackState;
     s.BufferSize = 24;
@@ -70,9 +70,11 @@ TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBu
   EXPECT_EQ(s.TrackLength, 1201);
   EXPECT_EQ(s.Position, 300);
   EXPECT_TRUE(PlaybackDrive().IsOpen());
-  EXPECT_EQ(CurrentDisc.Serial, kSerial);
+  ASSERT_TRUE(setup.disc);
+  EXPECT_EQ(setup.disc, DiscInDrive("D:")) << "published for the drive";
+  EXPECT_EQ(setup.disc->Serial, kSerial);
   TDiscTOC expected = TocOf(*drive_.Disc());
-  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(&setup.disc->Toc, &expected, sizeof expected), 0);
   RequestCounts counts = drive_.Counts();
   EXPECT_EQ(counts.read_toc, 1u);
   EXPECT_EQ(drive_.LastReadSpeed(), 720);
@@ -162,7 +164,7 @@ TEST_F(DriveTable, PlaySetupRefusesADriveThatDoesNotOpenATocOfMoreThan99TracksAn
   drive_.InsertDisc(disc);
   EXPECT_EQ(Prepare(1, setup), TPreparation::NextAttempt);
   EXPECT_EQ(setup.message, "Win32 error: 0xd.");
-  EXPECT_EQ(CurrentDisc.Serial, 0u) << "the TOC was not taken";
+  EXPECT_FALSE(DiscInDrive("D:")) << "the TOC was not taken";
   EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
 
   PlaybackState.TrackNumber = 1;
@@ -218,23 +220,10 @@ TEST_F(DriveTable, ABlockReadRetriesThenEndsPassesOverOrStopsAsTheErrorDemands) 
   }
 }
 
-TEST_F(DriveTable, TheProbesReadTakesOnlyAWholeUsableToc) {
-  TDriveAddress address{"D:"};
-  address.single_request = true;
-  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial).Ok());
-  TDiscTOC first = TocOf(*drive_.Disc());
-  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
-  EXPECT_EQ(CurrentDisc.Serial, kSerial);
-
-  drive_.AddFault(Fault::Sense(RequestKind::ReadToc, 2, 0x3A, 0));
-  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77).Ok());
-  EXPECT_EQ(CurrentDisc.Serial, kSerial) << "a failed read keeps the disc before";
-  EXPECT_EQ(std::memcmp(&CurrentDisc.Toc, &first, sizeof first), 0);
-}
-
-// Track titles and the Info Box take the description from the current disc,
-// so it must follow every TOC that is taken, by the probe or the play setup.
-TEST_F(DriveTable, TheCurrentDiscsDescriptionFollowsItsTocAndSerial) {
+// Track titles and the Info Box take the drive's disc, so it must follow
+// every TOC that is taken, by the probe or the play setup, and never a
+// failed read.
+TEST_F(DriveTable, TheDrivesDiscIsReplacedWholeByEveryTocTakenAndByNoFailedRead) {
   auto described = [](const TDiscTOC& toc, uint32_t serial) {
     TDiscDescription disc;
     EXPECT_TRUE(DescribeDisc(toc, disc));
@@ -243,25 +232,33 @@ TEST_F(DriveTable, TheCurrentDiscsDescriptionFollowsItsTocAndSerial) {
   };
   TDriveAddress address{"D:"};
   address.single_request = true;
-  ASSERT_TRUE(ReadCurrentDisc(kVirtualDriveTable, address, kSerial).Ok());
-  TDiscDescription first = described(TocOf(*drive_.Disc()), kSerial);
-  EXPECT_EQ(CurrentDisc.Description.TrackCount, 3u);
-  EXPECT_FALSE(CurrentDisc.Description.MusicBrainzId.empty());
-  EXPECT_TRUE(CurrentDisc.Description == first);
+  auto read_alone = [&](TDiscTOC& toc, uint32_t& changes_met) {
+    return ReadTocAlone(kVirtualDriveTable, address, toc, changes_met);
+  };
+  TDriveOutcome outcome;
+  TDiscRef first = ProbeDrive("D:", kSerial, read_alone, outcome);
+  ASSERT_TRUE(first);
+  TDiscTOC first_toc = TocOf(*drive_.Disc());
+  EXPECT_EQ(std::memcmp(&first->Toc, &first_toc, sizeof first_toc), 0);
+  EXPECT_EQ(first->Serial, kSerial);
+  EXPECT_EQ(first->Description.TrackCount, 3u);
+  EXPECT_FALSE(first->Description.MusicBrainzId.empty());
+  EXPECT_TRUE(first->Description == described(first_toc, kSerial));
+  EXPECT_EQ(ProbeDrive("D:", kSerial, read_alone, outcome), first) << "the same disc is not read again";
+  EXPECT_EQ(drive_.Counts().read_toc, 1u);
 
   drive_.AddFault(Fault::Sense(RequestKind::ReadToc, 2, 0x3A, 0));
-  EXPECT_FALSE(ReadCurrentDisc(kVirtualDriveTable, address, 0x77).Ok());
-  EXPECT_TRUE(CurrentDisc.Description == first) << "a failed read keeps the disc before";
-
-  ForgetDiscSerial();
-  first.DiscSerial = 0;
-  EXPECT_TRUE(CurrentDisc.Description == first) << "a forced re-read is a disc without serial";
+  EXPECT_FALSE(ProbeDrive("D:", 0x77, read_alone, outcome));
+  EXPECT_EQ(outcome.sense_key, 2u);
+  EXPECT_EQ(DiscInDrive("D:"), first) << "a failed read keeps the disc before";
 
   drive_.InsertDisc(MakeAudioDisc({4500, 600}, kSerial + 1));
   TPlaySetup setup;
   ASSERT_EQ(Prepare(1, setup), TPreparation::Prepared) << setup.message;
-  EXPECT_EQ(CurrentDisc.Description.TrackCount, 2u);
-  EXPECT_TRUE(CurrentDisc.Description == described(TocOf(*drive_.Disc()), kSerial + 1));
+  TDiscRef second = DiscInDrive("D:");
+  EXPECT_EQ(second->Description.TrackCount, 2u);
+  EXPECT_TRUE(second->Description == described(TocOf(*drive_.Disc()), kSerial + 1));
+  EXPECT_EQ(first->Description.TrackCount, 3u) << "whoever kept the first disc still has it as it was";
 }
 
 TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAskedOnce) {
@@ -316,7 +313,7 @@ TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAsked
   EXPECT_EQ(drive_.Counts().read_toc, 2u);
   ClosePlaybackDrive();
 
-  CurrentDisc = TCurrentDisc{};
+  ForgetDriveDiscs();
   drive_.AddFault(Fault::Transport(RequestKind::ReadToc, drive_error::kSemTimeout).Repeating());
   TPlaySetup hanging;
   hanging.drive_key = key;

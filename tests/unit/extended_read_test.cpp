@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "disc_model.h"
 #include "playback/extended_handles.h"
 #include "playback/extended_read.h"
@@ -69,7 +69,7 @@ class ExtendedRead : public ::testing::Test {
     drive_.SetRaisesUnitAttention(false);
     drive_.InsertDisc(MakeAudioDisc({300, 1201, 75}, kSerial));
     AttachVirtualDrive('D', &drive_);
-    CurrentDisc = TCurrentDisc{};
+    ForgetDriveDiscs();
     ResetPlaybackState();
   }
   void TearDown() override {
@@ -132,8 +132,8 @@ TEST_F(ExtendedRead, DeliversTheTracksSectorsExactlyInAnyPiecesOfWholeFrames) {
     uint8_t byte = 0;
     EXPECT_EQ(read.Read(&byte, 1, nullptr), 0u) << "less than a frame takes nothing";
   }
-  // Playback's state and the current disc are the player's, never the read's.
-  EXPECT_EQ(CurrentDisc.Serial, 0u);
+  // Playback's state and the drive's published disc are never the read's.
+  EXPECT_FALSE(DiscInDrive("D:"));
   EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
 }
 

@@ -29,7 +29,7 @@ TEST(Toc, TracksOfADisc) {
   toc.TrackData[1].AdrControl |= kControlPreEmphasis;
   toc.TrackData[4].AdrControl |= kControlPreEmphasis;
   ASSERT_TRUE(IsUsableToc(toc));
-  EXPECT_EQ(TocTrackCount(toc), 4u);
+  EXPECT_EQ(TocLastTrack(toc), 4u);
 
   struct Case {
     uint32_t track;

@@ -51,7 +51,7 @@ class CdTextRead : public ::testing::TestWithParam<WayCase> {
     TOpenDrive open;
     TDriveOutcome opened = OpenDrive(*GetParam().ops, address, open);
     if (!opened.Ok()) return opened;
-    TDriveOutcome outcome = GetParam().ops->ReadCdText(open.state, packs);
+    TDriveOutcome outcome = ReadDriveCdText(open, packs);
     CloseDrive(open);
     return outcome;
   }

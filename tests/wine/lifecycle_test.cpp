@@ -116,7 +116,7 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   PlaybackState.TestedAddress = 0x0102;
   PlaybackState.TestedBufferSize = 24;
   PlaybackState.TestedDrive = "D:";
-  PlaybackState.TocSerial = 0x1234;
+  PlaybackState.TrackLength = 1234;
   Init();
   TCDDBInfo* info = GetCDDBInfo();
   ASSERT_NE(info, nullptr);
@@ -127,14 +127,14 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   EXPECT_EQ(PlaybackState.TestedAddress, kNoTestedAddress);
   EXPECT_EQ(PlaybackState.TestedBufferSize, 0);
   EXPECT_EQ(PlaybackState.TestedDrive, "");
-  EXPECT_EQ(PlaybackState.TocSerial, 0x1234u) << "the TOC outlives Init";
+  EXPECT_EQ(PlaybackState.TrackLength, 1234) << "the track outlives Init";
 
   PlaybackState.TestedDrive = "E:";
   PlaybackState.CurrentFileName = "E:\\Track01.cda";
   Quit();
   EXPECT_EQ(PlaybackState.TestedDrive, "");
   EXPECT_EQ(PlaybackState.CurrentFileName, "");
-  EXPECT_EQ(PlaybackState.TocSerial, 0x1234u);
+  EXPECT_EQ(PlaybackState.TrackLength, 1234);
 }
 
 // The settings as every thread sees them: copies taken under their lock.

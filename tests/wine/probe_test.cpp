@@ -10,11 +10,11 @@
 
 #include "config/read_options.h"
 #include "config/win32/settings_holder.h"
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "every_interface.h"
 #include "host/win32/disc_requests.h"
 #include "host/win32/callbacks.h"
-#include "playback/playback_state.h"
 #include "win32/device_bench.h"
 #include "win32/iat_hook.h"
 #include "win32/scratch_copy.h"
@@ -51,10 +51,17 @@ uint32_t DeviceRequests(const VirtualDrive& drive) {
   return counts.Total() - counts.volume_query;
 }
 
-bool TocBufferHolds(const DiscModel& disc) {
+// The drive's published disc has the TOC of the disc in the virtual drive.
+bool HoldsToc(char letter, const DiscModel& disc) {
+  TDiscRef published = DiscInDrive(std::string(1, letter) + ":");
   TDiscTOC expected{};
   uint32_t length = BuildTocResponse(disc, true, 0, expected);
-  return std::memcmp(&PlaybackState.TocBuffer, &expected, length) == 0;
+  return published && std::memcmp(&published->Toc, &expected, length) == 0;
+}
+
+uint32_t SerialOf(char letter) {
+  TDiscRef published = DiscInDrive(std::string(1, letter) + ":");
+  return published ? published->Serial : 0;
 }
 
 class Probe : public ::testing::Test {
@@ -72,8 +79,7 @@ class Probe : public ::testing::Test {
     g_e.InsertDisc(MakeAudioDisc({1200, 1300}, 0xD15C0002));
     SetInterface('D', kInterfaceSpti);
     SetInterface('E', kInterfaceSpti);
-    PlaybackState.TocBuffer = TDiscTOC{};
-    PlaybackState.TocSerial = 0;
+    ForgetDriveDiscs();
   }
 };
 
@@ -85,8 +91,8 @@ TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
   SetInterface('D', GetParam());
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(TocReads(g_d), 1u);
-  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
-  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+  EXPECT_EQ(SerialOf('D'), 0xD15C0001u);
+  EXPECT_TRUE(HoldsToc('D', *g_d.Disc()));
   EXPECT_EQ(g_d.Counts().set_speed, 0u) << "the probe sets no speed";
 
   // Another track of the same disc: the serial alone answers.
@@ -98,8 +104,8 @@ TEST_P(ProbeThrough, ReadsTheTocOncePerDisc) {
   g_d.InsertDisc(MakeAudioDisc({900}, 0xD15C0003));
   ASSERT_TRUE(ProbeDisc(ParseTrackName("cda://d,1")));
   EXPECT_EQ(TocReads(g_d), 2u);
-  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0003u);
-  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
+  EXPECT_EQ(SerialOf('D'), 0xD15C0003u);
+  EXPECT_TRUE(HoldsToc('D', *g_d.Disc()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllInterfaces, ProbeThrough, ::testing::ValuesIn(kEveryInterface), InterfaceName);
@@ -119,14 +125,14 @@ TEST_F(Probe, DeviceHandlesCarryTheInterfacesAccessAndAreClosed) {
   EXPECT_EQ(g_bench->OpenHandles('E'), 0u);
 }
 
-TEST_F(Probe, AnotherDriveReplacesTheToc) {
+TEST_F(Probe, EachDriveKeepsTheDiscItHolds) {
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 2))));
-  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
-  EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0001u);
+  EXPECT_TRUE(HoldsToc('D', *g_d.Disc()));
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 2))));
-  EXPECT_EQ(TocReads(g_e), 2u) << "E's serial differs from D's";
-  EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
+  EXPECT_EQ(TocReads(g_e), 1u) << "D's disc did not replace E's";
+  EXPECT_TRUE(HoldsToc('E', *g_e.Disc()));
+  EXPECT_EQ(SerialOf('E'), 0xD15C0002u);
 }
 
 TEST_F(Probe, APlaylistOfNinetyNineTracksCostsOneTocRequest) {
@@ -134,23 +140,19 @@ TEST_F(Probe, APlaylistOfNinetyNineTracksCostsOneTocRequest) {
   for (int n = 1; n <= 99; ++n) ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', n)))) << n;
   EXPECT_EQ(TocReads(g_d), 1u);
   EXPECT_EQ(DeviceRequests(g_d), 1u);
-  EXPECT_EQ(PlaybackState.TocBuffer.LastTrack, 99);
+  EXPECT_EQ(DiscInDrive("D:")->Toc.LastTrack, 99);
 }
 
 TEST_F(Probe, ADiscOfUnknownSerialIsReadEveryTime) {
-  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
   g_d.InsertDisc(MakeAudioDisc({3000}, 0));
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('D', 1))));
   EXPECT_EQ(TocReads(g_d), 2u);
-  EXPECT_EQ(PlaybackState.TocSerial, 0u) << "the buffer no longer holds E's TOC";
-  EXPECT_TRUE(TocBufferHolds(*g_d.Disc()));
-  ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
-  EXPECT_EQ(TocReads(g_e), 2u);
-  EXPECT_TRUE(TocBufferHolds(*g_e.Disc()));
+  EXPECT_EQ(SerialOf('D'), 0u);
+  EXPECT_TRUE(HoldsToc('D', *g_d.Disc()));
 }
 
-// Each failure answers false and leaves E's TOC and serial as they were.
+// Each failure answers no disc and leaves the drive's disc as it was.
 TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
   struct Case {
     const char* what;
@@ -191,12 +193,12 @@ TEST_F(Probe, FailuresLeaveThePreviousDiscsToc) {
   };
   for (const Case& c : cases) {
     SetUp();
-    ASSERT_TRUE(ProbeDisc(ParseTrackName(Track('E', 1))));
-    TDiscTOC before = PlaybackState.TocBuffer;
+    TDiscRef before = ProbeDisc(ParseTrackName(Track('D', 1)));
+    ASSERT_TRUE(before);
+    g_d.InsertDisc(MakeAudioDisc({1500}, 0xD15C0004));
     c.arrange();
     EXPECT_FALSE(ProbeDisc(ParseTrackName(Track('D', 1)))) << c.what;
-    EXPECT_EQ(PlaybackState.TocSerial, 0xD15C0002u) << c.what;
-    EXPECT_EQ(std::memcmp(&before, &PlaybackState.TocBuffer, sizeof before), 0) << c.what;
+    EXPECT_EQ(DiscInDrive("D:"), before) << c.what;
   }
 }
 

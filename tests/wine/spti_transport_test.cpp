@@ -91,7 +91,7 @@ TEST_F(Transports, Win32InterfaceReadsTheTocAndEverySectorByIoctlAndStreaming) {
   ASSERT_TRUE(CdromReadTOC(device.get(), toc));
   TDiscTOC expected = ExpectedToc();
   EXPECT_EQ(std::memcmp(&toc, &expected, sizeof toc), 0);
-  EXPECT_EQ(TocTrackCount(toc), 3u);
+  EXPECT_EQ(TocLastTrack(toc), 3u);
   EXPECT_EQ(TrackLengthSectors(toc, 3), 75u);
   ReadWholeDisc(disc_, [&](uint32_t lba, uint32_t count, uint8_t* out) {
     return CdromRawRead(device.get(), lba, count, out);

@@ -13,7 +13,7 @@ std::string NoDriveMistake() { return "no CD drive found: try --demo for the dem
 std::string NoDiscMistake(char letter) { return "no disc in " + DriveName(letter); }
 
 std::string TrackMistake(const TDiscTOC& toc, char letter, int track, bool audio_only) {
-  const unsigned last = TocTrackCount(toc);
+  const unsigned last = TocLastTrack(toc);
   if (last == 0) return NoDiscMistake(letter);
   const std::string number = std::to_string(track);
   if (track < 1 || !IsTrackOnDisc(toc, static_cast<uint32_t>(track)))
@@ -25,7 +25,7 @@ std::string TrackMistake(const TDiscTOC& toc, char letter, int track, bool audio
 }
 
 std::string ListingMistake(const TDiscTOC& toc, char letter) {
-  const unsigned last = TocTrackCount(toc);
+  const unsigned last = TocLastTrack(toc);
   if (last == 0) return NoDiscMistake(letter);
   for (unsigned track = TocFirstTrack(toc); track <= last; ++track)
     if (!IsDataTrack(toc, track)) return "";

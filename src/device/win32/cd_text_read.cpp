@@ -8,7 +8,6 @@
 
 #include "device/cd_text_request.h"
 #include "device/command_blocks.h"
-#include "device/read_retry.h"
 #include "device/win32/spti_requests.h"
 
 static_assert(sizeof(CDROM_READ_TOC_EX) == 4, "READ TOC EX layout");
@@ -18,14 +17,15 @@ namespace {
 constexpr UCHAR kCdTextSenseLength = 14;
 constexpr uint8_t kNoResources = 0xE5;  // SS_NO_RESOURCES
 
-// The packs, or the outcome of the request that failed. Each request is sent
-// again after unit attention, as every drive request is.
+// The packs, or the outcome of the request that failed. Unit attention,
+// which only the first request can meet, is the caller's (drive_ops.h sends
+// the whole read again).
 template <typename Send>
 TDriveOutcome ReadWith(Send send, std::vector<uint8_t>& packs) {
   TDriveOutcome failed;
   bool ok = ReadCdTextAnswer(
       [&](uint8_t* buffer, uint16_t allocation, uint32_t& received) {
-        failed = SendPastUnitAttention([&] { return send(buffer, allocation, received); });
+        failed = send(buffer, allocation, received);
         return failed.Ok();
       },
       packs);

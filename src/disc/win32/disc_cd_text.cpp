@@ -6,7 +6,7 @@ bool ReadDiscCdText(const TDriveOps& ops, const TDriveAddress& address, std::vec
   TOpenDrive drive;
   outcome = OpenDrive(ops, address, drive);
   if (!outcome.Ok()) return false;
-  outcome = drive.ops->ReadCdText(drive.state, packs);
+  outcome = ReadDriveCdText(drive, packs);
   CloseDrive(drive);
   return outcome.Ok();
 }

@@ -1,9 +1,10 @@
 #include "disc/win32/probe.h"
 
 #include "common/common.h"
-#include "disc/current_disc.h"
 
 namespace {
+
+constexpr uint32_t kErrorNoTable = 1;  // ERROR_INVALID_FUNCTION
 
 // Only a drive letter reaches the system; a UNC path or a device name that the
 // locator lets through is not a drive of ours.
@@ -22,11 +23,14 @@ bool FindProbeTarget(const TTrackName& track, TProbeTarget& target) {
   return true;
 }
 
-bool ProbeDisc(const TProbeTarget& target, const TDriveOps* ops, const TDriveAddress& address,
-               TDriveOutcome& outcome) {
-  outcome = TDriveOutcome{};
-  if (IsCurrentDisc(target.serial)) return true;
-  if (!ops) return false;
-  outcome = ReadCurrentDisc(*ops, address, target.serial);
-  return outcome.Ok();
+TDiscRef ProbeDisc(const TProbeTarget& target, const TDriveOps* ops, const TDriveAddress& address,
+                   TDriveOutcome& outcome) {
+  return ProbeDrive(
+      target.drive, target.serial,
+      [&](TDiscTOC& toc, uint32_t& changes_met) {
+        // A drive without a table has no TOC to give: the same as one that does not open.
+        if (!ops) return TDriveOutcome::System(kErrorNoTable);
+        return ReadTocAlone(*ops, address, toc, changes_met);
+      },
+      outcome);
 }

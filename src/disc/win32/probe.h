@@ -1,14 +1,16 @@
-// The disc probe: makes the current disc (disc/current_disc.h) that of a
-// track name's drive, reading its TOC through the drive's table only when the
-// disc may have changed (its volume serial differs from the current one).
-// The drive's settings live above this part: the caller hands in the table
-// and address, and keeps the record of hung drives. Host's thread; silent.
+// The disc probe: the disc in a track name's drive (disc/drive_discs.h), its
+// TOC read through the drive's table only when the disc may have changed
+// (its volume serial differs from the published one's, or the drive has met
+// a medium change since). The drive's settings live above this part: the
+// caller hands in the table and address, and keeps the record of hung
+// drives. Any thread; silent.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "device/drive_ops.h"
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
 
@@ -22,10 +24,10 @@ struct TProbeTarget {
 // serial is 0 when the query fails or the disc has none.
 bool FindProbeTarget(const TTrackName& track, TProbeTarget& target);
 
-// True when the current disc is now the target's. False, silently, when a
-// read was needed and `ops` is null (the drive has no table), the drive does
-// not open or the TOC read fails; the current disc is then left as it was,
-// and `outcome` says why (Done when no read was needed). A disc whose serial
-// is 0 is read every time and leaves the serial 0.
-bool ProbeDisc(const TProbeTarget& target, const TDriveOps* ops, const TDriveAddress& address,
-               TDriveOutcome& outcome);
+// The disc now in the target's drive. Null, silently, when a read was needed
+// and `ops` is null (the drive has no table), the drive does not open or the
+// TOC read fails; the drive's published disc is then left as it was, and
+// `outcome` says why (Done when no read was needed). A disc whose serial is
+// 0 is read every time.
+TDiscRef ProbeDisc(const TProbeTarget& target, const TDriveOps* ops, const TDriveAddress& address,
+                   TDriveOutcome& outcome);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "common/version.h"
@@ -13,7 +14,7 @@
 #include "config/win32/config_dialog.h"
 #include "config/win32/config_dialog_state.h"
 #include "config/win32/settings_holder.h"
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
 #include "metadata/win32/info_unit.h"
@@ -47,8 +48,11 @@ void HOST_CALL About(void* parent) {
 
 int HOST_CALL InfoBox(const char* file, void* parent) {
   try {
-    ShowInfoBox(static_cast<HWND>(parent), ParseTrackName(file ? file : ""), GetCDDBInfo(), CurrentDisc.Toc,
-                CurrentDisc.Description);
+    const TTrackName track = ParseTrackName(file ? file : "");
+    // The disc last seen in the track's drive; the box asks the drive nothing.
+    TDiscRef disc = DiscInDrive(track.drive);
+    if (!disc) disc = std::make_shared<const TDriveDisc>();
+    ShowInfoBox(static_cast<HWND>(parent), track, GetCDDBInfo(), disc->Toc, disc->Description);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }

@@ -7,22 +7,22 @@
 #include "disc/win32/probe.h"
 #include "playback/hung_drives.h"
 
-bool ProbeDisc(const TTrackName& track) {
+TDiscRef ProbeDisc(const TTrackName& track) {
   TProbeTarget target;
-  if (!FindProbeTarget(track, target)) return false;
+  if (!FindProbeTarget(track, target)) return nullptr;
   TDrive options;
   TAspiDeviceTable devices;
   const bool has_options = CopyDriveSettings(track, options, devices);
   // A hung drive answers as one without a disc, at once, even for a TOC that
   // is at hand: it is not to be played.
   THungDriveKey key{target.drive, target.serial, has_options ? options : TDrive{}};
-  if (has_options && IsDriveHung(key)) return false;
+  if (has_options && IsDriveHung(key)) return nullptr;
   TDriveRoute route;
   bool routed = has_options && FindDriveRoute(options, devices, track.drive, route);
   TDriveOutcome outcome;
-  bool current = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
+  TDiscRef disc = ProbeDisc(target, routed ? route.ops : nullptr, route.address, outcome);
   if (DriveStoppedAnswering(outcome)) MarkDriveHung(key);
-  return current;
+  return disc;
 }
 
 bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs) {

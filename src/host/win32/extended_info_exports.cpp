@@ -14,7 +14,7 @@
 
 #include "common/unicode_text.h"
 #include "common/win32/ansi_text.h"
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "host/extended_fields.h"
 #include "host_api/host_records.h"
@@ -48,21 +48,23 @@ bool FieldValue(const std::string& file, const char* field, std::string& value) 
   }
   if (!ClaimsFile(file)) return false;  // not a track name, whatever digits it holds
   const TTrackName name = ParseTrackName(file);
-  if (FindTrackOnDisc(name) != TTrackOnDisc::OnDisc) return false;
-  TCDDBInfo* info = NamesOfCurrentDisc(name);
-  const TDiscNames* names = info && HasNamesOfCurrentDisc(*info) ? &info->Names() : nullptr;
-  return ExtendedFieldValue(field, CurrentDisc.Toc, name.track, names, value);
+  TDiscRef disc;
+  if (FindTrackOnDisc(name, disc) != TTrackOnDisc::OnDisc) return false;
+  TCDDBInfo* info = NamesOfDisc(name, *disc);
+  const TDiscNames* names = info && HasNamesOfDisc(*info, *disc) ? &info->Names() : nullptr;
+  return ExtendedFieldValue(field, disc->Toc, name.track, names, value);
 }
 
 bool SetField(const std::string& file, const char* field, const std::string& value) {
   if (!field || !ClaimsFile(file)) return false;
   const TTrackName name = ParseTrackName(file);
-  if (FindTrackOnDisc(name) != TTrackOnDisc::OnDisc) return false;
+  TDiscRef drive_disc;
+  if (FindTrackOnDisc(name, drive_disc) != TTrackOnDisc::OnDisc) return false;
   const unsigned track = name.track;
-  TCDDBInfo* info = NamesOfCurrentDisc(name);
+  TCDDBInfo* info = NamesOfDisc(name, *drive_disc);
   // Edited names can only be kept in the local database.
   if (!info || !info->UseLocalCDDB()) return false;
-  const TDiscDescription& disc = CurrentDisc.Description;
+  const TDiscDescription& disc = drive_disc->Description;
   TPendingEdit* pending = nullptr;
   for (TPendingEdit& edit : g_pending)
     if (edit.track == track && edit.disc == disc) pending = &edit;

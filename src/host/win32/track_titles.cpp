@@ -10,7 +10,7 @@
 #include "common/win32/ansi_text.h"
 #include "config/win32/settings_holder.h"
 #include "device/toc.h"
-#include "disc/current_disc.h"
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "host/title_template.h"
 #include "host/win32/callbacks.h"
@@ -29,7 +29,7 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A disc not described yet is described and looked up. Serial and TOC are
 // compared alike: discs without a volume serial differ only in their TOC.
-void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const TTrackName& name) {
+void DescribeAndLookUp(TCDDBInfo& info, const TDriveDisc& current, const TTrackName& name) {
   const TDiscTOC& toc = current.Toc;
   if (!IsUsableToc(toc)) {
     info.Clear();
@@ -39,7 +39,7 @@ void DescribeAndLookUp(TCDDBInfo& info, const TCurrentDisc& current, const TTrac
   if (info.Describes(disc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
   // CD-Text numbers its tracks as the disc does, from the first track's number.
-  unsigned first_track = TocFirstTrack(toc), last_track = TocTrackCount(toc);
+  unsigned first_track = TocFirstTrack(toc), last_track = TocLastTrack(toc);
   info.Describe(disc, [name, first_track, last_track] {
     std::vector<uint8_t> packs;
     if (!ReadDiscCdText(name, packs)) return TDiscNames();
@@ -64,7 +64,8 @@ TDiscNames AnsiNamesForTrack(const TCDDBInfo& info, unsigned track) {
 std::string TitleAndLength(const char* file, int& length_ms) {
   const TTrackName name = ParseTrackName((file && *file) ? std::string(file) : PlaybackState.CurrentFileName);
   const uint32_t track = name.track;
-  switch (FindTrackOnDisc(name)) {
+  TDiscRef disc;
+  switch (FindTrackOnDisc(name, disc)) {
     case TTrackOnDisc::NotATrack:
     case TTrackOnDisc::NotOnDisc:
       return "File not found";
@@ -73,12 +74,12 @@ std::string TitleAndLength(const char* file, int& length_ms) {
     case TTrackOnDisc::OnDisc:
       break;
   }
-  const TDiscTOC& toc = CurrentDisc.Toc;
+  const TDiscTOC& toc = disc->Toc;
   std::string title = IsDataTrack(toc, track) ? "CD Data Track" : "CD Track " + std::to_string(track);
   length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
 
-  TCDDBInfo* info = NamesOfCurrentDisc(name);
-  if (!info || !HasNamesOfCurrentDisc(*info)) return title;
+  TCDDBInfo* info = NamesOfDisc(name, *disc);
+  if (!info || !HasNamesOfDisc(*info, *disc)) return title;
   TConfigurationValues settings;
   TAspiDeviceTable devices;
   if (!CopySettings(settings, devices)) settings.TitleFormat = kDefaultTitleFormat;
@@ -87,21 +88,23 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
 }  // namespace
 
-TTrackOnDisc FindTrackOnDisc(const TTrackName& name) {
+TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
+  disc = nullptr;
   if (name.track == 0) return TTrackOnDisc::NotATrack;
-  if (!ProbeDisc(name)) return TTrackOnDisc::NoDisc;
-  return IsTrackOnDisc(CurrentDisc.Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
+  disc = ProbeDisc(name);
+  if (!disc) return TTrackOnDisc::NoDisc;
+  return IsTrackOnDisc(disc->Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
 }
 
-bool HasNamesOfCurrentDisc(const TCDDBInfo& info) {
+bool HasNamesOfDisc(const TCDDBInfo& info, const TDriveDisc& disc) {
   // With every source off the object may still hold a disc looked up on request.
-  return info.Names().Valid && info.Describes(CurrentDisc.Description);
+  return info.Names().Valid && info.Describes(disc.Description);
 }
 
-TCDDBInfo* NamesOfCurrentDisc(const TTrackName& name) {
+TCDDBInfo* NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {
   TCDDBInfo* info = GetCDDBInfo();
   if (!info) return nullptr;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, CurrentDisc, name);
+  if (info->IsEnabled()) DescribeAndLookUp(*info, disc, name);
   info->AdoptLookupResult();  // names a lookup thread has found since the last call
   return info;
 }

@@ -3,6 +3,7 @@
 // Host's thread; neither waits on the network, a lookup or a hung drive.
 #pragma once
 
+#include "disc/drive_discs.h"
 #include "disc/locator.h"
 
 class TCDDBInfo;
@@ -14,15 +15,16 @@ enum class TTrackOnDisc {
   OnDisc,
 };
 
-// Probes the track's drive: the TOC is read only for a disc not seen before,
-// and CurrentDisc holds it afterwards.
-TTrackOnDisc FindTrackOnDisc(const TTrackName& name);
+// Probes the track's drive: the TOC is read only for a disc not seen before.
+// disc is the disc in the drive (null when there is none), which the caller
+// keeps for the rest of its answer.
+TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc);
 // Once FindTrackOnDisc found the track: the disc-information object with the
-// names known for the current disc. A disc not described yet is described
-// and looked up (cdplayer.ini and the disc's CD-Text at once, the network on
-// the lookup thread), and what a lookup has found since is taken in. Null
-// before Init and after Quit.
-TCDDBInfo* NamesOfCurrentDisc(const TTrackName& name);
-// Whether the object's names are the current disc's: valid, and of the disc
-// it describes now (it may still hold one looked up on request).
-bool HasNamesOfCurrentDisc(const TCDDBInfo& info);
+// names known for disc. A disc not described yet is described and looked up
+// (cdplayer.ini and the disc's CD-Text at once, the network on the lookup
+// thread), and what a lookup has found since is taken in. Null before Init
+// and after Quit.
+TCDDBInfo* NamesOfDisc(const TTrackName& name, const TDriveDisc& disc);
+// Whether the object's names are the disc's: valid, and of the disc it
+// describes now (it may still hold one looked up on request).
+bool HasNamesOfDisc(const TCDDBInfo& info, const TDriveDisc& disc);

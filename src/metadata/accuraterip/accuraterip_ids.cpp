@@ -11,7 +11,7 @@ bool AccurateRipIdsOf(const TDiscTOC& toc, TAccurateRipIds& ids) {
   TDiscDescription disc;
   if (!DescribeDisc(toc, disc)) return false;
   unsigned first = TocFirstTrack(toc);
-  unsigned last = TocTrackCount(toc);
+  unsigned last = TocLastTrack(toc);
   unsigned audio_tracks = 0;
   for (unsigned track = first; track <= last; ++track) {
     if (IsDataTrack(toc, track)) continue;

@@ -20,7 +20,7 @@ class TCDDBInfo;
 
 // Runs the box modally, owned by `parent`, for `track`;
 // returns when it has closed. The box describes the track from `toc` as it is
-// now (the disc `disc` describes, the current disc's description) and never
+// now (the disc `disc` describes, the description of the disc in the drive) and never
 // reads the disc; it shows and stores names for that disc only. `info` may be null: the box then
 // only shows. Does nothing while an Info Box is already open.
 void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TDiscTOC& toc,

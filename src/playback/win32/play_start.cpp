@@ -11,7 +11,6 @@
 #include "device/aligned_buffer.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
-#include "disc/current_disc.h"
 #include "disc/locator.h"
 #include "disc/win32/volume_serial.h"
 #include "playback/hung_drives.h"
@@ -100,7 +99,7 @@ int PlayTrack(In_Module& host, const TTrackName& track) {
     if (attempt > 1) {
       if (!s.IgnoreReadErrors) break;
       s.ActiveInterface = NextInterface(s.ActiveInterface);
-      ForgetDiscSerial();  // read the TOC again through the new interface
+      setup.read_toc_again = true;  // through the new interface
     }
     setup.drive_ops = DriveOfInterface(s.ActiveInterface);
     setup.address.aspi_device_known = false;
@@ -112,7 +111,8 @@ int PlayTrack(In_Module& host, const TTrackName& track) {
     if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(host, setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
-    s.DeEmphasis = settings.DeEmphasis && HasPreEmphasis(CurrentDisc.Toc, s.TrackNumber);
+    s.Disc = setup.disc;
+    s.DeEmphasis = settings.DeEmphasis && HasPreEmphasis(s.Disc->Toc, s.TrackNumber);
     if (!StartPlayback(host, settings.Priority, setup.buffer_mask)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "device/toc.h"
-#include "disc/current_disc.h"
 #include "playback/deemphasis.h"
 #include "playback/playback_rules.h"
 #include "playback/playback_state.h"
@@ -74,8 +73,7 @@ TReaderJob* MakeJob(In_Module& host) {
   job->buffer_bytes = job->buffer_size * kSectorBytes;
   job->read_retries = s.ReadRetries;
   job->ignore_read_errors = s.IgnoreReadErrors;
-  // Taken once: the disc probe may rewrite the TOC while the track plays.
-  job->is_last_track = s.TrackNumber == TocTrackCount(CurrentDisc.Toc);
+  job->is_last_track = s.TrackNumber == TocLastTrack(s.Disc->Toc);
   job->track_start = static_cast<uint32_t>(s.TrackStart);
   job->track_length = static_cast<uint32_t>(s.TrackLength);
   job->deemphasis = s.DeEmphasis;
