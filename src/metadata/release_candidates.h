@@ -14,6 +14,7 @@ struct TReleaseCandidate {
   // year, and the disc's place among its media as DiscNumber of DiscCount.
   TDiscNames Names;
   std::string Country;  // "JP", or empty when the source gives none
+  std::string ReleaseId;  // the MusicBrainz release id, which finds its cover; empty from other sources
 };
 
 // Best first: the one a lookup names the disc from.

@@ -284,6 +284,8 @@ TEST(MusicBrainzCandidates, SearchByTocRanksMediaByTrackLengths) {
   ASSERT_EQ(candidates.size(), 2u);
   EXPECT_EQ(CandidateLabel(candidates[0]), "サマーれげぇ!レインボー - 7人祭, 2001, JP, medium 1 of 1");
   EXPECT_EQ(candidates[1].Names.Album, "Summer Reggae! Rainbow");
+  EXPECT_EQ(candidates[0].ReleaseId, "0385f276-5f4f-4c81-a7a4-6bd7b8d85a7e") << "its cover is found by it";
+  EXPECT_EQ(candidates[1].ReleaseId, "b3b7e934-445b-4c68-a097-730c6a6d47e6");
   // The same list without a TOC in the request is read as a disc answer: no medium holds the id.
   EXPECT_TRUE(CandidatesFromMusicBrainzAnswer(list, {"AAAAAAAAAAAAAAAAAAAAAAAAAAA-", "", 1, 3}, candidates));
   EXPECT_TRUE(candidates.empty());
@@ -345,6 +347,7 @@ TEST(MusicBrainzCandidates, DiscAnswerListsEveryReleaseHoldingTheDisc) {
                                               {"i6hucXpnMSIhNF13L6M8Y2odGP4-", "1 1 5000 150", 1, 1}, candidates));
   ASSERT_EQ(candidates.size(), 1u);
   EXPECT_EQ(CandidateLabel(candidates[0]), "Title - Artist");
+  EXPECT_EQ(candidates[0].ReleaseId, "") << "a stub is no release and has no cover";
   // The service's TOC search without recordings (the server's own test) lists no tracks: nothing to name.
   ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(
       Response("toc_fuzzy__aa11.sPglQ1x0cybDcDi0OsZw9Q-__inc-tags-genres__server-test.json"),

@@ -8,6 +8,7 @@
 
 #include "common/common.h"
 #include "common/unicode_text.h"
+#include "metadata/cover_art/cover_record.h"
 
 namespace {
 
@@ -123,6 +124,9 @@ TReleaseCandidate CandidateOf(const Json& release, const Json& medium, const std
                               unsigned first_track) {
   TReleaseCandidate candidate;
   candidate.Country = CleanName(StringMember(release, "country")).substr(0, 8);
+  // Kept only in its one form, so that it may name a file and a request path.
+  const std::string release_id = StringMember(release, "id");
+  if (IsReleaseId(release_id)) candidate.ReleaseId = release_id;
   TDiscNames& names = candidate.Names;
   names.Artist = CleanName(JoinedCredit(release));
   names.Album = CleanName(StringMember(release, "title"));
