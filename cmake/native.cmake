@@ -86,6 +86,9 @@ add_subdirectory(tests/cddb_server)
 # The MusicBrainz disc id against libdiscid, and the MusicBrainz stand-in.
 add_subdirectory(tests/musicbrainz_server)
 
+# The Cover Art Archive stand-in.
+add_subdirectory(tests/cover_art_server)
+
 # Each part includes only what the table in docs/architecture.md lets it; the
 # self-test breaks every rule of that table once and expects the check to see it.
 add_test(NAME layout.include_direction COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-direction
