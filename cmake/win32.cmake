@@ -73,6 +73,7 @@ vantrel_warnings(bench_win32)
 file(GLOB TEST_SUPPORT_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
 add_library(test_support_win32 STATIC ${TEST_SUPPORT_WIN32_SOURCES})
 target_link_libraries(test_support_win32 PUBLIC test_support_portable bench_win32)
+target_compile_definitions(test_support_win32 PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 vantrel_warnings(test_support_win32)
 
 add_subdirectory(tools/bench/aspi)

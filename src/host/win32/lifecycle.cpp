@@ -13,6 +13,7 @@
 #include "config/win32/settings_holder.h"
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
+#include "host/win32/album_art_service.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/extended_info_exports.h"
 #include "metadata/win32/cddb_info.h"
@@ -54,9 +55,13 @@ void HOST_CALL Init() {
     InstallSettings(std::move(settings));
   }
   ResetPlaybackState();
+  // Outside the lock: it asks the host's window, which may answer from its own thread.
+  RegisterAlbumArtService(ModuleRecord().hMainWindow);
 }
 
 void HOST_CALL Quit() {
+  // First: the host must not reach the provider once what it serves from goes.
+  DeregisterAlbumArtService();
   ForgetExtendedInfoEdits();
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host_api/album_art_api.h"
+
 namespace {
 
 // The host's callbacks have no user pointer: they find the current host here.
@@ -18,10 +20,10 @@ constexpr char kGuardByte = '\x5A';
 
 const char kWindowClass[] = "VantrelRecordingHost";
 
-HWND CreateMainWindow() {
+HWND CreateMainWindow(WNDPROC procedure) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA window_class{};
-  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.lpfnWndProc = procedure;
   window_class.hInstance = instance;
   window_class.lpszClassName = kWindowClass;
   RegisterClassA(&window_class);  // fails harmlessly when already registered
@@ -233,11 +235,40 @@ Out_Module g_output_record = HostCallbacks::MakeOutputRecord();
 
 Out_Module& RecordingHost::Output() { return g_output_record; }
 
+// The requests a plug-in sends the main window; they arrive on the host's thread.
+LRESULT CALLBACK RecordingHost::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  constexpr long kNoServiceManager = 1;
+  if (message == WM_USER && (lparam == kHostGetApiService || lparam == kHostFileTagMayHaveUpdatedW)) {
+    std::lock_guard<std::mutex> current(g_current_lock);
+    if (!g_current || g_current->window_ != window) return 0;
+    RecordingHost& host = *g_current;
+    if (lparam == kHostFileTagMayHaveUpdatedW) {
+      std::lock_guard<std::mutex> guard(host.lock_);
+      host.tag_updates_.push_back(wparam ? reinterpret_cast<const wchar_t*>(wparam) : L"");
+      return 0;
+    }
+    switch (host.options_.services) {
+      case ServiceMode::Full:
+        return reinterpret_cast<LRESULT>(host.services_.ServiceManager());
+      case ServiceMode::AnswersOne:
+        return kNoServiceManager;
+      default:
+        return 0;
+    }
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+std::vector<std::wstring> RecordingHost::TagUpdates() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return tag_updates_;
+}
+
 RecordingHost::RecordingHost(const RecordingHostOptions& options)
     : options_(options),
       host_thread_(GetCurrentThreadId()),
       sound_(options.clock, options.speed, options.buffer_bytes) {
-  if (!options_.no_main_window) window_ = CreateMainWindow();
+  if (!options_.no_main_window) window_ = CreateMainWindow(WindowProc);
   output_initialised_ = !options_.output_init_after_plugin;
   std::lock_guard<std::mutex> current(g_current_lock);
   g_current = this;

@@ -29,6 +29,14 @@
 
 #include "host_api/host_records.h"
 #include "simulated_output.h"
+#include "win32/host_services.h"
+
+// What the main window answers when a plug-in asks for the service manager.
+enum class ServiceMode {
+  Full,        // the host's service manager (host_services.h)
+  AnswersOne,  // 1, as a host without one answers
+  None,        // 0, as a window that knows no such request
+};
 
 enum class DspMode {
   None,         // dsp_isactive returns 0
@@ -49,6 +57,7 @@ struct RecordingHostOptions {
                                          // Write returns 1 and drops the data when full
   bool null_name_while_playing = false;  // PlayingTrackInfo passes a NULL name
   bool output_init_after_plugin = false; // StartPlugin runs the output's Init last
+  ServiceMode services = ServiceMode::Full;
 };
 
 struct HostCall {
@@ -98,6 +107,11 @@ class RecordingHost {
   // The output module record the plug-in gets (one record shared by all hosts).
   Out_Module& Output();
   HWND MainWindow() const { return window_; }
+  // The service manager and memory manager plug-ins reach through the main window.
+  HostServices& Services() { return services_; }
+  // The names the plug-in said may have new tags or art (sent, on any thread),
+  // in order; the host's thread must pump for them to arrive.
+  std::vector<std::wstring> TagUpdates() const;
   DWORD HostThreadId() const { return host_thread_; }
   void SetPcmSink(PcmSink* sink);
   void AdvanceClock(uint32_t milliseconds);  // OutputClock::Manual only
@@ -120,6 +134,7 @@ class RecordingHost {
 
  private:
   friend struct HostCallbacks;
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   // The ...Locked members expect lock_ to be held by the caller.
   void RecordLocked(const char* name, std::initializer_list<intptr_t> args);
   void RequireOutputInitLocked(const char* name);
@@ -142,4 +157,6 @@ class RecordingHost {
   std::vector<PostedMessage> messages_;
   std::vector<std::string> violations_;
   uint64_t rejected_bytes_ = 0;
+  HostServices services_;
+  std::vector<std::wstring> tag_updates_;
 };
