@@ -1,13 +1,10 @@
-// One MusicBrainz disc-id lookup, run on the lookup thread. WinHTTP is used
-// in its asynchronous form, so that every wait is a short slice that looks at
-// the cancellation and the time-outs; a request that is cancelled or times
-// out is closed here, with its callback removed first, so that no WinHTTP
-// callback reaches this module after the function returns (WinHTTP itself
-// stays loaded for a receive it cannot interrupt). The host's thread never
-// calls this.
+// One MusicBrainz disc-id lookup, run on the lookup thread, over the
+// module's one kind of web request (metadata/win32/web_request.h: short
+// waits that see the cancellation, nothing of WinHTTP left calling in once
+// it returns). The host's thread never calls this.
 //
-// Across all lookups of the module at most one request a second goes out;
-// a 503 (rate limited) answer is retried once, at least a second later.
+// Across all requests of the module at most one a second goes out; a 503
+// (rate limited) answer is retried once, at least a second later.
 // Failures are silent: the caller only learns that no names came.
 #pragma once
 
