@@ -129,6 +129,8 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.UseCDText = FlagOf(read("UseCDText", "1"), 1);
   values.UseMusicBrainz = FlagOf(read("UseMusicBrainz", "0"), 0);
   values.MusicBrainzAddress = read("MusicBrainzAddress", kDefaultMusicBrainzAddress);
+  values.UseCoverArt = FlagOf(read("UseCoverArt", "1"), 1);
+  values.CoverArtAddress = read("CoverArtAddress", kDefaultCoverArtAddress);
   values.DeEmphasis = FlagOf(read("DeEmphasis", "1"), 1);
   values.UseAccurateRip = FlagOf(read("UseAccurateRip", "0"), 0);
   values.AccurateRipAddress = read("AccurateRipAddress", kDefaultAccurateRipAddress);
@@ -167,6 +169,8 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("UseCDText", FlagText(values.UseCDText));
   write("UseMusicBrainz", FlagText(values.UseMusicBrainz));
   write("MusicBrainzAddress", values.MusicBrainzAddress.c_str());
+  write("UseCoverArt", FlagText(values.UseCoverArt));
+  write("CoverArtAddress", values.CoverArtAddress.c_str());
   write("DeEmphasis", FlagText(values.DeEmphasis));
   write("UseAccurateRip", FlagText(values.UseAccurateRip));
   write("AccurateRipAddress", values.AccurateRipAddress.c_str());
@@ -182,10 +186,11 @@ bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) 
   if (a.DriveCount != b.DriveCount || a.Priority != b.Priority || a.UseCDDB != b.UseCDDB ||
       a.UseLocalCDDB != b.UseLocalCDDB || a.UseProxy != b.UseProxy || a.Protocol != b.Protocol ||
       a.UseCDText != b.UseCDText || a.UseMusicBrainz != b.UseMusicBrainz || a.DeEmphasis != b.DeEmphasis ||
-      a.UseAccurateRip != b.UseAccurateRip)
+      a.UseAccurateRip != b.UseAccurateRip || a.UseCoverArt != b.UseCoverArt)
     return true;
   if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat ||
-      a.MusicBrainzAddress != b.MusicBrainzAddress || a.AccurateRipAddress != b.AccurateRipAddress)
+      a.MusicBrainzAddress != b.MusicBrainzAddress || a.AccurateRipAddress != b.AccurateRipAddress ||
+      a.CoverArtAddress != b.CoverArtAddress)
     return true;
   for (unsigned i = 0; i < UsedDrives(a); ++i) {
     if (a.Drives[i].Root != b.Drives[i].Root) return true;

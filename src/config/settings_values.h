@@ -20,6 +20,7 @@ constexpr const char* kSettingsSection = "Vantrel Input Plugin";
 constexpr const char* kDefaultCDDBAddress = "gnudb.gnudb.org";
 constexpr const char* kDefaultTitleFormat = "%1 - %2";
 constexpr const char* kDefaultMusicBrainzAddress = "https://musicbrainz.org";
+constexpr const char* kDefaultCoverArtAddress = "https://coverartarchive.org";
 // Record paths are appended under /accuraterip/.
 constexpr const char* kDefaultAccurateRipAddress = "http://www.accuraterip.com";
 
@@ -63,6 +64,9 @@ struct TConfigurationValues {
   bool UseCDText = true;  // names from the disc's CD-Text: one request per disc, no network
   bool UseMusicBrainz = false;
   std::string MusicBrainzAddress;
+  // The front cover of the release MusicBrainz named the disc from.
+  bool UseCoverArt = true;
+  std::string CoverArtAddress;
   bool DeEmphasis = true;  // play pre-emphasised tracks through the de-emphasis filter
   bool UseAccurateRip = false;  // verify rips through the extended read against AccurateRip
   std::string AccurateRipAddress;

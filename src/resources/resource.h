@@ -44,6 +44,8 @@
 #define IDC_MUSICBRAINZ_ADDRESS 1071
 #define IDC_CDDB_SENDS 1072         // what the CDDB server is sent
 #define IDC_MUSICBRAINZ_SENDS 1073  // what MusicBrainz is sent
+#define IDC_USE_COVER_ART 1078
+#define IDC_COVER_ART_SENDS 1079    // what the Cover Art Archive is sent
 
 // About box.
 #define IDC_ABOUT_TITLE 1049

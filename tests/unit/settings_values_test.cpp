@@ -99,6 +99,8 @@ TEST(SettingsValues, EmptySectionGivesDefaults) {
   EXPECT_TRUE(values.UseCDText);
   EXPECT_FALSE(values.UseMusicBrainz);
   EXPECT_EQ(values.MusicBrainzAddress, "https://musicbrainz.org");
+  EXPECT_TRUE(values.UseCoverArt);
+  EXPECT_EQ(values.CoverArtAddress, "https://coverartarchive.org");
   EXPECT_TRUE(values.DeEmphasis);
   EXPECT_FALSE(values.UseAccurateRip);
   EXPECT_EQ(values.AccurateRipAddress, "http://www.accuraterip.com");
@@ -138,6 +140,9 @@ TEST(SettingsValues, GlobalKeyConversions) {
       {"UseCDText", "abc", [](auto& v) { return v.UseCDText; }},
       {"UseMusicBrainz", "257", [](auto& v) { return v.UseMusicBrainz; }},
       {"MusicBrainzAddress", "http://127.0.0.1:8123", [](auto& v) { return v.MusicBrainzAddress == "http://127.0.0.1:8123"; }},
+      {"UseCoverArt", "0", [](auto& v) { return !v.UseCoverArt; }},
+      {"UseCoverArt", "abc", [](auto& v) { return v.UseCoverArt; }},
+      {"CoverArtAddress", "http://127.0.0.1:8125", [](auto& v) { return v.CoverArtAddress == "http://127.0.0.1:8125"; }},
       {"DeEmphasis", "0", [](auto& v) { return !v.DeEmphasis; }},
       {"DeEmphasis", "abc", [](auto& v) { return v.DeEmphasis; }},
   };
@@ -232,19 +237,20 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   values.Drives[1].ReadOffset = -6;  // written signed
   SaveValues(stored, values, section.Writer());
 
-  ASSERT_EQ(section.log.size(), 16u + 14u + 16u);
+  ASSERT_EQ(section.log.size(), 16u + 16u + 16u);
   EXPECT_EQ(section.log[0], "InterfaceOfD:\\ deleted");
   EXPECT_EQ(section.log[7], "ReadOffsetOfD:\\ deleted");
   EXPECT_EQ(section.log[15], "ReadOffsetOfE:\\ deleted");
   const char* globals[] = {"Priority=2", "UseCDDB=0", "UseLocalCDDB=0", "UseProxy=0",
                            "Protocol=0", "CDDBAddress=gnudb.gnudb.org", "ProxyAddress=", "TitleFormat=%2",
                            "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org",
+                           "UseCoverArt=1", "CoverArtAddress=https://coverartarchive.org",
                            "DeEmphasis=1", "UseAccurateRip=0", "AccurateRipAddress=http://www.accuraterip.com"};
-  for (unsigned i = 0; i < 14; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
+  for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
   const char* drive_e[] = {"InterfaceOfE:\\=1", "DeviceNumberOfE:\\=0", "BufferSizeOfE:\\=24",
                            "CommandStyleOfE:\\=0", "SpeedOfE:\\=360", "ReadRetriesOfE:\\=9",
                            "IgnoreReadErrorsOfE:\\=0", "ReadOffsetOfE:\\=-6"};
-  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[38 + i], drive_e[i]);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[40 + i], drive_e[i]);
 
   // Keys of a drive not on the machine stay where they were; the machine's
   // drive keys stand at the end, grouped by drive in drive order.
@@ -252,8 +258,8 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   std::vector<std::string> expected = {"TitleFormat", "SpeedOfZ:\\", "Priority", "Other",
                                        "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                        "CDDBAddress", "ProxyAddress", "UseCDText", "UseMusicBrainz",
-                                       "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip",
-                                       "AccurateRipAddress"};
+                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis",
+                                       "UseAccurateRip", "AccurateRipAddress"};
   for (const char* drive : {"D:\\", "E:\\"})
     for (const char* prefix : {"InterfaceOf", "DeviceNumberOf", "BufferSizeOf", "CommandStyleOf",
                                "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf", "ReadOffsetOf"})
@@ -274,6 +280,8 @@ TEST(SettingsValues, SavedValuesReadBackIdentically) {
   values.MusicBrainzAddress = "http://127.0.0.1:8123";
   values.DeEmphasis = false;
   values.Drives[0] = {"D:\\", 2, 128, 1, 1, 65535, 100, true, -1164};
+  values.UseCoverArt = false;
+  values.CoverArtAddress = "http://127.0.0.1:8125";
   values.UseAccurateRip = true;
   values.AccurateRipAddress = "http://127.0.0.1:8124";
   values.Drives[1].BufferSize = 1;
@@ -324,6 +332,7 @@ TEST(SettingsValues, DifferencesThatCount) {
       [](auto& v) { v.Drives[1].ReadRetries = 1; }, [](auto& v) { v.Drives[1].IgnoreReadErrors = true; },
       [](auto& v) { v.Drives[1].ReadOffset = -1; }, [](auto& v) { v.UseAccurateRip = true; },
       [](auto& v) { v.AccurateRipAddress = "x"; },
+      [](auto& v) { v.UseCoverArt = false; },    [](auto& v) { v.CoverArtAddress = "x"; },
   };
   TConfigurationValues base = TwoDrives(1);
   base.CDDBAddress = kDefaultCDDBAddress;

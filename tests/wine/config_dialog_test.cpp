@@ -213,6 +213,9 @@ TEST_F(ConfigDialog, EachNetworkSourceSaysWhatItSendsWhere) {
     EXPECT_NE(cddb.find(sent), std::string::npos) << sent << " in " << cddb;
   EXPECT_NE(musicbrainz.find("id and TOC"), std::string::npos) << musicbrainz;
   EXPECT_EQ(musicbrainz.find("user name"), std::string::npos) << musicbrainz;
+  const std::string covers = ControlText(cddb_, IDC_COVER_ART_SENDS);
+  EXPECT_NE(covers.find("release id"), std::string::npos) << covers;
+  EXPECT_NE(covers.find("nothing about you"), std::string::npos) << covers;
 
   // Each line is seen whole: inside the page and the tab, clear of the other controls.
   std::vector<HWND> children;
@@ -220,7 +223,7 @@ TEST_F(ConfigDialog, EachNetworkSourceSaysWhatItSendsWhere) {
   RECT page{}, tabs{};
   GetWindowRect(cddb_, &page);
   GetWindowRect(GetDlgItem(config, IDC_CONFIG_TABS), &tabs);
-  for (int id : {IDC_CDDB_SENDS, IDC_MUSICBRAINZ_SENDS}) {
+  for (int id : {IDC_CDDB_SENDS, IDC_MUSICBRAINZ_SENDS, IDC_COVER_ART_SENDS}) {
     HWND line = GetDlgItem(cddb_, id);
     ASSERT_TRUE(IsWindowVisible(line)) << id;
     RECT box{}, inside{};
@@ -249,7 +252,8 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
                       {"CDDBAddress", "cddb.example.org"},
                       {"ProxyAddress", "proxy.example.org:3128"},
                       {"TitleFormat", "%3: %2"},
-                      {"UseMusicBrainz", "1"}});
+                      {"UseMusicBrainz", "1"},
+                      {"UseCoverArt", "0"}});
   ASSERT_NE(config, nullptr);
   SelectTab(config, IDC_CONFIG_TABS, 1);
   EXPECT_TRUE(IsWindowVisible(cddb_));
@@ -265,6 +269,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(ControlText(cddb_, IDC_TITLE_FORMAT), "%3: %2");
   EXPECT_TRUE(IsChecked(cddb_, IDC_USE_MUSICBRAINZ));
   EXPECT_EQ(ControlText(cddb_, IDC_MUSICBRAINZ_ADDRESS), "https://musicbrainz.org");
+  EXPECT_FALSE(IsChecked(cddb_, IDC_USE_COVER_ART));
   EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_http_proxy").empty());
 
   // MusicBrainz goes through the proxy too, so native CDDB alone does not
@@ -283,6 +288,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   // their settings are still stored.
   SelectTab(config, IDC_CONFIG_TABS, 1);
   Click(cddb_, IDC_USE_MUSICBRAINZ);
+  Click(cddb_, IDC_USE_COVER_ART);
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_MUSICBRAINZ_ADDRESS));
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_USE_PROXY));
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
@@ -298,6 +304,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(Setting("UseCDText"), "1");  // on by default
   EXPECT_EQ(Setting("UseMusicBrainz"), "0");
   EXPECT_EQ(Setting("MusicBrainzAddress"), "http://127.0.0.1:8123");
+  EXPECT_EQ(Setting("UseCoverArt"), "1");
 }
 
 TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {

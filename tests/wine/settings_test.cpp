@@ -215,7 +215,8 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
                                        "CDDBAddress", "ProxyAddress",    "UseCDText",  "UseMusicBrainz",
-                                       "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"};
+                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis", "UseAccurateRip",
+                                       "AccurateRipAddress"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
   EXPECT_EQ(ini_.Keys(kSection), expected) << ini_.Read();
@@ -240,7 +241,8 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                       "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText", "UseMusicBrainz",
-                                      "MusicBrainzAddress", "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"}));
+                                      "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis", "UseAccurateRip",
+                                       "AccurateRipAddress"}));
 }
 
 TEST_F(Settings, WhatASaveWroteLoadsBackIdentically) {

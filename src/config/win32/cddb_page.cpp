@@ -28,6 +28,7 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
   SetDlgItemTextA(page, IDC_TITLE_FORMAT, values.TitleFormat.c_str());
   Check(page, IDC_USE_MUSICBRAINZ, values.UseMusicBrainz);
   SetDlgItemTextA(page, IDC_MUSICBRAINZ_ADDRESS, values.MusicBrainzAddress.c_str());
+  Check(page, IDC_USE_COVER_ART, values.UseCoverArt);
 }
 
 bool IsSwitch(int id) {
@@ -74,6 +75,7 @@ void StoreCDDBPage(TConfigurationValues& values) {
   values.TitleFormat = GetCDDBPageText(IDC_TITLE_FORMAT);
   values.UseMusicBrainz = Checked(CDDBPage, IDC_USE_MUSICBRAINZ);
   values.MusicBrainzAddress = GetCDDBPageText(IDC_MUSICBRAINZ_ADDRESS);
+  values.UseCoverArt = Checked(CDDBPage, IDC_USE_COVER_ART);
 }
 
 INT_PTR CALLBACK CDDBPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {

@@ -68,12 +68,14 @@ void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_inf
   cddb_info->SetUseLocalCDDB(values.UseLocalCDDB);
   cddb_info->SetUseCDText(values.UseCDText);
   cddb_info->SetUseMusicBrainz(values.UseMusicBrainz);
+  cddb_info->SetUseCoverArt(values.UseCoverArt);
   TLookupServers servers;
   servers.Protocol = values.Protocol;
   servers.CDDBAddress = values.CDDBAddress;
   servers.UseProxy = values.UseProxy;
   servers.ProxyAddress = values.ProxyAddress;
   servers.MusicBrainzAddress = values.MusicBrainzAddress;
+  servers.CoverArtAddress = values.CoverArtAddress;
   cddb_info->SetServers(servers);
 }
 

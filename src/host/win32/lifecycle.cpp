@@ -44,11 +44,14 @@ void NotifyTitleUpdate(TCDDBInfo*) {
   if (host) PostMessageA(host, WM_USER, 0, kHostRequestUpdateTitle);
 }
 
+void NotifyCoverUpdate(const TDiscDescription& disc) { NotifyCoverArrived(ModuleRecord().hMainWindow, disc); }
+
 void HOST_CALL Init() {
   // A second Init keeps the objects of the first.
   if (!g_cddb_info) {
     g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
     g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
+    g_cddb_info->SetOnCoverArrived(NotifyCoverUpdate);
     // Made before any other thread can reach it: the ASPI scan may wait.
     auto settings = std::make_unique<TCFG>(g_cddb_info.get());
     settings->Load(HostSettingsFile());

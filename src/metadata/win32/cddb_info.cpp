@@ -35,6 +35,8 @@ void RunLookup(TLookupJob& job) {
     job.Delivered = true;
     job.Gate->Deliver(job.Generation, nullptr, nullptr);  // lets the host release the thread
   }
+  // After the names, which must not wait for it.
+  FetchDiscCover(job);
 }
 
 DWORD WINAPI LookupThread(void* argument) {
@@ -164,7 +166,8 @@ void TCDDBInfo::LookupWith(const std::vector<TNetworkSource>& network_sources) {
   thread_ = StartLookupThread(network_sources);
 }
 
-void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_sources) {
+void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_sources,
+                                   const std::string& cover_release) {
   auto* job = new TLookupJob;
   job->Gate = gate_;
   job->Generation = gate_->Generation();
@@ -174,6 +177,10 @@ void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_so
   job->UseProxy = servers_.UseProxy;
   job->ProxyAddress = servers_.ProxyAddress;
   job->MusicBrainzAddress = servers_.MusicBrainzAddress;
+  job->UseCoverArt = use_cover_art_;
+  job->CoverArtAddress = servers_.CoverArtAddress;
+  job->CoverRelease = cover_release;
+  job->OnCoverArrived = on_cover_arrived_;
   job->ClientName = client_name_;
   job->ClientVersion = client_version_;
   job->Disc = disc_;
@@ -246,6 +253,9 @@ bool TCDDBInfo::ChooseCandidate(const TDiscDescription& disc, size_t index) {
   chosen_candidate_ = index;
   bool stored = WriteLocalRecord(disc_, names_);
   if (on_lookup_done_) on_lookup_done_(this);
+  // The chosen release's cover replaces the other's, on a thread of its own.
+  if (use_cover_art_ && !candidates_[index].ReleaseId.empty())
+    thread_ = StartLookupThread({}, candidates_[index].ReleaseId);
   return stored;
 }
 

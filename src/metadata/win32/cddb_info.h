@@ -34,6 +34,8 @@
 
 class TCDDBInfo;
 using TLookupDoneHandler = void (*)(TCDDBInfo* sender);
+// A cover was stored for the disc a lookup ran for (on the lookup thread).
+using TCoverArrivedHandler = void (*)(const TDiscDescription& disc);
 // Reads the names the disc carries (its CD-Text) from the drive; asked only
 // when cdplayer.ini has no record, so a disc named there costs no request.
 using TDiscNamesReader = std::function<TDiscNames()>;
@@ -55,6 +57,7 @@ struct TLookupServers {
   bool UseProxy = false;
   std::string ProxyAddress;
   std::string MusicBrainzAddress;  // "http(s)://host[:port][/path]"
+  std::string CoverArtAddress;     // the same form
 };
 
 class TCDDBInfo {
@@ -73,8 +76,12 @@ class TCDDBInfo {
   // independent of the other two.
   void SetUseCDText(bool value);
   void SetUseMusicBrainz(bool value);
+  // The front cover of the release MusicBrainz named the disc from (or the
+  // user chose), fetched after the names; not a source of names.
+  void SetUseCoverArt(bool value) { use_cover_art_ = value; }
   void SetServers(const TLookupServers& servers);
   void SetOnLookupDone(TLookupDoneHandler handler);
+  void SetOnCoverArrived(TCoverArrivedHandler handler) { on_cover_arrived_ = handler; }
   bool IsEnabled() const;
 
   // Cancels the lookup and forgets the disc; the settings and the client
@@ -144,6 +151,7 @@ class TCDDBInfo {
   bool UseLocalCDDB() const { return use_local_cddb_; }
   bool UseCDText() const { return use_cd_text_; }
   bool UseMusicBrainz() const { return use_musicbrainz_; }
+  bool UseCoverArt() const { return use_cover_art_; }
   const TLookupServers& Servers() const { return servers_; }
   const std::string& ClientName() const { return client_name_; }
   const std::string& ClientVersion() const { return client_version_; }
@@ -161,7 +169,7 @@ class TCDDBInfo {
   void TakeNames(TDiscNames names, TReleaseCandidates candidates);
   // Starts the lookup thread with copies of everything it needs; a null
   // handle when it cannot be started.
-  void* StartLookupThread(const std::vector<TNetworkSource>& network_sources);
+  void* StartLookupThread(const std::vector<TNetworkSource>& network_sources, const std::string& cover_release = "");
   // Names found by a synchronous source: kept, and stored like a server's.
   void AdoptNames(const TDiscNames& names);
   void SaveToLocalDB() const;
@@ -170,10 +178,12 @@ class TCDDBInfo {
   bool use_local_cddb_ = false;
   bool use_cd_text_ = false;
   bool use_musicbrainz_ = false;
+  bool use_cover_art_ = false;
   TLookupServers servers_;
   std::string client_name_;
   std::string client_version_;
   TLookupDoneHandler on_lookup_done_ = nullptr;
+  TCoverArrivedHandler on_cover_arrived_ = nullptr;
 
   TDiscDescription disc_;
   TDiscNames names_on_disc_;

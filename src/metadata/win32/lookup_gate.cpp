@@ -54,6 +54,13 @@ bool TLookupGate::AttachSocket(uint32_t generation, uintptr_t socket) {
   return true;
 }
 
+bool TLookupGate::WhileCurrent(uint32_t generation, const std::function<void()>& action) {
+  TLockHold hold(lock_);
+  if (generation != generation_) return false;
+  action();
+  return true;
+}
+
 uintptr_t TLookupGate::DetachSocket(uint32_t generation) {
   TLockHold hold(lock_);
   if (generation != generation_) return kNoSocket;

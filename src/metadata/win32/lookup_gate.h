@@ -51,6 +51,9 @@ class TLookupGate {
   // the socket stays the caller's to close. The real lookup never does this
   // (see cddb_connection.h); the test bench's blocking fake lookup does.
   bool AttachSocket(uint32_t generation, uintptr_t socket);
+  // Runs action under the lock when the lookup is still current (true), so
+  // that what it stores cannot land after a Cancel has returned.
+  bool WhileCurrent(uint32_t generation, const std::function<void()>& action);
   // Takes the socket back for closing; kNoSocket when Cancel closed it.
   uintptr_t DetachSocket(uint32_t generation);
   // Ends a lookup. If it is still current: keeps names (when given) for the

@@ -33,6 +33,12 @@ struct TLookupJob {
   TDiscDescription Disc;
   uint32_t DiscID = 0;
   TLookupDoneHandler OnLookupDone = nullptr;
+  // The cover, after the names: the front cover of CoverRelease, the release
+  // the names came from (set by the source that found them) or the one the user chose.
+  bool UseCoverArt = false;
+  std::string CoverArtAddress;
+  std::string CoverRelease;
+  TCoverArrivedHandler OnCoverArrived = nullptr;
   TCDDBInfo* Sender = nullptr;  // handed to OnLookupDone only, never dereferenced here
   HMODULE Module = nullptr;     // the thread's reference on the module's code
 
@@ -69,3 +75,8 @@ void DeliverLookupResult(TLookupJob& job);
 TSourceOutcome CDDBServerLookup(TLookupJob& job);
 // MusicBrainz, by the disc's MusicBrainz id (musicbrainz/win32/musicbrainz_source.cpp).
 TSourceOutcome MusicBrainzSource(TLookupJob& job);
+// The disc's cover from the Cover Art Archive (cover_art/win32/cover_source.cpp),
+// once the names are delivered: the front cover of job.CoverRelease, from the
+// folder when it is there, else fetched; stored unless the lookup was
+// cancelled or the user chose the disc's cover, then OnCoverArrived.
+void FetchDiscCover(TLookupJob& job);

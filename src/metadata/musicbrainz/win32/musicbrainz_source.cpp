@@ -26,6 +26,7 @@ TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
   job.Names = candidates.front().Names;
   job.Names.Valid = true;
+  job.CoverRelease = candidates.front().ReleaseId;
   job.Candidates = std::move(candidates);
   job.Found = true;
   return TSourceOutcome::Found;
