@@ -6,11 +6,15 @@
 // only reads the module record; no lookup; a CDDB lookup, and a MusicBrainz lookup,
 // still waiting on a server that never answers when the host unloads, so
 // that the lookup thread drops the last reference and the module goes on that
-// thread; each with the bench's ASPI manager and without one.
+// thread; and a cover fetch, the disc named by MusicBrainz and its front cover
+// still on its way from a Cover Art Archive that answers slowly (at most 100
+// cycles: each waits out the one-a-second pacing twice); each with the
+// bench's ASPI manager and without one.
 // Run: scripts/wine-run build/win32/bin/unload_bench.exe [--cycles N] [--smoke]
 // (--smoke: a few cycles, only to prove that the benchmark still runs.)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +24,9 @@
 
 #include "bench_figures.h"
 #include "disc_model.h"
+#include "shared_data.h"
 #include "win32/cddb_test_server.h"
+#include "win32/cover_art_test_server.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
@@ -37,6 +43,7 @@ constexpr int kSmokeCycles = 2;
 // Time for the leftovers of the cycles just run that are not the module's to
 // go (sockets the system closes once the server has let go) before a count.
 constexpr DWORD kSettleMs = 500;
+constexpr int kCoverFetchCycles = 100;
 
 // A lookup source the unload meets in flight: its settings, whether the
 // server has seen the n-th lookup of the mode, and what lets the server's
@@ -46,6 +53,8 @@ struct Lookup {
   SettingsList settings;
   std::function<bool(int)> reached;  // empty: no lookup
   std::function<void()> release;     // empty: nothing to let go
+  DiscModel disc = MakeAudioDisc({1500, 1875}, 0xC7C10001);
+  int max_cycles = 0;                 // 0: as many as the other modes
 };
 
 int StatsNumber(const std::string& stats, const std::string& name) {
@@ -89,7 +98,7 @@ bool LoadOnlyCycle(ModeFigures& figures) {
 // lookups counts the lookups the server has seen in this mode.
 bool SessionCycle(const Lookup& lookup, bool aspi, int& lookups, ModeFigures& figures) {
   PluginSession session;
-  session.drive.InsertDisc(MakeAudioDisc({1500, 1875}, 0xC7C10001));
+  session.drive.InsertDisc(lookup.disc);
   AspiSetup setup;
   setup.library = aspi ? AspiLibrary::StandIn : AspiLibrary::Missing;
   session.bench.SetAspi(setup);
@@ -152,11 +161,14 @@ int main(int argc, char** argv) {
 
   CddbTestServer cddb;
   MusicBrainzTestServer musicbrainz;
-  if (!cddb.Start("--fault hang") || !musicbrainz.Start("--fault hang")) {
+  MusicBrainzTestServer naming;  // names the disc the cover fetch is for
+  CoverArtTestServer covers;
+  if (!cddb.Start("--fault hang") || !musicbrainz.Start("--fault hang") || !naming.Start() ||
+      !covers.Start("--fault slow")) {
     std::printf("a server stand-in did not start\n");
     return 1;
   }
-  const std::vector<Lookup> lookups = {
+  std::vector<Lookup> lookups = {
       {"none", {{"UseCDDB", "0"}, {"UseLocalCDDB", "0"}}, nullptr, nullptr},
       {"CDDB",
        {{"UseCDDB", "1"}, {"UseLocalCDDB", "0"}, {"Protocol", "0"},
@@ -174,6 +186,19 @@ int main(int argc, char** argv) {
        // this the receives of earlier cycles pile up as threads and sockets.
        [&] { musicbrainz.Control("release"); }},
   };
+  // The stand-in names discs from the shared answers only.
+  if (!SharedDataDir().empty()) {
+    Lookup fetch{"cover fetch",
+                 {{"UseCDDB", "0"}, {"UseLocalCDDB", "0"}, {"UseMusicBrainz", "1"},
+                  {"MusicBrainzAddress", naming.Address()}, {"CoverArtAddress", covers.Address()}},
+                 [&](int n) { return WaitUntil([&] { return StatsNumber(covers.Control("stats"), "requests") >= n; }); },
+                 [&] { covers.Control("release"); }};
+    fetch.disc = MakeDiscFromOffsets({150, 20000, 40000}, 60000, 0xC7C10002).value_or(DiscModel{});
+    fetch.max_cycles = kCoverFetchCycles;
+    lookups.push_back(fetch);
+  } else {
+    std::printf("(no cover fetch mode: the shared data is absent, so MusicBrainz names no disc)\n");
+  }
 
   std::printf("what each cycle of load -> Init -> GetFileInfo -> Quit -> FreeLibrary leaves behind\n");
   std::printf("(%d cycles per mode after %d to warm up; lookup: in flight at the unload)\n", cycles,
@@ -185,12 +210,17 @@ int main(int argc, char** argv) {
     for (bool aspi : {false, true}) {
       cddb.Control("clear");
       musicbrainz.Control("clear");
+      covers.Control("clear");
       int seen = 0;
       auto cycle = [&](ModeFigures& figures) { return SessionCycle(lookup, aspi, seen, figures); };
-      PrintMode(lookup.name, aspi ? "stand-in" : "missing", RunMode(cycle, warm_up, cycles));
+      const int mode_cycles = lookup.max_cycles ? std::min(cycles, lookup.max_cycles) : cycles;
+      const int mode_warm_up = lookup.max_cycles ? std::min(warm_up, 5) : warm_up;
+      PrintMode(lookup.name, aspi ? "stand-in" : "missing", RunMode(cycle, mode_warm_up, mode_cycles));
     }
   }
   cddb.Stop();
   musicbrainz.Stop();
+  naming.Stop();
+  covers.Stop();
   return 0;
 }
