@@ -74,10 +74,12 @@ class ReleaseArchive(unittest.TestCase):
         self.assertEqual(read(os.path.join(RELEASE_DIR, SUMS_NAME)), self.files[SUMS_NAME],
                          "the checksums beside the zip differ from those in it")
 
-    def test_setup_program_is_a_windows_program_that_names_the_version(self):
+    def test_setup_program_names_the_version_and_starts_without_administrator_rights(self):
         setup = read(SETUP)
         self.assertEqual(setup[:2], b"MZ")
         self.assertIn("Vantrel %s setup" % VERSION, setup.decode("utf-16-le", "replace"))
+        # It asks for the rights itself, only when the player's folder needs them.
+        self.assertIn(b'<requestedExecutionLevel level="asInvoker"', setup)
 
     def test_the_same_inputs_dated_otherwise_give_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as scratch:

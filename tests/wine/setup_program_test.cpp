@@ -16,6 +16,7 @@
 #include "disc_model.h"
 #include "host_api/host_records.h"
 #include "sector_stream_check.h"
+#include "win32/build_screenshot.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -55,6 +56,25 @@ void WriteWhole(const std::string& path, const std::string& text) {
   ASSERT_NE(file, nullptr) << path;
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
+}
+
+// Removes a folder with everything in it.
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = folder + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveFolder(path);
+      else
+        DeleteFileA(path.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
 }
 
 // The names in a folder, "." and ".." left out.
@@ -158,30 +178,93 @@ HWND WaitForWindowOf(DWORD process_id, HWND skip) {
   return nullptr;
 }
 
-// Runs the setup program as a user does, on the folder given: presses Next on the
-// folder page and returns the text of the message box that answers, then ends it.
-std::string MessageOnNext(const std::string& folder) {
-  std::string line = Quoted(SetupProgramPath()) + " /D=" + folder;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return "(not started)";
-  std::string text = "(no message)";
-  HWND setup = WaitForWindowOf(process.dwProcessId, nullptr);
-  if (setup) {
-    PostMessageA(setup, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Next
-    if (HWND box = WaitForWindowOf(process.dwProcessId, setup)) {
-      char message[1024] = {};
-      GetDlgItemTextA(box, 0xFFFF, message, sizeof message);  // a message box's text
-      text = message;
-    }
-  }
-  TerminateProcess(process.hProcess, 0);
-  WaitForSingleObject(process.hProcess, kWaitMs);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+// Another process's control text (WM_GETTEXT crosses processes; GetWindowText would not ask it).
+std::string TextOf(HWND window) {
+  char text[1024] = {};
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   return text;
+}
+
+struct ChildSearch {
+  std::string text_start;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<ChildSearch*>(data);
+  if (IsWindowVisible(child) && TextOf(child).rfind(search->text_start, 0) == 0) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The visible control, on any page, whose text starts so; nullptr after a while.
+HWND WaitForControl(HWND top, const std::string& text_start) {
+  for (int waited = 0; waited < 20000; waited += 50) {
+    ChildSearch search{text_start, nullptr};
+    EnumChildWindows(top, MatchChild, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// A setup program or uninstaller run as a user runs it: its windows, its buttons.
+class Interactive {
+ public:
+  explicit Interactive(const std::string& command_line) {
+    std::string line = command_line;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+      window_ = WaitForWindowOf(process_.dwProcessId, nullptr);
+  }
+  ~Interactive() {
+    if (!process_.hProcess) return;
+    TerminateProcess(process_.hProcess, 1);  // a no-op once it has ended
+    WaitForSingleObject(process_.hProcess, kWaitMs);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Interactive(const Interactive&) = delete;
+  Interactive& operator=(const Interactive&) = delete;
+
+  HWND Window() const { return window_; }
+  // Next, Install, Uninstall, Finish or Close: the button in the default place.
+  void PressNext() { PostMessageA(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+  // The text of the message box that the program shows now.
+  std::string MessageText() {
+    HWND box = WaitForWindowOf(process_.dwProcessId, window_);
+    if (!box) return "(no message)";
+    char message[1024] = {};
+    GetDlgItemTextA(box, 0xFFFF, message, sizeof message);  // a message box's text
+    return message;
+  }
+  // Presses the default button until the program ends (it stays disabled while
+  // files are copied); ended false after kWaitMs.
+  Finished FinishByNext() {
+    Finished result;
+    for (DWORD waited = 0; waited < kWaitMs && !result.ended; waited += 200) {
+      PressNext();
+      if (WaitForSingleObject(process_.hProcess, 200) == WAIT_OBJECT_0) result.ended = true;
+    }
+    if (result.ended) GetExitCodeProcess(process_.hProcess, &result.exit_code);
+    return result;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+// Runs the setup program as a user does, on the folder given: presses Next on the
+// folder page and returns the text of the message box that answers.
+std::string MessageOnNext(const std::string& folder) {
+  Interactive setup(Quoted(SetupProgramPath()) + " /D=" + folder);
+  if (!setup.Window()) return "(no window)";
+  setup.PressNext();
+  return setup.MessageText();
 }
 
 class SetupProgram : public ::testing::Test {
@@ -212,11 +295,12 @@ class SetupProgram : public ::testing::Test {
   // removes (which it then may delete), told the folder with _?=.
   Finished Uninstall(const std::string& player, const std::string& arguments = "/S",
                      const char* environment = nullptr) {
+    return RunProgram(UninstallCommand(player, arguments), environment);
+  }
+  std::string UninstallCommand(const std::string& player, const std::string& arguments) {
     std::string copy = ProgramDirectory() + "uninstaller-copy.exe";
-    if (!CopyFileA((player + "\\Plugins\\Vantrel-uninstall.exe").c_str(), copy.c_str(), FALSE)) return {};
-    Finished finished = RunProgram(Quoted(copy) + " " + arguments + " _?=" + player + "\\Plugins", environment);
-    DeleteFileA(copy.c_str());
-    return finished;
+    CopyFileA((player + "\\Plugins\\Vantrel-uninstall.exe").c_str(), copy.c_str(), FALSE);
+    return Quoted(copy) + " " + arguments + " _?=" + player + "\\Plugins";
   }
 
   std::string built_dll_;
@@ -255,6 +339,49 @@ TEST_F(SetupProgram, FindsThePlayerByItsKeyInstallsTheBuiltDllThereAndThePlayerP
   ASSERT_TRUE(session.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
   EXPECT_TRUE(HoldsSectors(session.host->Pcm(), 300, 200));
   session.host->Stop();
+}
+
+// The same as a user sees it: the folder page offers the player's folder, Install
+// and Finish; the uninstaller's page says what stays, its check box off.
+TEST_F(SetupProgram, AUserInstallsIntoTheFolderOfferedAndUninstallsKeepingTheirFiles) {
+  // Where a player usually is, so that the pictures show what users see.
+  std::string player = "C:\\Program Files\\ZovorUruvid";
+  RemoveFolder(player);
+  CreateDirectoryA(player.c_str(), nullptr);
+  CreateDirectoryA((player + "\\Plugins").c_str(), nullptr);
+  SetValue(HKEY_CURRENT_USER, kPlayerKey, nullptr, player);
+  {
+    Interactive setup(Quoted(SetupProgramPath()));
+    ASSERT_NE(setup.Window(), nullptr);
+    EXPECT_NE(WaitForControl(setup.Window(), "Setup found ZovorUruvid in the folder below."), nullptr);
+    EXPECT_NE(WaitForControl(setup.Window(), player), nullptr) << "the folder offered";
+    SaveBuildScreenshot(setup.Window(), "setup_folder");
+    setup.PressNext();  // Install
+    ASSERT_NE(WaitForControl(setup.Window(), "Completing"), nullptr);
+    Finished installed = setup.FinishByNext();
+    ASSERT_TRUE(installed.ended);
+    EXPECT_EQ(installed.exit_code, 0u);
+  }
+  EXPECT_TRUE(ReadWhole(player + "\\Plugins\\in_Vantrel.dll") == built_dll_);
+
+  const std::string settings = "[Vantrel Input Plugin]\r\nUseCDDB=1\r\n";
+  WriteWhole(player + "\\ZovorUruvid.ini", settings);
+  Interactive uninstaller(UninstallCommand(player, ""));
+  ASSERT_NE(uninstaller.Window(), nullptr);
+  HWND says = WaitForControl(uninstaller.Window(), "This removes in_Vantrel.dll, Vantrel-guide.txt and this uninstaller");
+  ASSERT_NE(says, nullptr);
+  EXPECT_NE(TextOf(says).find("Your own files stay as they are: ZovorUruvid.ini in " + player), std::string::npos);
+  HWND box = WaitForControl(uninstaller.Window(), "Also remove Vantrel's section of ZovorUruvid.ini");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SaveBuildScreenshot(uninstaller.Window(), "uninstall");
+  Finished removed = uninstaller.FinishByNext();  // Uninstall, then Close
+  ASSERT_TRUE(removed.ended);
+  EXPECT_EQ(removed.exit_code, 0u);
+  EXPECT_TRUE(FolderContents(player + "\\Plugins\\").empty());
+  EXPECT_EQ(ReadWhole(player + "\\ZovorUruvid.ini"), settings);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOwnUninstallKey));
+  RemoveFolder(player);
 }
 
 // Where a silent install without /D= goes: the first registered folder, in the
@@ -424,6 +551,7 @@ TEST_F(SetupProgram, TheUninstallerRefusesWhileThePlayerHoldsTheDll) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepScreenshotsInBuildTree();
   int code;
   if (!RunFromScratchCopy(code)) return code;
   ::testing::InitGoogleTest(&argc, argv);
