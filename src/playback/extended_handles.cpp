@@ -93,9 +93,3 @@ void CloseAllExtendedReads() {
     }
   }
 }
-
-size_t LiveExtendedReads() {
-  TLockHold guard(g_lock);
-  return static_cast<size_t>(
-      std::count_if(g_entries.begin(), g_entries.end(), [](const TEntry& entry) { return !entry.closed; }));
-}

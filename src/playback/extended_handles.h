@@ -9,7 +9,6 @@
 // leaves the release of the read to the borrower's return.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -38,5 +37,3 @@ class TBorrowedRead {
 void CloseExtendedRead(intptr_t handle);
 // Quit: every handle closed.
 void CloseAllExtendedReads();
-// Handles open now.
-size_t LiveExtendedReads();

@@ -294,7 +294,6 @@ TEST(ExtendedHandles, OnlyLiveHandlesReachTheirReadAndACloseDuringACallWaitsForI
   ASSERT_NE(first, 0);
   ASSERT_NE(second, 0);
   EXPECT_NE(first, second);
-  EXPECT_EQ(LiveExtendedReads(), 2u);
   for (intptr_t never_given : {intptr_t{0}, intptr_t{-1}, second + 1, reinterpret_cast<intptr_t>(&first)})
     EXPECT_EQ(TBorrowedRead(never_given).get(), nullptr) << never_given;
 
@@ -303,17 +302,16 @@ TEST(ExtendedHandles, OnlyLiveHandlesReachTheirReadAndACloseDuringACallWaitsForI
     ASSERT_NE(in_use.get(), nullptr);
     EXPECT_EQ(TBorrowedRead(first).get(), nullptr) << "one thread at a time";
     CloseExtendedRead(first);  // from another thread, as Quit would
-    EXPECT_EQ(LiveExtendedReads(), 1u);
     EXPECT_EQ(TBorrowedRead(first).get(), nullptr) << "closed for everyone else at once";
+    EXPECT_NE(TBorrowedRead(second).get(), nullptr) << "the other handle stays";
     EXPECT_NE(in_use.get(), nullptr) << "the borrower keeps it to the end of its call";
   }
   CloseExtendedRead(first);  // a second close touches nothing
-  EXPECT_EQ(LiveExtendedReads(), 1u);
+  EXPECT_NE(TBorrowedRead(second).get(), nullptr);
 
   intptr_t third = AdoptExtendedRead(std::make_unique<TExtendedRead>());
   EXPECT_NE(third, first) << "a closed handle is not given out again";
   CloseAllExtendedReads();
-  EXPECT_EQ(LiveExtendedReads(), 0u);
   EXPECT_EQ(TBorrowedRead(second).get(), nullptr);
   EXPECT_EQ(TBorrowedRead(third).get(), nullptr);
 }
@@ -361,7 +359,6 @@ TEST_F(ExtendedRead, ACloseFromAnotherThreadLeavesTheReadInProgressWholeUntilItR
   EXPECT_EQ(got, pcm.size());
   EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
   EXPECT_EQ(g_drive_closes, 1) << "released as the call returned";
-  EXPECT_EQ(LiveExtendedReads(), 0u);
 }
 
 }  // namespace
