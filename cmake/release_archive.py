@@ -3,11 +3,13 @@
 and SHA256SUMS.txt.
 
 usage: release_archive.py --name N --version V --url U --dll D --host H --guide G
+                          --license L --changes C --strip STRIP
                           --nsis-script S --source-dir SRC --stage-dir T --out-dir O
 
-The zip holds the built DLL and host tool as they are, the user's guide and
-SHA256SUMS.txt; the setup program (made by makensis from the script S) installs
-the DLL and the guide. SHA256SUMS.txt gives the checksum of each of those files
+The zip holds the built DLL and host tool without their debugging symbols
+(STRIP takes them out of the staged copies; the build's own keep them), the
+user's guide, the licence, the changes and SHA256SUMS.txt; the setup program
+(made by makensis from the script S) installs the DLL and the guide. SHA256SUMS.txt gives the checksum of each of those files
 and of the setup program; a copy of it goes beside the two.
 
 The same commit gives the same bytes: every file is dated with the commit's time
@@ -25,6 +27,8 @@ import time
 import zipfile
 
 GUIDE_NAME = "guide.txt"
+LICENSE_NAME = "LICENSE.txt"
+CHANGES_NAME = "CHANGES.txt"
 SUMS_NAME = "SHA256SUMS.txt"
 
 
@@ -95,23 +99,27 @@ def put_in_place(made, final):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("name", "version", "url", "dll", "host", "guide", "nsis-script", "source-dir",
-                   "stage-dir", "out-dir"):
+    for option in ("name", "version", "url", "dll", "host", "guide", "license", "changes", "strip",
+                   "nsis-script", "source-dir", "stage-dir", "out-dir"):
         parser.add_argument("--" + option, required=option != "url", default="")
     args = parser.parse_args()
 
     when = release_time(args.source_dir)
-    dll, host, guide = stage([(args.dll, os.path.basename(args.dll)), (args.host, os.path.basename(args.host)),
-                              (args.guide, GUIDE_NAME)], args.stage_dir, when)
+    dll, host, guide, license_text, changes = stage(
+        [(args.dll, os.path.basename(args.dll)), (args.host, os.path.basename(args.host)), (args.guide, GUIDE_NAME),
+         (args.license, LICENSE_NAME), (args.changes, CHANGES_NAME)], args.stage_dir, when)
+    for program in (dll, host):
+        subprocess.run([args.strip, "--strip-all", program], check=True)
+        os.utime(program, (when, when))
     base = "%s-%s" % (args.name.lower(), args.version)
     setup = os.path.join(args.stage_dir, base + "-setup.exe")
     make_setup(args, args.stage_dir, setup)
     sums = os.path.join(args.stage_dir, SUMS_NAME)
     with open(sums, "w", newline="") as f:
-        f.write(sums_text([dll, host, guide, setup]))
+        f.write(sums_text([dll, host, guide, license_text, changes, setup]))
     os.utime(sums, (when, when))
     archive = os.path.join(args.stage_dir, base + ".zip")
-    write_zip(archive, [dll, host, guide, sums], when)
+    write_zip(archive, [dll, host, guide, license_text, changes, sums], when)
 
     os.makedirs(args.out_dir, exist_ok=True)
     for made in (setup, archive, sums):

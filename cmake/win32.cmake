@@ -91,14 +91,21 @@ vantrel_warnings(vantrel-host)
 # checksums. The guide takes the name, version and address of project() and the
 # line ends Notepad shows. The test command makes a release of its own in the
 # build tree, checks what it holds and installs it under Wine.
+# The licence and the changes get those line ends too; the programs go in
+# without their debugging symbols, which the build's own copies keep.
 set(RELEASE_GUIDE ${CMAKE_BINARY_DIR}/release/guide.txt)
 configure_file(${CMAKE_SOURCE_DIR}/docs/guide.txt.in ${RELEASE_GUIDE} @ONLY NEWLINE_STYLE CRLF)
+set(RELEASE_LICENSE ${CMAKE_BINARY_DIR}/release/LICENSE.txt)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${RELEASE_LICENSE} @ONLY NEWLINE_STYLE CRLF)
+set(RELEASE_CHANGES ${CMAKE_BINARY_DIR}/release/CHANGES.txt)
+configure_file(${CMAKE_SOURCE_DIR}/CHANGES ${RELEASE_CHANGES} @ONLY NEWLINE_STYLE CRLF)
 set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where ./run package writes the release")
 string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}" RELEASE_BASE_NAME)
 function(release_command out out_dir stage_dir)
   set(${out} python3 ${CMAKE_SOURCE_DIR}/cmake/release_archive.py
       --name=${PROJECT_NAME} --version=${PROJECT_VERSION} --url=${PROJECT_HOMEPAGE_URL}
       --dll=${PLUGIN_DLL} --host=$<TARGET_FILE:vantrel-host> --guide=${RELEASE_GUIDE}
+      --license=${RELEASE_LICENSE} --changes=${RELEASE_CHANGES} --strip=${CMAKE_STRIP}
       --nsis-script=${CMAKE_SOURCE_DIR}/installer/setup.nsi --source-dir=${CMAKE_SOURCE_DIR}
       --stage-dir=${stage_dir} --out-dir=${out_dir} PARENT_SCOPE)
 endfunction()
@@ -112,7 +119,7 @@ add_test(NAME package.make_archive COMMAND ${make_test_release})
 add_test(NAME package.archive_contents
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/package/check_release_archive.py
                  ${TEST_RELEASE_DIR} ${PLUGIN_DLL} $<TARGET_FILE:vantrel-host> ${PROJECT_VERSION}
-                 "${PROJECT_HOMEPAGE_URL}" -- ${make_test_release})
+                 "${PROJECT_CONTACT_LINE}" -- ${make_test_release})
 set_tests_properties(package.make_archive PROPERTIES FIXTURES_SETUP release_archive)
 set_tests_properties(package.archive_contents PROPERTIES FIXTURES_REQUIRED release_archive)
 

@@ -8,3 +8,7 @@
 std::string MakeAboutTitleLine(const std::string& host_name);
 // "Version " + version text.
 std::string MakeAboutVersionLine(const std::string& version);
+// The two contact lines: "Web: " + the project's page and "Mail: " + its
+// address; for one it lacks, a line saying so.
+std::string MakeAboutWebLine(const std::string& project_url);
+std::string MakeAboutMailLine(const std::string& project_mail);

@@ -131,6 +131,7 @@ void LoadValues(TConfigurationValues& values, uint8_t aspi_device_count, const P
   values.MusicBrainzAddress = read("MusicBrainzAddress", kDefaultMusicBrainzAddress);
   values.UseCoverArt = FlagOf(read("UseCoverArt", "1"), 1);
   values.CoverArtAddress = read("CoverArtAddress", kDefaultCoverArtAddress);
+  values.ContactEmail = read("ContactEmail", "");
   values.DeEmphasis = FlagOf(read("DeEmphasis", "1"), 1);
   values.UseAccurateRip = FlagOf(read("UseAccurateRip", "0"), 0);
   values.AccurateRipAddress = read("AccurateRipAddress", kDefaultAccurateRipAddress);
@@ -171,6 +172,7 @@ void SaveValues(const TConfigurationValues& stored, const TConfigurationValues& 
   write("MusicBrainzAddress", values.MusicBrainzAddress.c_str());
   write("UseCoverArt", FlagText(values.UseCoverArt));
   write("CoverArtAddress", values.CoverArtAddress.c_str());
+  write("ContactEmail", values.ContactEmail.c_str());
   write("DeEmphasis", FlagText(values.DeEmphasis));
   write("UseAccurateRip", FlagText(values.UseAccurateRip));
   write("AccurateRipAddress", values.AccurateRipAddress.c_str());
@@ -190,7 +192,8 @@ bool ValuesDiffer(const TConfigurationValues& a, const TConfigurationValues& b) 
     return true;
   if (a.CDDBAddress != b.CDDBAddress || a.ProxyAddress != b.ProxyAddress || a.TitleFormat != b.TitleFormat ||
       a.MusicBrainzAddress != b.MusicBrainzAddress || a.AccurateRipAddress != b.AccurateRipAddress ||
-      a.CoverArtAddress != b.CoverArtAddress)
+      a.CoverArtAddress != b.CoverArtAddress ||
+      a.ContactEmail != b.ContactEmail)
     return true;
   for (unsigned i = 0; i < UsedDrives(a); ++i) {
     if (a.Drives[i].Root != b.Drives[i].Root) return true;

@@ -67,6 +67,10 @@ struct TConfigurationValues {
   // The front cover of the release MusicBrainz named the disc from.
   bool UseCoverArt = true;
   std::string CoverArtAddress;
+  // The user's e-mail address, which CDDB servers ask clients to send (the
+  // hello's user and host) and MusicBrainz takes as the contact when the
+  // project has none; empty: not sent.
+  std::string ContactEmail;
   bool DeEmphasis = true;  // play pre-emphasised tracks through the de-emphasis filter
   bool UseAccurateRip = false;  // verify rips through the extended read against AccurateRip
   std::string AccurateRipAddress;

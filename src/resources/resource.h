@@ -46,10 +46,14 @@
 #define IDC_MUSICBRAINZ_SENDS 1073  // what MusicBrainz is sent
 #define IDC_USE_COVER_ART 1078
 #define IDC_COVER_ART_SENDS 1079    // what the Cover Art Archive is sent
+#define IDC_CONTACT_EMAIL 1090      // the user's e-mail address
+#define IDC_CONTACT_SENDS 1091      // where it goes
 
 // About box.
 #define IDC_ABOUT_TITLE 1049
 #define IDC_ABOUT_VERSION 1038
+#define IDC_ABOUT_WEB 1092   // the project's page, or that it has none yet
+#define IDC_ABOUT_MAIL 1093  // its mail address, likewise
 
 // CD Info Box.
 #define IDC_INFO_TRACK_NAME 1039

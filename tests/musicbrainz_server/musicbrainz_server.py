@@ -31,7 +31,8 @@ a file holds the release without the disc around it. Bodies go out byte for byte
 "application/json; charset=utf-8" with Content-Length.
 Without --responses (a checkout without the shared data) every valid id is 404.
 
-Rules checked on every request: a User-Agent of the form "Name/version ( contact )", and
+Rules checked on every request: a User-Agent of the form "Name/version ( contact )" or
+"Name/version" (a client that has no contact to give), and
 at least MIN_SPACING seconds since the previous request from the same address. A request
 that breaks either gets 503, as the service answers it; "stats" counts both.
 
@@ -74,7 +75,7 @@ FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503
 MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
 MAX_HEAD = 64 * 1024
 OVERSIZE_BYTES = 1536 * 1024
-USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+ \( [^\s()]+ \)$")
+USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+( \( [^\s()]+ \))?$")
 VALID_ID = re.compile(r"^[A-Za-z0-9._]{27}-$")
 HELP = "For usage, please see: https://musicbrainz.org/development/mmd"
 TOC_TOLERANCE_MS = 10000

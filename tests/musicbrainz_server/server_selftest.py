@@ -15,7 +15,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESPONSES = os.path.join(sys.argv.pop(1) if len(sys.argv) > 1 else
                          os.path.join(HERE, "..", "..", "..", "shared", "data"), "musicbrainz", "responses")
-AGENT = "Vantrel/3.00 ( https://vantrel.example.org )"
+AGENT = "Vantrel/3.00 ( listener@example.net )"
 INC = "?inc=artist-credits+recordings&fmt=json"
 MEDIUM2 = "VnL0A7ksXznBxvZ94H3Z61EZY3k-"
 
@@ -127,7 +127,7 @@ class StandIn(unittest.TestCase):
 
     def test_user_agent_and_spacing_rules(self):
         path = "/ws/2/discid/" + MEDIUM2 + INC
-        for agent in (None, "Python-urllib/3.11", "Vantrel/3.00", "Vantrel/3.00 (x)"):
+        for agent in (None, "Vantrel", "Vantrel/3.00 (x)", "Vantrel/3.00 ( a b )"):
             self.control("clear")
             self.assertEqual(self.get(path, agent)[0], 503, agent)
         self.control("clear")

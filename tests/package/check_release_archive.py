@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Checks a release against the build it was made from.
 
-usage: check_release_archive.py RELEASE_DIR DLL HOST_EXE VERSION PROJECT_URL -- RELEASE_COMMAND...
+usage: check_release_archive.py RELEASE_DIR DLL HOST_EXE VERSION CONTACT_LINE -- RELEASE_COMMAND...
 
 The release holds the zip, the setup program and SHA256SUMS.txt. The zip must
-hold exactly the built DLL and host tool, byte for byte, the guide and the
-checksums; its name must carry the version the DLL's module description states;
-the guide must open in Notepad and name the version. The checksums cover the
+hold exactly the built DLL and host tool stripped of their debugging symbols
+(byte for byte what the command's --strip makes of them), the guide, the
+licence, the changes and the checksums; its name must carry the version the
+DLL's module description states; its texts must open in Notepad, and the guide
+name the version, the licence and the project's addresses (CONTACT_LINE, the
+guide's line about them); no placeholder address may be in any of it. The checksums cover the
 setup program too. RELEASE_COMMAND, run again on copies of the inputs dated
 otherwise and into other folders, must give the same bytes.
 """
@@ -21,13 +24,17 @@ import tempfile
 import unittest
 import zipfile
 
-RELEASE_DIR, DLL, HOST, VERSION, PROJECT_URL = sys.argv[1:6]
+RELEASE_DIR, DLL, HOST, VERSION, CONTACT_LINE = sys.argv[1:6]
 RELEASE_COMMAND = sys.argv[sys.argv.index("--") + 1:]
 del sys.argv[1:]
 
 DLL_NAME = "in_Vantrel.dll"
 HOST_NAME = "vantrel-host.exe"
 GUIDE_NAME = "guide.txt"
+LICENSE_NAME = "LICENSE.txt"
+CHANGES_NAME = "CHANGES.txt"
+TEXT_NAMES = [GUIDE_NAME, LICENSE_NAME, CHANGES_NAME]
+STRIP = [argument.partition("=")[2] for argument in RELEASE_COMMAND if argument.startswith("--strip=")][0]
 SUMS_NAME = "SHA256SUMS.txt"
 ARCHIVE_NAME = "vantrel-%s.zip" % VERSION
 SETUP_NAME = "vantrel-%s-setup.exe" % VERSION
@@ -40,6 +47,14 @@ def read(path):
         return f.read()
 
 
+def stripped(path):
+    with tempfile.TemporaryDirectory() as directory:
+        copy = os.path.join(directory, os.path.basename(path))
+        shutil.copyfile(path, copy)
+        subprocess.run([STRIP, "--strip-all", copy], check=True)
+        return read(copy)
+
+
 class ReleaseArchive(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -47,13 +62,15 @@ class ReleaseArchive(unittest.TestCase):
             cls.bad_member = archive.testzip()
             cls.files = {info.filename: archive.read(info) for info in archive.infolist()}
 
-    def test_holds_the_four_files_intact(self):
+    def test_holds_the_six_files_intact(self):
         self.assertIsNone(self.bad_member, "a member fails its CRC")
-        self.assertEqual(sorted(self.files), sorted([DLL_NAME, HOST_NAME, GUIDE_NAME, SUMS_NAME]))
+        self.assertEqual(sorted(self.files), sorted([DLL_NAME, HOST_NAME, SUMS_NAME] + TEXT_NAMES))
 
-    def test_programs_are_the_built_ones(self):
-        self.assertTrue(self.files[DLL_NAME] == read(DLL), "the DLL differs from the built one")
-        self.assertTrue(self.files[HOST_NAME] == read(HOST), "the host tool differs from the built one")
+    def test_programs_are_the_built_ones_without_their_symbols(self):
+        for name, built in ((DLL_NAME, DLL), (HOST_NAME, HOST)):
+            self.assertTrue(self.files[name] == stripped(built), "%s is not the built one, stripped" % name)
+            self.assertNotIn(b".debug_", self.files[name], name)
+            self.assertIn(b".debug_", read(built), "the build's %s keeps its symbols" % name)
 
     def test_name_carries_the_version_of_the_module_description(self):
         descriptions = re.findall(rb"Vantrel ([^\x00 ]+) \(x86\)\x00", self.files[DLL_NAME])
@@ -67,7 +84,7 @@ class ReleaseArchive(unittest.TestCase):
             match = re.fullmatch(r"([0-9a-f]{64})  (\S+)", line)
             self.assertIsNotNone(match, line)
             sums[match.group(2)] = match.group(1)
-        self.assertEqual(sorted(sums), sorted([DLL_NAME, HOST_NAME, GUIDE_NAME, SETUP_NAME]))
+        self.assertEqual(sorted(sums), sorted([DLL_NAME, HOST_NAME, SETUP_NAME] + TEXT_NAMES))
         files = dict(self.files, **{SETUP_NAME: read(SETUP)})
         for name, digest in sums.items():
             self.assertEqual(hashlib.sha256(files[name]).hexdigest(), digest, name)
@@ -86,7 +103,7 @@ class ReleaseArchive(unittest.TestCase):
             command = list(RELEASE_COMMAND)
             for i, argument in enumerate(command):
                 option, _, value = argument.partition("=")
-                if option in ("--dll", "--host", "--guide"):
+                if option in ("--dll", "--host", "--guide", "--license", "--changes"):
                     copy = os.path.join(scratch, option[2:], os.path.basename(value))
                     os.makedirs(os.path.dirname(copy))
                     shutil.copyfile(value, copy)  # dated now, not as built
@@ -98,14 +115,22 @@ class ReleaseArchive(unittest.TestCase):
                 again = read(os.path.join(scratch, "out-dir", name))
                 self.assertTrue(again == read(os.path.join(RELEASE_DIR, name)), name + " differs")
 
-    def test_guide_opens_in_notepad_and_names_this_release(self):
-        guide = self.files[GUIDE_NAME]
-        self.assertTrue(all(byte < 0x80 for byte in guide), "not plain ASCII")
-        self.assertEqual(guide.count(b"\n"), guide.count(b"\r\n"), "a line end without CR")
-        text = guide.decode("ascii")
+    def test_texts_open_in_notepad_and_no_file_names_a_placeholder_address(self):
+        for name in TEXT_NAMES:
+            text = self.files[name]
+            self.assertTrue(all(byte < 0x80 for byte in text), "%s is not plain ASCII" % name)
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "a line end without CR in " + name)
+        for name, data in dict(self.files, **{SETUP_NAME: read(SETUP)}).items():
+            self.assertNotIn(b"example.org", data, name)
+        self.assertTrue(self.files[LICENSE_NAME].startswith(b"MIT License\r\n"))
+        self.assertIn(("\r\n%s (" % VERSION).encode(), self.files[CHANGES_NAME])
+
+    def test_guide_names_this_release_its_licence_and_its_addresses(self):
+        text = self.files[GUIDE_NAME].decode("ascii")
         self.assertIsNone(re.search(r"@\w+@", text), "a placeholder left")
         self.assertIn("Vantrel %s (x86)" % VERSION, text)
-        self.assertIn(PROJECT_URL, text)
+        self.assertIn(CONTACT_LINE, text)
+        self.assertIn("MIT License", text)
         for heading in ("Install", "Name sources and what each sends where", "The settings file",
                         "Drive interfaces: which to choose", "When a drive hangs", "When a name is wrong",
                         "Uninstall"):

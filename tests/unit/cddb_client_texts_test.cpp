@@ -69,6 +69,37 @@ TEST(ClientTexts, HelloAndHttpRequest) {
   }
 }
 
+// The user's address goes into the hello as its user and host fields; what is
+// no address leaves the hello to the Windows names.
+TEST(ClientTexts, TheHelloCarriesTheUsersAddressInItsTwoHalves) {
+  struct Case {
+    const char* contact;
+    bool used;
+    const char *user, *host;
+  } cases[] = {
+      {"jane.doe@example.net", true, "jane.doe", "example.net"},
+      {"a@b@example.net", true, "a@b", "example.net"},  // split at the last "@"
+      {"", false, "", ""},
+      {"jane", false, "", ""},
+      {"@example.net", false, "", ""},
+      {"jane@", false, "", ""},
+      {"jane doe@example.net", false, "", ""},         // a blank would end the hello's field
+      {"jane@example.net\r\nquit", false, "", ""},    // nor a line of its own
+      {"j\xC3\xA4ne@example.net", false, "", ""},       // servers read ASCII
+  };
+  for (const Case& c : cases) {
+    std::string user, host;
+    EXPECT_EQ(ContactHelloNames(c.contact, user, host), c.used) << c.contact;
+    EXPECT_EQ(user, c.user) << c.contact;
+    EXPECT_EQ(host, c.host) << c.contact;
+  }
+  EXPECT_EQ(HandshakeFailedText(true), "Handshake failed.");
+  const std::string without = HandshakeFailedText(false);
+  EXPECT_EQ(without.rfind("Handshake failed. ", 0), 0u) << without;
+  EXPECT_NE(without.find("e-mail address"), std::string::npos) << without;
+  EXPECT_NE(without.find("CDDB page"), std::string::npos) << without;
+}
+
 TEST(ClientTexts, AnswersThatGrantLevel6) {
   struct Case {
     const char* status;

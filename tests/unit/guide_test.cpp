@@ -22,7 +22,7 @@ std::string Guide() {
   text << file.rdbuf();
   std::string guide = text.str();
   for (auto [placeholder, value] : {std::pair<std::string, std::string>{"@PROJECT_VERSION@", kVersionText},
-                                    {"@PROJECT_HOMEPAGE_URL@", kProjectUrl}})
+                                    {"@PROJECT_CONTACT_LINE@", kProjectContactLine}})
     for (size_t at; (at = guide.find(placeholder)) != std::string::npos;)
       guide.replace(at, placeholder.size(), value);
   return guide;
@@ -94,7 +94,15 @@ TEST(Readme, ListsEveryKeyOfTheSettingsFileWithItsDefault) {
 TEST(Guide, ShowsWhatTheNetworkSourcesSend) {
   const std::string guide = Guide();
   const std::vector<std::string> lines = TrimmedLines(guide);
-  EXPECT_TRUE(HasLine(lines, "User-Agent: " + MusicBrainzUserAgent(kVersionText)));
+  // The User-Agent with the address it carries, and without one when the project has none.
+  if (*kProjectAddress) {
+    EXPECT_TRUE(HasLine(lines, "User-Agent: " + MusicBrainzUserAgent(kVersionText, kProjectAddress, "")));
+  } else {
+    EXPECT_TRUE(HasLine(lines, "User-Agent: Vantrel/" + std::string(kVersionText) + " ( <your e-mail address> )"));
+    EXPECT_TRUE(HasLine(lines, "User-Agent: " + MusicBrainzUserAgent(kVersionText, "", "")));
+    EXPECT_NE(guide.find("no project page or mail address of its own yet"), std::string::npos);
+  }
+  EXPECT_EQ(guide.find("example.org"), std::string::npos) << "a placeholder address";
   EXPECT_TRUE(HasLine(lines, NativeHelloLine("<user>", "<computer>", "Vantrel_plugin_for_ZovorUruvid", kVersionText)));
   EXPECT_TRUE(HasLine(lines, std::string(kNativeLevelCommand)));
   for (uint8_t protocol : {0, 1}) {

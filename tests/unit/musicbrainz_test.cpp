@@ -427,7 +427,19 @@ TEST(MusicBrainzRequest, PathAndUserAgent) {
             "/ws/2/discid/ID?inc=artist-credits+recordings&toc=1+3+60295+150+22352+38335&fmt=json");
   EXPECT_EQ(MusicBrainzRequestPath(TServiceAddress{}, "ID", "1 2&x=y"),
             "/ws/2/discid/ID?inc=artist-credits+recordings&toc=1+2%26x%3Dy&fmt=json");
-  EXPECT_EQ(MusicBrainzUserAgent("3.00"), std::string("Vantrel/3.00 ( ") + kProjectUrl + " )");
+  // The project's address first, else the user's when it is one, else neither.
+  struct Case {
+    const char *project, *user, *agent;
+  } cases[] = {
+      {"https://vantrel.test/", "me@example.net", "Vantrel/3.00 ( https://vantrel.test/ )"},
+      {"", "me@example.net", "Vantrel/3.00 ( me@example.net )"},
+      {"", "", "Vantrel/3.00"},
+      {"", "not an address", "Vantrel/3.00"},
+      {"", "me@example.net\r\nX-Evil: 1", "Vantrel/3.00"},  // never a header of its own
+      {"", "(me)@example.net", "Vantrel/3.00"},
+      {"", "no-at-sign", "Vantrel/3.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MusicBrainzUserAgent("3.00", c.project, c.user), c.agent) << c.user;
 }
 
 TEST(MusicBrainzRequest, RedirectTargets) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/version.h"
+#include "config/about_text.h"
 #include "resources/resource.h"
 #include "win32/dialog_driver.h"
 #include "win32/plugin_loader.h"
@@ -51,7 +52,10 @@ TEST_F(AboutBox, ShowsNameHostVersionAndCreditsAndOkClosesIt) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Vantrel for ZovorUruvid\x99");
   EXPECT_EQ(lines[2], std::string("Version ") + kVersionText);
-  EXPECT_EQ(lines[3], std::string("Web: ") + kProjectUrl) << "the address the User-Agent gives";
+  // The project's addresses, or that it has none: never a placeholder.
+  EXPECT_EQ(lines[3], MakeAboutWebLine(kProjectUrl));
+  EXPECT_EQ(lines[4], MakeAboutMailLine(kProjectMail));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("example."), std::string::npos) << line;
   for (const std::string& line : lines) EXPECT_FALSE(line.empty());
 
   const std::string picture = SaveScreenshot(box, "about_box");

@@ -16,6 +16,7 @@
 #include "common/common.h"
 #include "common/version.h"
 #include "disc_model.h"
+#include "metadata/cddb/cddb_client_texts.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/cddb/win32/cddb_connection.h"
 #include "metadata/win32/cddb_info.h"
@@ -48,6 +49,13 @@ SettingsList NativeSettings(const std::string& address = ServerAddress("cddbp"))
 
 SettingsList HttpSettings(const std::string& address = ServerAddress("http")) {
   return {{"UseCDDB", "1"}, {"UseLocalCDDB", "1"}, {"Protocol", "1"}, {"CDDBAddress", address}};
+}
+
+constexpr char kContact[] = "jane.doe@vantrel.test";
+
+SettingsList WithContact(SettingsList settings) {
+  settings.push_back({"ContactEmail", kContact});
+  return settings;
 }
 
 SettingsList WithProxy(SettingsList settings, const std::string& proxy) {
@@ -222,6 +230,34 @@ TEST_F(CddbLookup, HttpLookupMakesTwoRequestsOnConnectionsOfTheirOwn) {
   EXPECT_TRUE(session.bench.MessageBoxes().empty());
 }
 
+// The user's address goes in the hello as its user and host, in both protocols,
+// in place of the Windows names.
+TEST_F(CddbLookup, TheHelloCarriesTheUsersAddressWhenItIsSet) {
+  struct Case {
+    SettingsList settings;
+    std::string hello;
+  } cases[] = {
+      {WithContact(NativeSettings()),
+       "cddbp 1 cddb hello jane.doe vantrel.test Vantrel_plugin_for_ZovorUruvid " + std::string(kVersionText) + "\r\n"},
+      {WithContact(HttpSettings()),
+       "&hello=jane.doe+vantrel.test+Vantrel_plugin_for_ZovorUruvid+" + std::string(kVersionText) + "&proto=6"},
+  };
+  uint32_t serial = 0x7E570010;
+  for (const Case& c : cases) {
+    PluginSession& session = NewSession();
+    Use(++serial);
+    session.drive.InsertDisc(DemoDisc(serial_));
+    ASSERT_TRUE(session.Start(c.settings));
+    session.Title("D:\\Track01.cda");
+    ASSERT_TRUE(session.WaitForTitleUpdates(1, kLookupWaitMs));
+    EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find(c.hello), std::string::npos) << sent[0];
+    EXPECT_EQ(sent[0].find(UserOfHello()), std::string::npos) << "no Windows user name: " << sent[0];
+  }
+}
+
 // A disc near two of the server's records: its inexact answer lists both, and
 // each is read, so that the user can choose; the closest names the disc.
 TEST_F(CddbLookup, EachInexactMatchIsReadAndTheClosestNamesTheDisc) {
@@ -357,7 +393,7 @@ TEST_F(CddbLookup, FailuresTheUserIsToldAbout) {
     const char* what;
     SettingsList settings;
     const char* server_mode;
-    const char* text;
+    std::string text;
     size_t title_updates;  // only lookups that got a connection ask for new titles
   };
   SettingsList unknown_protocol = NativeSettings();
@@ -370,7 +406,10 @@ TEST_F(CddbLookup, FailuresTheUserIsToldAbout) {
       {"host unknown", NativeSettings("no-such-host.invalid"), "none", "Unable to resolve host name.", 0},
       {"connection refused", NativeSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
       {"HTTP, connection refused", HttpSettings(ServerAddress("refused")), "none", "Connect to host failed.", 0},
-      {"hello refused", NativeSettings(), "hello-431", "Handshake failed.", 1},
+      // Without the user's address the message says that the server may want it.
+      {"hello refused", NativeSettings(), "hello-431", HandshakeFailedText(false), 1},
+      {"HTTP, hello refused", HttpSettings(), "hello-431", HandshakeFailedText(false), 1},
+      {"hello refused, an address set", WithContact(NativeSettings()), "hello-431", "Handshake failed.", 1},
       {"unknown protocol", unknown_protocol, "none", "Configuration error. Unknown CDDB protocol type set.", 1},
   };
   uint32_t serial = 0x7E570020;

@@ -216,6 +216,11 @@ TEST_F(ConfigDialog, EachNetworkSourceSaysWhatItSendsWhere) {
   const std::string covers = ControlText(cddb_, IDC_COVER_ART_SENDS);
   EXPECT_NE(covers.find("release id"), std::string::npos) << covers;
   EXPECT_NE(covers.find("nothing about you"), std::string::npos) << covers;
+  // The user's address, and where it goes.
+  EXPECT_EQ(ControlText(cddb_, IDC_CONTACT_EMAIL), "") << "empty by default";
+  const std::string contact = ControlText(cddb_, IDC_CONTACT_SENDS);
+  for (const char* where : {"CDDB server", "hello", "MusicBrainz"})
+    EXPECT_NE(contact.find(where), std::string::npos) << where << " in " << contact;
 
   // Each line is seen whole: inside the page and the tab, clear of the other controls.
   std::vector<HWND> children;
@@ -223,7 +228,7 @@ TEST_F(ConfigDialog, EachNetworkSourceSaysWhatItSendsWhere) {
   RECT page{}, tabs{};
   GetWindowRect(cddb_, &page);
   GetWindowRect(GetDlgItem(config, IDC_CONFIG_TABS), &tabs);
-  for (int id : {IDC_CDDB_SENDS, IDC_MUSICBRAINZ_SENDS, IDC_COVER_ART_SENDS}) {
+  for (int id : {IDC_CDDB_SENDS, IDC_MUSICBRAINZ_SENDS, IDC_COVER_ART_SENDS, IDC_CONTACT_SENDS}) {
     HWND line = GetDlgItem(cddb_, id);
     ASSERT_TRUE(IsWindowVisible(line)) << id;
     RECT box{}, inside{};
@@ -249,11 +254,12 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   HWND config = Open({{"UseCDDB", "1"},
                       {"Protocol", "1"},
                       {"UseProxy", "1"},
-                      {"CDDBAddress", "cddb.example.org"},
-                      {"ProxyAddress", "proxy.example.org:3128"},
+                      {"CDDBAddress", "cddb.vantrel.test"},
+                      {"ProxyAddress", "proxy.vantrel.test:3128"},
                       {"TitleFormat", "%3: %2"},
                       {"UseMusicBrainz", "1"},
-                      {"UseCoverArt", "0"}});
+                      {"UseCoverArt", "0"},
+                      {"ContactEmail", "jane@vantrel.test"}});
   ASSERT_NE(config, nullptr);
   SelectTab(config, IDC_CONFIG_TABS, 1);
   EXPECT_TRUE(IsWindowVisible(cddb_));
@@ -264,12 +270,13 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_FALSE(IsChecked(cddb_, IDC_PROTOCOL_NATIVE));
   EXPECT_TRUE(IsChecked(cddb_, IDC_USE_PROXY));
   EXPECT_TRUE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
-  EXPECT_EQ(ControlText(cddb_, IDC_CDDB_ADDRESS), "cddb.example.org");
-  EXPECT_EQ(ControlText(cddb_, IDC_PROXY_ADDRESS), "proxy.example.org:3128");
+  EXPECT_EQ(ControlText(cddb_, IDC_CDDB_ADDRESS), "cddb.vantrel.test");
+  EXPECT_EQ(ControlText(cddb_, IDC_PROXY_ADDRESS), "proxy.vantrel.test:3128");
   EXPECT_EQ(ControlText(cddb_, IDC_TITLE_FORMAT), "%3: %2");
   EXPECT_TRUE(IsChecked(cddb_, IDC_USE_MUSICBRAINZ));
   EXPECT_EQ(ControlText(cddb_, IDC_MUSICBRAINZ_ADDRESS), "https://musicbrainz.org");
   EXPECT_FALSE(IsChecked(cddb_, IDC_USE_COVER_ART));
+  EXPECT_EQ(ControlText(cddb_, IDC_CONTACT_EMAIL), "jane@vantrel.test");
   EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_http_proxy").empty());
 
   // MusicBrainz goes through the proxy too, so native CDDB alone does not
@@ -283,6 +290,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_FALSE(IsWindowVisible(cddb_));
   TypeText(cddb_, IDC_CDDB_ADDRESS, "127.0.0.1:8880");
   TypeText(cddb_, IDC_MUSICBRAINZ_ADDRESS, "http://127.0.0.1:8123");
+  TypeText(cddb_, IDC_CONTACT_EMAIL, "listener@vantrel.test");
 
   // Without MusicBrainz the proxy and the address are out of reach, but
   // their settings are still stored.
@@ -299,12 +307,13 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(Setting("Protocol"), "0");
   EXPECT_EQ(Setting("UseProxy"), "1");
   EXPECT_EQ(Setting("CDDBAddress"), "127.0.0.1:8880");
-  EXPECT_EQ(Setting("ProxyAddress"), "proxy.example.org:3128");
+  EXPECT_EQ(Setting("ProxyAddress"), "proxy.vantrel.test:3128");
   EXPECT_EQ(Setting("TitleFormat"), "%3: %2");
   EXPECT_EQ(Setting("UseCDText"), "1");  // on by default
   EXPECT_EQ(Setting("UseMusicBrainz"), "0");
   EXPECT_EQ(Setting("MusicBrainzAddress"), "http://127.0.0.1:8123");
   EXPECT_EQ(Setting("UseCoverArt"), "1");
+  EXPECT_EQ(Setting("ContactEmail"), "listener@vantrel.test");
 }
 
 TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {

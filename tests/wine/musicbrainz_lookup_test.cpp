@@ -85,7 +85,7 @@ TEST_F(MusicBrainzLookup, NamesFromTheServiceAndNothingForAnUnknownDisc) {
   EXPECT_EQ(names.TrackTitles[1], "V");
   std::string transcript = g_server.Transcript();
   EXPECT_EQ(transcript, std::string("1 200 /ws/2/discid/") + kMedium2Id +
-                            "?inc=artist-credits+recordings&fmt=json " + MusicBrainzUserAgent("3.00") + "\n");
+                            "?inc=artist-credits+recordings&fmt=json " + MusicBrainzUserAgent("3.00", kProjectAddress, "") + "\n");
 
   TDiscNames none;
   EXPECT_EQ(Lookup(Query(kUnknownId), none), TMusicBrainzOutcome::NotFound);

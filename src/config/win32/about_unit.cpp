@@ -1,5 +1,6 @@
 #include "config/win32/about_unit.h"
 
+#include "common/version.h"
 #include "common/win32/module_instance.h"
 #include "config/about_text.h"
 #include "resources/resource.h"
@@ -17,6 +18,8 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
     case WM_INITDIALOG:
       SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, AboutTitleLine.c_str());
       SetDlgItemTextA(dialog, IDC_ABOUT_VERSION, AboutVersionLine.c_str());
+      SetDlgItemTextA(dialog, IDC_ABOUT_WEB, MakeAboutWebLine(kProjectUrl).c_str());
+      SetDlgItemTextA(dialog, IDC_ABOUT_MAIL, MakeAboutMailLine(kProjectMail).c_str());
       return TRUE;
     case WM_COMMAND: {
       const WORD id = LOWORD(wparam);

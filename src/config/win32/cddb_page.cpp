@@ -29,6 +29,7 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
   Check(page, IDC_USE_MUSICBRAINZ, values.UseMusicBrainz);
   SetDlgItemTextA(page, IDC_MUSICBRAINZ_ADDRESS, values.MusicBrainzAddress.c_str());
   Check(page, IDC_USE_COVER_ART, values.UseCoverArt);
+  SetDlgItemTextA(page, IDC_CONTACT_EMAIL, values.ContactEmail.c_str());
 }
 
 bool IsSwitch(int id) {
@@ -76,6 +77,7 @@ void StoreCDDBPage(TConfigurationValues& values) {
   values.UseMusicBrainz = Checked(CDDBPage, IDC_USE_MUSICBRAINZ);
   values.MusicBrainzAddress = GetCDDBPageText(IDC_MUSICBRAINZ_ADDRESS);
   values.UseCoverArt = Checked(CDDBPage, IDC_USE_COVER_ART);
+  values.ContactEmail = GetCDDBPageText(IDC_CONTACT_EMAIL);
 }
 
 INT_PTR CALLBACK CDDBPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {

@@ -76,6 +76,7 @@ void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_inf
   servers.ProxyAddress = values.ProxyAddress;
   servers.MusicBrainzAddress = values.MusicBrainzAddress;
   servers.CoverArtAddress = values.CoverArtAddress;
+  servers.ContactEmail = values.ContactEmail;
   cddb_info->SetServers(servers);
 }
 

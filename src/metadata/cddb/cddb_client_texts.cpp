@@ -47,6 +47,22 @@ bool SplitServerAddress(std::string_view address, uint16_t default_port, std::st
   return true;
 }
 
+bool ContactHelloNames(std::string_view contact, std::string& user, std::string& host) {
+  const size_t at = contact.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == contact.size()) return false;
+  for (char c : contact)
+    if (c <= ' ' || c > '~') return false;
+  user = std::string(contact.substr(0, at));
+  host = std::string(contact.substr(at + 1));
+  return true;
+}
+
+std::string HandshakeFailedText(bool contact_set) {
+  if (contact_set) return "Handshake failed.";
+  return "Handshake failed. The server may want your e-mail address: enter it under \"Your e-mail "
+         "address\" on the CDDB page of the configuration.";
+}
+
 std::string NativeHelloLine(std::string_view user, std::string_view host,
                             std::string_view client_name, std::string_view client_version) {
   std::string line = "cddb hello ";

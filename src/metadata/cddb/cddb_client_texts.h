@@ -20,6 +20,18 @@ uint16_t DefaultServerPort(uint8_t protocol);
 bool SplitServerAddress(std::string_view address, uint16_t default_port, std::string& host,
                         uint16_t& port);
 
+// The hello's user and host from the user's contact address: its two halves
+// at the last "@", which servers read back as user@host. False, and both
+// untouched, when the text is no such address (empty, a half missing, or a
+// blank or a character outside printable ASCII in it): the hello then
+// carries the Windows user and computer names.
+bool ContactHelloNames(std::string_view contact, std::string& user, std::string& host);
+// What a server answers a hello it refuses, in the native dialogue and over HTTP.
+constexpr std::string_view kHelloRefused = "431";
+// The message of a hello the server refused. Without the user's address it
+// adds that the server may want one, and where to set it.
+std::string HandshakeFailedText(bool contact_set);
+
 // "cddb hello <user> <host> <client> <version>", without the line end.
 std::string NativeHelloLine(std::string_view user, std::string_view host,
                             std::string_view client_name, std::string_view client_version);

@@ -1,7 +1,6 @@
 #include "metadata/musicbrainz/musicbrainz_request.h"
 
 #include "common/common.h"
-#include "common/version.h"
 
 namespace {
 
@@ -107,8 +106,13 @@ bool RedirectTarget(const TServiceAddress& from, std::string_view location, TSer
   return true;
 }
 
-std::string MusicBrainzUserAgent(std::string_view version) {
-  return "Vantrel/" + std::string(version) + " ( " + kProjectUrl + " )";
+std::string MusicBrainzUserAgent(std::string_view version, std::string_view project_address,
+                                 std::string_view user_address) {
+  const std::string agent = "Vantrel/" + std::string(version);
+  if (!project_address.empty()) return agent + " ( " + std::string(project_address) + " )";
+  bool usable = user_address.find('@') != std::string_view::npos;
+  for (char c : user_address) usable = usable && c > ' ' && c <= '~' && c != '(' && c != ')';
+  return usable ? agent + " ( " + std::string(user_address) + " )" : agent;
 }
 
 uint32_t TRequestPacer::WaitBefore(uint32_t now_ms) const {

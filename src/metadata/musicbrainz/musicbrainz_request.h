@@ -34,8 +34,12 @@ std::string MusicBrainzRequestPath(const TServiceAddress& address, std::string_v
 bool RedirectTarget(const TServiceAddress& from, std::string_view location, TServiceAddress& to,
                     std::string& path);
 
-// "Vantrel/<version> ( <project URL> )", the service's way to reach the project.
-std::string MusicBrainzUserAgent(std::string_view version);
+// "Vantrel/<version> ( <address> )", the service's way to reach whoever asks:
+// the project's public address when it has one, else the user's e-mail
+// address when it is one (printable ASCII, no blank or parenthesis, an "@"),
+// else "Vantrel/<version>" alone.
+std::string MusicBrainzUserAgent(std::string_view version, std::string_view project_address,
+                                 std::string_view user_address);
 
 // Spaces requests at least kMinRequestSpacingMs apart on a wrapping
 // millisecond clock (GetTickCount).

@@ -181,6 +181,7 @@ void* TCDDBInfo::StartLookupThread(const std::vector<TNetworkSource>& network_so
   job->CoverArtAddress = servers_.CoverArtAddress;
   job->CoverRelease = cover_release;
   job->OnCoverArrived = on_cover_arrived_;
+  job->ContactEmail = servers_.ContactEmail;
   job->ClientName = client_name_;
   job->ClientVersion = client_version_;
   job->Disc = disc_;

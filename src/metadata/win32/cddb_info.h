@@ -58,6 +58,7 @@ struct TLookupServers {
   std::string ProxyAddress;
   std::string MusicBrainzAddress;  // "http(s)://host[:port][/path]"
   std::string CoverArtAddress;     // the same form
+  std::string ContactEmail;        // the user's, for the CDDB hello and the User-Agent; may be empty
 };
 
 class TCDDBInfo {

@@ -28,6 +28,7 @@ struct TLookupJob {
   bool UseProxy = false;
   std::string ProxyAddress;
   std::string MusicBrainzAddress;
+  std::string ContactEmail;  // the user's address, empty when not set
   std::string ClientName;
   std::string ClientVersion;
   TDiscDescription Disc;

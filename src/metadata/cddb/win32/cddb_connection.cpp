@@ -153,6 +153,12 @@ std::string LocalHostNameForHello() {
   return HelloHostName(name);
 }
 
+void HelloNames(const TLookupJob& job, std::string& user, std::string& host) {
+  if (ContactHelloNames(job.ContactEmail, user, host)) return;
+  user = UserNameForHello();
+  host = LocalHostNameForHello();
+}
+
 std::string UserNameForHello() {
   char name[64] = {};
   DWORD size = sizeof name;

@@ -40,3 +40,6 @@ TReceive ReceiveMore(TLookupJob& job, std::string& into);
 // user's name, both already in the form HelloHostName and HelloUserName give.
 std::string LocalHostNameForHello();
 std::string UserNameForHello();
+// The hello's user and host: the halves of the user's address when it is
+// set and is one, else the Windows user and computer names.
+void HelloNames(const TLookupJob& job, std::string& user, std::string& host);

@@ -23,8 +23,9 @@ bool Exchange(TLookupJob& job, std::string_view command, int& level) {
 }  // namespace
 
 void SendHTTPRequest(TLookupJob& job, std::string_view command, int level) {
-  std::string hello = HttpHelloValue(UserNameForHello(), LocalHostNameForHello(), job.ClientName,
-                                     job.ClientVersion);
+  std::string user, host;
+  HelloNames(job, user, host);
+  std::string hello = HttpHelloValue(user, host, job.ClientName, job.ClientVersion);
   SendText(job, HttpRequestText(job.CDDBAddress, command, hello, level));
 }
 
@@ -53,6 +54,10 @@ bool ReadHTTPResponse(TLookupJob& job) {
 void HTTPLookup(TLookupJob& job) {
   int level = kHttpLevel6;
   if (!Exchange(job, HttpQueryCommand(job.Disc, job.DiscID), level)) return;
+  if (job.ResponseCode == kHelloRefused) {
+    ShowLookupError(job, HandshakeFailedText(!job.ContactEmail.empty()).c_str());
+    return;
+  }
   // Each request has a connection of its own; the second one is made before
   // the query's answer is looked at.
   if (!ReplaceSocket(job) || !ConnectToServer(job)) return;

@@ -51,10 +51,11 @@ bool ReadResponse(TLookupJob& job) {
 
 void NativeLookup(TLookupJob& job) {
   if (!ReadResponse(job)) return;  // no greeting, or "no connections allowed"
-  SendLine(job, NativeHelloLine(UserNameForHello(), LocalHostNameForHello(), job.ClientName,
-                                job.ClientVersion));
+  std::string user, host;
+  HelloNames(job, user, host);
+  SendLine(job, NativeHelloLine(user, host, job.ClientName, job.ClientVersion));
   if (!ReadResponse(job)) {
-    ShowLookupError(job, "Handshake failed.");
+    ShowLookupError(job, HandshakeFailedText(!job.ContactEmail.empty()).c_str());
     return;
   }
   // A server without level 6 stays at its own level and sends ISO 8859-1.

@@ -1,5 +1,6 @@
 #include "metadata/cover_art/win32/cover_fetch.h"
 
+#include "common/version.h"
 #include "metadata/cover_art/cover_art_request.h"
 #include "metadata/cover_art/cover_image.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
@@ -20,7 +21,7 @@ TCoverOutcome FetchFrontCover(const TCoverQuery& query, const std::function<bool
   };
   TWebRequest request;
   TWebRequestSetup setup;
-  setup.UserAgent = MusicBrainzUserAgent(query.Version);
+  setup.UserAgent = MusicBrainzUserAgent(query.Version, kProjectAddress, query.ContactEmail);
   setup.UseProxy = query.UseProxy;
   setup.ProxyAddress = query.ProxyAddress;
   setup.FollowRedirects = true;

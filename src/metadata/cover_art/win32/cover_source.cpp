@@ -25,6 +25,7 @@ void FetchDiscCover(TLookupJob& job) {
     query.ProxyAddress = job.ProxyAddress;
     query.ReleaseId = job.CoverRelease;
     query.Version = job.ClientVersion;
+    query.ContactEmail = job.ContactEmail;
     std::string image;
     if (FetchFrontCover(query, [&job] { return IsCancelled(job); }, image) != TCoverOutcome::Fetched) return;
     job.Gate->WhileCurrent(job.Generation, [&] { shown = KeepReleaseCover(section, job.CoverRelease, image); });

@@ -1,5 +1,6 @@
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 
+#include "common/version.h"
 #include "metadata/lookup_limits.h"
 #include "metadata/musicbrainz/musicbrainz_reply.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
@@ -25,7 +26,7 @@ TAttempt Attempt(const TMusicBrainzQuery& query, TServiceAddress address, const 
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     TWebRequest request;
     TWebRequestSetup setup;
-    setup.UserAgent = MusicBrainzUserAgent(query.Version);
+    setup.UserAgent = MusicBrainzUserAgent(query.Version, kProjectAddress, query.ContactEmail);
     setup.UseProxy = query.UseProxy;
     setup.ProxyAddress = query.ProxyAddress;
     if (!request.Open(setup, address, target)) return TAttempt::Failed;

@@ -22,6 +22,7 @@ struct TMusicBrainzQuery {
   unsigned FirstTrack = 1;
   unsigned TrackCount = 0;   // audio tracks, as MusicBrainz counts them
   std::string Version;       // for the User-Agent
+  std::string ContactEmail;  // the user's, for the User-Agent when the project has no address
 };
 
 enum class TMusicBrainzOutcome {

@@ -20,6 +20,7 @@ TSourceOutcome MusicBrainzSource(TLookupJob& job) {
   query.FirstTrack = job.Disc.FirstTrack;
   query.TrackCount = job.Disc.AudioTrackCount;
   query.Version = job.ClientVersion;
+  query.ContactEmail = job.ContactEmail;
   TReleaseCandidates candidates;
   TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [&job] { return IsCancelled(job); }, candidates);
   if (outcome == TMusicBrainzOutcome::NotFound) return TSourceOutcome::NoRecord;
