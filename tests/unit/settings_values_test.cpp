@@ -237,20 +237,20 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   values.Drives[1].ReadOffset = -6;  // written signed
   SaveValues(stored, values, section.Writer());
 
-  ASSERT_EQ(section.log.size(), 16u + 16u + 16u);
+  ASSERT_EQ(section.log.size(), 16u + 17u + 16u);
   EXPECT_EQ(section.log[0], "InterfaceOfD:\\ deleted");
   EXPECT_EQ(section.log[7], "ReadOffsetOfD:\\ deleted");
   EXPECT_EQ(section.log[15], "ReadOffsetOfE:\\ deleted");
   const char* globals[] = {"Priority=2", "UseCDDB=0", "UseLocalCDDB=0", "UseProxy=0",
                            "Protocol=0", "CDDBAddress=gnudb.gnudb.org", "ProxyAddress=", "TitleFormat=%2",
                            "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org",
-                           "UseCoverArt=1", "CoverArtAddress=https://coverartarchive.org",
+                           "UseCoverArt=1", "CoverArtAddress=https://coverartarchive.org", "ContactEmail=",
                            "DeEmphasis=1", "UseAccurateRip=0", "AccurateRipAddress=http://www.accuraterip.com"};
-  for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
+  for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
   const char* drive_e[] = {"InterfaceOfE:\\=1", "DeviceNumberOfE:\\=0", "BufferSizeOfE:\\=24",
                            "CommandStyleOfE:\\=0", "SpeedOfE:\\=360", "ReadRetriesOfE:\\=9",
                            "IgnoreReadErrorsOfE:\\=0", "ReadOffsetOfE:\\=-6"};
-  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[40 + i], drive_e[i]);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[41 + i], drive_e[i]);
 
   // Keys of a drive not on the machine stay where they were; the machine's
   // drive keys stand at the end, grouped by drive in drive order.
@@ -258,8 +258,8 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   std::vector<std::string> expected = {"TitleFormat", "SpeedOfZ:\\", "Priority", "Other",
                                        "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                        "CDDBAddress", "ProxyAddress", "UseCDText", "UseMusicBrainz",
-                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis",
-                                       "UseAccurateRip", "AccurateRipAddress"};
+                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "ContactEmail",
+                                       "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"};
   for (const char* drive : {"D:\\", "E:\\"})
     for (const char* prefix : {"InterfaceOf", "DeviceNumberOf", "BufferSizeOf", "CommandStyleOf",
                                "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf", "ReadOffsetOf"})
@@ -324,6 +324,7 @@ TEST(SettingsValues, DifferencesThatCount) {
       [](auto& v) { v.CDDBAddress = "x"; },      [](auto& v) { v.ProxyAddress = "x"; },
       [](auto& v) { v.TitleFormat = "%1 - %3"; }, [](auto& v) { v.UseCDText = false; },
       [](auto& v) { v.UseMusicBrainz = true; },  [](auto& v) { v.MusicBrainzAddress = "x"; },
+      [](auto& v) { v.ContactEmail = "me@x"; },
       [](auto& v) { v.DeEmphasis = false; },
       [](auto& v) { v.CDDBAddress = "GNUDB.GNUDB.ORG"; },  // case counts
       [](auto& v) { v.Drives[1].Root = "F:\\"; }, [](auto& v) { v.Drives[1].Interface = 2; },

@@ -238,13 +238,15 @@ TEST_F(CddbLookup, TheHelloCarriesTheUsersAddressWhenItIsSet) {
     std::string hello;
   } cases[] = {
       {WithContact(NativeSettings()),
-       "cddbp 1 cddb hello jane.doe vantrel.test Vantrel_plugin_for_ZovorUruvid " + std::string(kVersionText) + "\r\n"},
+       "cddbp 1 cddb hello jane.doe vantrel.test Vantrel_plugin_for_ZovorUruvid " + std::string(kVersionText) + "\\r\\n"},
       {WithContact(HttpSettings()),
        "&hello=jane.doe+vantrel.test+Vantrel_plugin_for_ZovorUruvid+" + std::string(kVersionText) + "&proto=6"},
   };
   uint32_t serial = 0x7E570010;
   for (const Case& c : cases) {
     PluginSession& session = NewSession();
+    LetTheLookupSettle();
+    g_server.Control("clear");
     Use(++serial);
     session.drive.InsertDisc(DemoDisc(serial_));
     ASSERT_TRUE(session.Start(c.settings));

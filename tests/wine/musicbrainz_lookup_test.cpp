@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "common/win32/ansi_text.h"
 #include "disc_model.h"
 #include "metadata/cddb/disc_id.h"
