@@ -27,6 +27,9 @@ import time
 import zipfile
 
 GUIDE_NAME = "guide.txt"
+# strip stamps a PE header with the time it runs unless SOURCE_DATE_EPOCH says
+# otherwise: 0, as the linker left it, so that the same build strips to the same bytes.
+STRIP_ENVIRONMENT = dict(os.environ, SOURCE_DATE_EPOCH="0")
 LICENSE_NAME = "LICENSE.txt"
 CHANGES_NAME = "CHANGES.txt"
 SUMS_NAME = "SHA256SUMS.txt"
@@ -109,7 +112,7 @@ def main():
         [(args.dll, os.path.basename(args.dll)), (args.host, os.path.basename(args.host)), (args.guide, GUIDE_NAME),
          (args.license, LICENSE_NAME), (args.changes, CHANGES_NAME)], args.stage_dir, when)
     for program in (dll, host):
-        subprocess.run([args.strip, "--strip-all", program], check=True)
+        subprocess.run([args.strip, "--strip-all", program], check=True, env=STRIP_ENVIRONMENT)
         os.utime(program, (when, when))
     base = "%s-%s" % (args.name.lower(), args.version)
     setup = os.path.join(args.stage_dir, base + "-setup.exe")

@@ -51,7 +51,7 @@ def stripped(path):
     with tempfile.TemporaryDirectory() as directory:
         copy = os.path.join(directory, os.path.basename(path))
         shutil.copyfile(path, copy)
-        subprocess.run([STRIP, "--strip-all", copy], check=True)
+        subprocess.run([STRIP, "--strip-all", copy], check=True, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
         return read(copy)
 
 

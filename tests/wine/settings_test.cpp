@@ -215,7 +215,7 @@ TEST_F(Settings, SaveGroupsTheMachinesDriveKeysAtTheEndAndLeavesOtherDrivesAlone
   std::vector<std::string> expected = {"TitleFormat", "InterfaceOfZ:\\", "SpeedOfZ:\\", "Priority",
                                        "UseCDDB",     "UseLocalCDDB",    "UseProxy",   "Protocol",
                                        "CDDBAddress", "ProxyAddress",    "UseCDText",  "UseMusicBrainz",
-                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis", "UseAccurateRip",
+                                       "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "ContactEmail", "DeEmphasis", "UseAccurateRip",
                                        "AccurateRipAddress"};
   for (const char* root : {"D:\\", "E:\\"})
     for (const char* prefix : kDriveKeyPrefixes) expected.push_back(std::string(prefix) + root);
@@ -241,7 +241,7 @@ TEST_F(Settings, WithoutCDDrivesASaveWritesOnlyTheGlobalKeys) {
   EXPECT_EQ(ini_.Keys(kSection),
             (std::vector<std::string>{"Priority", "UseCDDB", "UseLocalCDDB", "UseProxy", "Protocol",
                                       "CDDBAddress", "ProxyAddress", "TitleFormat", "UseCDText", "UseMusicBrainz",
-                                      "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "DeEmphasis", "UseAccurateRip",
+                                      "MusicBrainzAddress", "UseCoverArt", "CoverArtAddress", "ContactEmail", "DeEmphasis", "UseAccurateRip",
                                        "AccurateRipAddress"}));
 }
 

@@ -272,7 +272,10 @@ class SetupProgram : public ::testing::Test {
   void SetUp() override {
     ForgetEveryKey();
     ASSERT_TRUE(Exists(SetupProgramPath())) << SetupProgramPath() << ": run the package test first";
-    built_dll_ = ReadWhole(ProgramDirectory() + "in_Vantrel.dll");
+    // The DLL the release holds: the built one without its debugging symbols,
+    // staged beside the setup program.
+    const std::string setup = SetupProgramPath();
+    built_dll_ = ReadWhole(setup.substr(0, setup.rfind('\\') + 1) + "stage\\in_Vantrel.dll");
     ASSERT_FALSE(built_dll_.empty());
   }
   void TearDown() override { ForgetEveryKey(); }
@@ -464,7 +467,7 @@ TEST_F(SetupProgram, AnInstallWhileThePlayerHoldsTheDllIsRefusedAndChangesNothin
             "this again.");
 
   FreeLibrary(held);
-  EXPECT_TRUE(ReadWhole(dll) == built_dll_);
+  EXPECT_TRUE(ReadWhole(dll) == ReadWhole(ProgramDirectory() + "in_Vantrel.dll")) << "left as it was";
 }
 
 TEST_F(SetupProgram, AnUpgradeReplacesTheDllAndKeepsTheSettings) {
