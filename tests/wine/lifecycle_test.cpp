@@ -87,6 +87,7 @@ class Lifecycle : public ::testing::Test {
   void TearDown() override {
     Quit();
     UnloadAspi();
+    AspiWaitLimitMs = 30000;
     DeleteFileA(SettingsFile().c_str());
   }
   VirtualDrive d_, e_;
@@ -181,6 +182,33 @@ TEST_F(Lifecycle, WithoutInitThereAreNoSettings) {
   EXPECT_TRUE(CopySettings(values, devices));
   Quit();
   EXPECT_FALSE(CopySettings(values, devices));
+}
+
+DWORD WINAPI InitOnAnotherThread(void*) {
+  Init();
+  return 0;
+}
+
+// Init scans ASPI before any other thread can reach the settings: a caller
+// on another thread (an extended read, a file-info scan) meanwhile finds no
+// settings at once, instead of waiting under the settings lock for a device
+// that does not answer.
+TEST_F(Lifecycle, NoOtherThreadWaitsForInitsAspiScan) {
+  AspiSetup hung;
+  hung.completion = AspiCompletion::Never;
+  bench_.SetAspi(hung);
+  AspiWaitLimitMs = 3000;
+  HANDLE init = CreateThread(nullptr, 0, InitOnAnotherThread, nullptr, 0, nullptr);
+  ASSERT_NE(init, nullptr);
+  for (int i = 0; i < 500 && bench_.AspiRequests().empty(); ++i) Sleep(10);
+  ASSERT_FALSE(bench_.AspiRequests().empty()) << "the scan has begun";
+  TConfigurationValues values;
+  TAspiDeviceTable devices;
+  EXPECT_FALSE(CopySettings(values, devices)) << "answered while the scan waits";
+  EXPECT_EQ(WaitForSingleObject(init, 30000), WAIT_OBJECT_0);
+  CloseHandle(init);
+  EXPECT_TRUE(CopySettings(values, devices));
+  EXPECT_EQ(devices.AspiDeviceCount, 0) << "the device that never answered is not listed";
 }
 
 TEST_F(Lifecycle, QuitSavesAndARestartedHostReadsTheSameSettings) {
