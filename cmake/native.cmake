@@ -95,3 +95,5 @@ add_test(NAME layout.include_direction COMMAND python3 ${CMAKE_SOURCE_DIR}/scrip
                                                ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/docs/architecture.md)
 add_test(NAME layout.include_direction_self_test
          COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-direction --self-test)
+# The test command's closing line about the cases that skipped, counted on logs of its own.
+add_test(NAME layout.skip_summary_self_test COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/skip-summary --self-test)

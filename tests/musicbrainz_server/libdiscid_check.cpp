@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    std::printf("shared data absent: published ids not checked\n");
+    // The test command's skip summary counts this line as a case that did not run.
+    std::printf("SKIPPED: the published ids (shared data absent)\n");
   }
   unsigned published = 0;
   for (const auto& v : vectors["vectors"]) {

@@ -176,4 +176,4 @@ class StandIn(unittest.TestCase):
 if __name__ == "__main__":
     if not os.path.isdir(RESPONSES):
         print("shared data absent: the stand-in's answers not checked")
-    unittest.main()
+    unittest.main(verbosity=2)  # a skipped case says why, for the test command's summary

@@ -96,7 +96,7 @@ def scratch_copies_of_the_tool():
 class DemoInATerminal(unittest.TestCase):
     def test_runs_to_the_end(self):
         cases = [
-            ("./run demo --demo --list", ["1 0:20 Vantrel Demo Ensemble - A440 Sine",
+            ("./run demo --list", ["1 0:20 Vantrel Demo Ensemble - A440 Sine",
                                           "5 0:40 Vantrel Demo Ensemble - Silence and Clicks"]),
             ("./run demo --demo --list | cat", ["3 0:30 Vantrel Demo Ensemble - Left Right Check"]),
             ("./run demo", ["Info Box of D:\\Track01.cda:",
