@@ -162,6 +162,12 @@ void Picture(HWND window, const std::string& dialog) {
   EXPECT_FALSE(SaveBuildScreenshot(window, name).empty()) << name;
 }
 
+// Every label of the dialog (its pages' too) fits, in this look; and its picture.
+void ExpectEveryLabelWhole(HWND dialog, const std::string& what, const std::string& picture) {
+  EXPECT_EQ(Joined(LabelsThatDoNotFit(dialog, what + " (" + g_look.name + ")")), "");
+  Picture(dialog, picture);
+}
+
 constexpr uint32_t kSerial = 0x1AB3150;
 
 class DialogLabels : public ::testing::Test {
@@ -190,8 +196,7 @@ TEST_F(DialogLabels, TheConfigurationDialogItsPagesAndTheReadOptionsShowEveryLab
   HWND config = session.WaitForDialog("Vantrel Configuration");
   ASSERT_NE(config, nullptr);
   // Both pages are children of the dialog: the hidden one is measured too.
-  EXPECT_EQ(Joined(LabelsThatDoNotFit(config, std::string("configuration (") + g_look.name + ")")), "");
-  Picture(config, "config_general");
+  ExpectEveryLabelWhole(config, "configuration", "config_general");
   SelectTab(config, IDC_CONFIG_TABS, 1);
   Picture(config, "config_cddb");
 
@@ -202,8 +207,7 @@ TEST_F(DialogLabels, TheConfigurationDialogItsPagesAndTheReadOptionsShowEveryLab
   ClickLater(general, IDC_CONFIGURE_DRIVE);
   HWND options = session.WaitForDialog("Drive D:\\ read options");
   ASSERT_NE(options, nullptr);
-  EXPECT_EQ(Joined(LabelsThatDoNotFit(options, std::string("read options (") + g_look.name + ")")), "");
-  Picture(options, "read_options");
+  ExpectEveryLabelWhole(options, "read options", "read_options");
   // The pictures of the user's guide and the README: default settings, the templates' font.
   const bool guide_look = g_look.dpi == 96 && !g_look.font;
   if (guide_look) {
@@ -223,8 +227,7 @@ TEST_F(DialogLabels, TheAboutBoxShowsEveryLineWhole) {
   DialogSession session([record] { record->About(nullptr); });
   HWND about = session.WaitForDialog("About Vantrel");
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(Joined(LabelsThatDoNotFit(about, std::string("About box (") + g_look.name + ")")), "");
-  Picture(about, "about_box");
+  ExpectEveryLabelWhole(about, "About box", "about_box");
   Click(about, IDOK);
   EXPECT_TRUE(session.WaitForClose());
 }
@@ -236,8 +239,7 @@ TEST_F(DialogLabels, TheInfoBoxShowsEveryLabelAndTheTracksDescriptionWhole) {
   HWND box = session.WaitForDialog("CD Info Box");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "First") << "the names are shown";
-  EXPECT_EQ(Joined(LabelsThatDoNotFit(box, std::string("CD Info Box (") + g_look.name + ")")), "");
-  Picture(box, "info_box");
+  ExpectEveryLabelWhole(box, "CD Info Box", "info_box");
   Click(box, IDCANCEL);
   EXPECT_TRUE(session.WaitForClose());
 }
