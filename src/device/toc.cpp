@@ -73,3 +73,15 @@ uint32_t TrackLengthSectors(const TDiscTOC& toc, uint32_t track) {
 uint32_t FramesToMilliseconds(uint32_t sectors) {
   return (sectors / kSectorsPerSecond) * 1000u + ((sectors % kSectorsPerSecond) * 1000u) / kSectorsPerSecond;
 }
+
+bool SameTracks(const TDiscTOC& a, const TDiscTOC& b) {
+  if (!IsUsableToc(a) || !IsUsableToc(b) || a.FirstTrack != b.FirstTrack || a.LastTrack != b.LastTrack) return false;
+  unsigned entries = a.LastTrack - FirstEntryTrack(a) + 2;  // the tracks and the lead-out
+  for (unsigned i = 0; i < entries && i < 100; ++i) {
+    const TTrackEntry& x = a.TrackData[i];
+    const TTrackEntry& y = b.TrackData[i];
+    if (x.AdrControl != y.AdrControl || x.TrackNumber != y.TrackNumber || EntryFrames(x) != EntryFrames(y))
+      return false;
+  }
+  return true;
+}

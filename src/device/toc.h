@@ -62,6 +62,9 @@ bool HasPreEmphasis(const TDiscTOC& toc, uint32_t track);
 // The entry of a track on the disc, or the lead-out's for LastTrack + 1;
 // null for any other number.
 const TTrackEntry* TrackEntry(const TDiscTOC& toc, uint32_t track);
+// The same tracks at the same addresses, the lead-out's included: what
+// tells a disc put back from another one.
+bool SameTracks(const TDiscTOC& a, const TDiscTOC& b);
 // M x 4500 + S x 75 + F.
 uint32_t MsfToFrames(uint8_t minute, uint8_t second, uint8_t frame);
 uint32_t EntryFrames(const TTrackEntry& entry);

@@ -9,6 +9,7 @@ constexpr uint32_t kErrorNotEnoughMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
 
 struct TDriveSlot {
   TDiscRef disc;  // the published one
+  uint32_t disc_count = 0;  // the medium-change count it is known under
   // The read under way, if any, and the result of the last one finished,
   // for the threads that waited for it.
   bool reading = false;
@@ -42,9 +43,19 @@ TDiscRef MakeDisc(const TDiscTOC& toc, uint32_t serial, uint32_t change_count) {
   return disc;
 }
 
-// One read of the drive's TOC, outside the lock; the disc made of it when
-// it is whole and usable.
-TDiscRef ReadDisc(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome) {
+// Under g_lock: the published disc is still in the drive.
+bool StillInDrive(const TDriveSlot& slot, std::string_view drive, uint32_t serial) {
+  return slot.disc && serial != 0 && slot.disc->Serial == serial && slot.disc_count == MediumChangeCount(drive);
+}
+
+void Publish(TDriveSlot& slot, const TDiscRef& disc) {
+  slot.disc = disc;
+  slot.disc_count = disc->ChangeCount;
+}
+
+}  // namespace
+
+TDiscRef ReadDriveDisc(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome) {
   uint32_t before = MediumChangeCount(drive);
   TDiscTOC toc{};
   uint32_t changes_met = 0;
@@ -52,8 +63,6 @@ TDiscRef ReadDisc(std::string_view drive, uint32_t serial, const TTocRead& read_
   if (!outcome.Ok()) return nullptr;
   return MakeDisc(toc, serial, CountReadUnder(before, MediumChangeCount(drive), changes_met));
 }
-
-}  // namespace
 
 TDiscRef DiscInDrive(std::string_view drive) {
   TDriveSlot* slot = SlotOf(drive);
@@ -66,7 +75,7 @@ TDiscRef PublishToc(std::string_view drive, const TDiscTOC& toc, uint32_t serial
   TDiscRef disc = MakeDisc(toc, serial, change_count);
   if (TDriveSlot* slot = SlotOf(drive)) {
     TLockHold hold(g_lock);
-    slot->disc = disc;
+    Publish(*slot, disc);
   }
   return disc;
 }
@@ -75,22 +84,33 @@ uint32_t CountReadUnder(uint32_t before, uint32_t after, uint32_t changes_met) {
   return after - before == changes_met ? after : before;
 }
 
-bool IsStillInDrive(const TDriveDisc& disc, uint32_t serial, uint32_t change_count) {
-  return serial != 0 && disc.Serial == serial && disc.ChangeCount == change_count;
+void ConfirmDisc(std::string_view drive, const TDiscRef& disc, uint32_t change_count) {
+  TDriveSlot* slot = SlotOf(drive);
+  if (!slot || !disc) return;
+  TLockHold hold(g_lock);
+  if (slot->disc == disc) slot->disc_count = change_count;
+}
+
+uint32_t KnownChangeCount(std::string_view drive, const TDiscRef& disc) {
+  TDriveSlot* slot = SlotOf(drive);
+  if (slot) {
+    TLockHold hold(g_lock);
+    if (slot->disc == disc) return slot->disc_count;
+  }
+  return disc->ChangeCount;
 }
 
 TDiscRef ProbeDrive(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome,
                     bool read_again) {
   outcome = TDriveOutcome{};
   TDriveSlot* slot = SlotOf(drive);
-  if (!slot) return ReadDisc(drive, serial, read_toc, outcome);
+  if (!slot) return ReadDriveDisc(drive, serial, read_toc, outcome);
 
   uint64_t read_number = 0;
   {
     TLockHold hold(g_lock);
     for (;;) {
-      if (!read_again && slot->disc && IsStillInDrive(*slot->disc, serial, MediumChangeCount(drive)))
-        return slot->disc;
+      if (!read_again && StillInDrive(*slot, drive, serial)) return slot->disc;
       if (!slot->reading) break;
       // Another thread is reading this drive: its result serves this call
       // too when it reads the same disc; otherwise this call reads after it.
@@ -110,7 +130,7 @@ TDiscRef ProbeDrive(std::string_view drive, uint32_t serial, const TTocRead& rea
   TDiscRef disc;
   auto finish = [&] {
     TLockHold hold(g_lock);
-    if (disc) slot->disc = disc;
+    if (disc) Publish(*slot, disc);
     slot->reading = false;
     slot->reads_finished = read_number;
     slot->last_serial = serial;
@@ -119,7 +139,7 @@ TDiscRef ProbeDrive(std::string_view drive, uint32_t serial, const TTocRead& rea
     g_read_finished.WakeAll();
   };
   try {
-    disc = ReadDisc(drive, serial, read_toc, outcome);
+    disc = ReadDriveDisc(drive, serial, read_toc, outcome);  // outside the lock
   } catch (...) {
     outcome = TDriveOutcome::System(kErrorNotEnoughMemory);
     disc = nullptr;

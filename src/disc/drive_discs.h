@@ -39,9 +39,14 @@ TDiscRef DiscInDrive(std::string_view drive);
 // under change_count; returns the published disc.
 TDiscRef PublishToc(std::string_view drive, const TDiscTOC& toc, uint32_t serial, uint32_t change_count);
 
-// Whether a disc still is what the drive holds: the same nonzero serial,
-// and no medium change since it was read.
-bool IsStillInDrive(const TDriveDisc& disc, uint32_t serial, uint32_t change_count);
+// A reader that found its disc still in the drive after a medium change (the
+// same tracks read again) says so: when disc is the drive's published one,
+// it counts as known under change_count from now on, so that no probe reads
+// it again. Allocates nothing.
+void ConfirmDisc(std::string_view drive, const TDiscRef& disc, uint32_t change_count);
+// The medium-change count a disc is known under: the drive's confirmed one
+// while it is the published disc, else the one it was read under.
+uint32_t KnownChangeCount(std::string_view drive, const TDiscRef& disc);
 
 // Reads a drive's TOC into toc: one device request (or open, request,
 // close), counting the medium changes it met in changes_met
@@ -69,6 +74,11 @@ TDriveOutcome ReadTocAlone(const TDriveOps& ops, const TDriveAddress& address, T
 // meanwhile itself (its TOC is the new disc's); else the count before, so
 // that the next probe reads again.
 uint32_t CountReadUnder(uint32_t before, uint32_t after, uint32_t changes_met);
+
+// One read of the drive's TOC made into a disc of the caller's own, not
+// published (an extended read's, or a reader's look after a medium change).
+// Null when the read fails; outcome says why.
+TDiscRef ReadDriveDisc(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome);
 
 // Every drive's disc forgotten (Quit, and tests).
 void ForgetDriveDiscs();

@@ -4,17 +4,6 @@ TPlaybackState PlaybackState;
 
 void ResetPlaybackState() {
   TPlaybackState& s = PlaybackState;
-  s.DeviceHandle = kNoDeviceHandle;
-  s.TestedDrive.clear();
-  s.TestedAddress = kNoTestedAddress;
-  s.TestedBufferSize = 0;
-  s.SampleBuffer = nullptr;
-  s.AlignedBuffer = nullptr;
+  s.Tested = TProvenTrial{};
   s.ReaderThreadHandle = 0;
-}
-
-void ClosePlaybackDrive() {
-  TOpenDrive drive = PlaybackDrive();
-  CloseDrive(drive);
-  PlaybackState.DeviceHandle = kNoDeviceHandle;
 }

@@ -75,6 +75,17 @@ TEST_F(DriveDiscs, ADiscIsReadOnceWhileItsSerialAndTheDrivesChangeCountStay) {
     EXPECT_EQ(DiscInDrive("E:"), now);
     EXPECT_EQ(before->Description.TrackCount, 2u) << "the disc taken before stays as it was";
   }
+
+  // A reader that read the same tracks again after a change confirms its
+  // disc: no probe reads it once more.
+  TDiscRef kept = ProbeDrive("E:", 0x9999, Reader(first), outcome, true);
+  RaiseMediumChangeCount("E:");
+  ConfirmDisc("E:", kept, MediumChangeCount("E:"));
+  reads_ = 0;
+  EXPECT_EQ(ProbeDrive("E:", 0x9999, Reader(first), outcome), kept);
+  EXPECT_EQ(reads_, 0);
+  EXPECT_EQ(KnownChangeCount("E:", kept), MediumChangeCount("E:"));
+  EXPECT_EQ(KnownChangeCount("E:", disc), disc->ChangeCount) << "a disc no longer published";
 }
 
 // A read that meets the change itself has the new disc's TOC; a change

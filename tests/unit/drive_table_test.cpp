@@ -9,10 +9,10 @@
 
 #include "disc/drive_discs.h"
 #include "disc_model.h"
-#include "playback/block_read.h"
 #include "playback/hung_drives.h"
 #include "playback/play_setup.h"
 #include "playback/playback_state.h"
+#include "playback/track_reader.h"
 #include "sector_pattern.h"
 #include "virtual_drive.h"
 #include "virtual_drive_table.h"
@@ -32,25 +32,37 @@ class DriveTable : public ::testing::Test {
     AttachVirtualDrive('D', &drive_);
     ForgetDriveDiscs();
     ResetPlaybackState();
-    TPlaybackState& s = PlaybackState;
-    s.BufferSize = 24;
-    s.ReadRetries = 3;
-    s.Speed = 720;
-    s.CommandStyle = 0;
-    s.IgnoreReadErrors = false;
+    options_ = TTrackReaderSetup{};
+    options_.drive_ops = &kVirtualDriveTable;
+    options_.address.drive = "D:";
+    options_.buffer_size = 24;
+    options_.read_retries = 3;
+    options_.speed = 720;
   }
   void TearDown() override {
-    ClosePlaybackDrive();
     AttachVirtualDrive('D', nullptr);
     ForgetHungDrives();
   }
 
   TPreparation Prepare(unsigned track, TPlaySetup& setup) {
     PlaybackState.TrackNumber = track;
-    setup.drive_ops = &kVirtualDriveTable;
-    setup.address.drive = "D:";
-    setup.serial = drive_.VolumeSerial();
+    setup.read = options_;
+    setup.read.serial = drive_.VolumeSerial();
     return PrepareInterface(setup);
+  }
+
+  // A reader of track 2 (LBA 300 on) opened as an extended read opens it,
+  // its requests counted from then on.
+  void OpenReader(TTrackReader& reader, int read_retries, bool ignore_read_errors, const THungDriveKey& key = {}) {
+    TTrackReaderSetup setup = options_;
+    setup.track = 2;
+    setup.read_retries = read_retries;
+    setup.ignore_read_errors = ignore_read_errors;
+    setup.drive_key = key;
+    std::string message;
+    int result = 0;
+    ASSERT_EQ(reader.Open(setup, message, result), TPreparation::Prepared) << message;
+    drive_.ResetCounts();
   }
 
   TDiscTOC TocOf(const DiscModel& disc) const {
@@ -60,6 +72,7 @@ class DriveTable : public ::testing::Test {
   }
 
   VirtualDrive drive_;
+  TTrackReaderSetup options_;  // the drive's read options
 };
 
 TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBuffer) {
@@ -69,12 +82,12 @@ TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBu
   EXPECT_EQ(s.TrackStart, 300);
   EXPECT_EQ(s.TrackLength, 1201);
   EXPECT_EQ(s.Position, 300);
-  EXPECT_TRUE(PlaybackDrive().IsOpen());
-  ASSERT_TRUE(setup.disc);
-  EXPECT_EQ(setup.disc, DiscInDrive("D:")) << "published for the drive";
-  EXPECT_EQ(setup.disc->Serial, kSerial);
+  ASSERT_TRUE(setup.reader);
+  const TDiscRef& disc = setup.reader->Disc();
+  EXPECT_EQ(disc, DiscInDrive("D:")) << "published for the drive";
+  EXPECT_EQ(disc->Serial, kSerial);
   TDiscTOC expected = TocOf(*drive_.Disc());
-  EXPECT_EQ(std::memcmp(&setup.disc->Toc, &expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(&disc->Toc, &expected, sizeof expected), 0);
   RequestCounts counts = drive_.Counts();
   EXPECT_EQ(counts.read_toc, 1u);
   EXPECT_EQ(drive_.LastReadSpeed(), 720);
@@ -83,7 +96,7 @@ TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBu
   EXPECT_EQ(drive_.Log().back().count, 24u);
 
   // Another track of the same disc: neither TOC nor trial read again.
-  ClosePlaybackDrive();
+  setup.reader.reset();
   drive_.ResetCounts();
   ASSERT_EQ(Prepare(3, setup), TPreparation::Prepared) << setup.message;
   EXPECT_EQ(drive_.Counts().read_toc, 0u);
@@ -91,13 +104,12 @@ TEST_F(DriveTable, PlaySetupReadsTheTocChecksTheTrackSetsTheSpeedAndTriesAFullBu
 
   // A track shorter than the buffer is tried with its own length, which
   // proves nothing about the buffer size: the next setup tries again.
-  ClosePlaybackDrive();
   drive_.ResetCounts();
-  PlaybackState.BufferSize = 100;
+  options_.buffer_size = 100;
   ASSERT_EQ(Prepare(3, setup), TPreparation::Prepared) << setup.message;
   ASSERT_EQ(drive_.Counts().read_cd, 1u);
   EXPECT_EQ(drive_.Log().back().count, 75u);
-  EXPECT_EQ(PlaybackState.TestedBufferSize, 24);
+  EXPECT_EQ(PlaybackState.Tested.buffer_size, 24u);
 }
 
 TEST_F(DriveTable, PlaySetupFailuresCloseTheDriveAndSayWhyAsTheTableWordsIt) {
@@ -136,14 +148,13 @@ TEST_F(DriveTable, PlaySetupFailuresCloseTheDriveAndSayWhyAsTheTableWordsIt) {
   for (const Case& c : cases) {
     SetUp();
     for (const Fault& fault : c.faults) drive_.AddFault(fault);
-    PlaybackState.IgnoreReadErrors = c.ignore_read_errors;
+    options_.ignore_read_errors = c.ignore_read_errors;
     TPlaySetup setup;
     EXPECT_EQ(Prepare(c.track, setup), c.preparation) << c.what;
     EXPECT_EQ(setup.result, c.result) << c.what;
     EXPECT_EQ(setup.message, c.message) << c.what;
     EXPECT_EQ(drive_.Counts().read_cd, c.trial_reads) << c.what;
-    if (c.preparation != TPreparation::Prepared)
-      EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle) << c.what << ": the drive is closed";
+    if (c.preparation != TPreparation::Prepared) EXPECT_FALSE(setup.reader) << c.what << ": the drive is closed";
     TearDown();
   }
 }
@@ -165,7 +176,7 @@ TEST_F(DriveTable, PlaySetupRefusesADriveThatDoesNotOpenATocOfMoreThan99TracksAn
   EXPECT_EQ(Prepare(1, setup), TPreparation::NextAttempt);
   EXPECT_EQ(setup.message, "Win32 error: 0xd.");
   EXPECT_FALSE(DiscInDrive("D:")) << "the TOC was not taken";
-  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
+  EXPECT_FALSE(setup.reader);
 
   PlaybackState.TrackNumber = 1;
   TPlaySetup unknown;
@@ -198,25 +209,19 @@ TEST_F(DriveTable, ABlockReadRetriesThenEndsPassesOverOrStopsAsTheErrorDemands) 
        TBlockRead::Fatal, 2, "Win32 error: 0x45d."},
       {"Stop between attempts", Fault(medium).Repeating(), 5, false, true, TBlockRead::Stopped, 1, ""},
   };
-  std::vector<uint8_t> buffer(24 * kSectorBytes);
   for (const Case& c : cases) {
     drive_.ClearFaults();
-    drive_.ResetCounts();
+    TTrackReader reader;
+    OpenReader(reader, c.read_retries, c.ignore_read_errors);
     drive_.AddFault(c.fault);
-    TBlockReader reader;
-    ASSERT_TRUE(OpenDrive(kVirtualDriveTable, TDriveAddress{"D:"}, reader.drive).Ok());
-    reader.buffer = buffer.data();
-    reader.buffer_bytes = static_cast<uint32_t>(buffer.size());
-    reader.read_retries = c.read_retries;
-    reader.ignore_read_errors = c.ignore_read_errors;
-    if (c.stop_after_first_attempt) reader.keep_going = [](const void*) { return false; };
+    bool (*keep_going)(const void*) = nullptr;
+    if (c.stop_after_first_attempt) keep_going = [](const void*) { return false; };
     std::string message;
-    EXPECT_EQ(ReadBlock(reader, 1000, 12, message), c.read) << c.what;
+    EXPECT_EQ(reader.ReadBlock(1000, 12, false, keep_going, nullptr, message), c.read) << c.what;
     EXPECT_EQ(drive_.Counts().read_cd, c.attempts) << c.what;
     EXPECT_EQ(message, c.message) << c.what;
     if (c.read == TBlockRead::Done && !c.ignore_read_errors)
-      EXPECT_EQ(CheckSectorStream(buffer.data(), 12 * kSectorBytes, 1000), "") << c.what;
-    CloseDrive(reader.drive);
+      EXPECT_EQ(CheckSectorStream(reader.Buffer(), 12 * kSectorBytes, 1000), "") << c.what;
   }
 }
 
@@ -262,7 +267,6 @@ TEST_F(DriveTable, TheDrivesDiscIsReplacedWholeByEveryTocTakenAndByNoFailedRead)
 }
 
 TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAskedOnce) {
-  std::vector<uint8_t> buffer(24 * kSectorBytes);
   THungDriveKey key{"D:", kSerial, TDrive{}};
   struct Case {
     const char* what;
@@ -284,21 +288,16 @@ TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAsked
     SCOPED_TRACE(c.what);
     ForgetHungDrives();
     drive_.ClearFaults();
+    TTrackReader reader;
+    OpenReader(reader, c.read_retries, false, key);
     drive_.SetRaisesUnitAttention(c.reset);
     if (c.reset) drive_.PowerOnReset();
     for (const Fault& fault : c.faults) drive_.AddFault(fault);
-    drive_.ResetCounts();
-    TBlockReader reader;
-    ASSERT_TRUE(OpenDrive(kVirtualDriveTable, TDriveAddress{"D:"}, reader.drive).Ok());
-    reader.buffer = buffer.data();
-    reader.buffer_bytes = static_cast<uint32_t>(buffer.size());
-    reader.read_retries = c.read_retries;
-    reader.drive_key = &key;
     std::string message;
-    EXPECT_EQ(ReadBlock(reader, 1000, 12, message), c.read);
+    EXPECT_EQ(reader.ReadBlock(1000, 12, false, nullptr, nullptr, message), c.read);
     EXPECT_EQ(drive_.Counts().read_cd, c.sends);
+    EXPECT_EQ(drive_.Counts().read_toc, 0u) << "a reset is no disc change";
     EXPECT_EQ(IsDriveHung(key), c.hung);
-    CloseDrive(reader.drive);
   }
 
   // The play setup: a TOC read through unit attention, and a drive whose TOC
@@ -311,16 +310,15 @@ TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAsked
   TPlaySetup setup;
   ASSERT_EQ(Prepare(2, setup), TPreparation::Prepared) << setup.message;
   EXPECT_EQ(drive_.Counts().read_toc, 2u);
-  ClosePlaybackDrive();
 
   ForgetDriveDiscs();
   drive_.AddFault(Fault::Transport(RequestKind::ReadToc, drive_error::kSemTimeout).Repeating());
   TPlaySetup hanging;
-  hanging.drive_key = key;
+  options_.drive_key = key;
   EXPECT_EQ(Prepare(2, hanging), TPreparation::LeaveAttempts);
   EXPECT_EQ(hanging.message, "Win32 error: 0x79.");
   EXPECT_TRUE(IsDriveHung(key));
-  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
+  EXPECT_FALSE(hanging.reader);
 }
 
 }  // namespace

@@ -113,12 +113,21 @@ class ExtendedRead : public ::testing::Test {
   VirtualDrive drive_;
 };
 
-TEST_F(ExtendedRead, DeliversTheTracksSectorsExactlyInAnyPiecesOfWholeFrames) {
+// A byte stream: a piece shorter than a frame gets the bytes it asks for
+// and the rest of the frame comes next; 0 comes only at the track's end.
+TEST_F(ExtendedRead, DeliversTheTracksBytesExactlyInPiecesOfAnySize) {
   struct Case {
     const char* what;
     size_t piece;
-  } cases[] = {{"one frame", 4}, {"one sector", 2352}, {"a piece across sectors and blocks", 10000},
-               {"a piece that is not whole frames", 4099}, {"the whole track at once", 1201 * 2352 + 4}};
+  } cases[] = {{"one byte", 1},
+               {"two bytes", 2},
+               {"three bytes", 3},
+               {"one frame", 4},
+               {"a sector less one byte", 2351},
+               {"one sector", 2352},
+               {"an odd piece across sectors and blocks", 10001},
+               {"a piece that is not whole frames", 4099},
+               {"the whole track at once", 1201 * 2352 + 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TExtendedRead read;
@@ -130,11 +139,10 @@ TEST_F(ExtendedRead, DeliversTheTracksSectorsExactlyInAnyPiecesOfWholeFrames) {
     ASSERT_EQ(pcm.size(), 1201u * 2352);
     EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
     uint8_t byte = 0;
-    EXPECT_EQ(read.Read(&byte, 1, nullptr), 0u) << "less than a frame takes nothing";
+    EXPECT_EQ(read.Read(&byte, 1, nullptr), 0u) << "past the end there is nothing";
   }
-  // Playback's state and the drive's published disc are never the read's.
+  // The drive's published disc is never the read's.
   EXPECT_FALSE(DiscInDrive("D:"));
-  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
 }
 
 TEST_F(ExtendedRead, ReadsInBlocksOfTheBufferAfterOneTrialOfAFullBuffer) {
@@ -219,6 +227,89 @@ TEST_F(ExtendedRead, AnUnreadableBlockIsReportedWhateverErrorsAreIgnoredAndNothi
     ASSERT_EQ(read.Read(sector.data(), sector.size(), nullptr), 2352u);
     EXPECT_EQ(IdentifySector(sector.data()), 300 + (c.track == 3 ? 1201 : 0) + c.good_sectors);
   }
+}
+
+// A disc changed under the read: from the first block after the change the
+// read fails, whoever met the drive's unit attention, and nothing of the
+// new disc is delivered; the same disc put back, or a reset, lets it go on.
+TEST_F(ExtendedRead, ADiscChangedUnderTheReadEndsItWhoeverMetTheChange) {
+  const DiscModel same = MakeAudioDisc({300, 1201, 75}, kSerial);
+  const DiscModel other = MakeAudioDisc({600, 900}, kSerial + 1);
+  enum class Met { ByTheRead, ByAProbe, ByAnotherRead };
+  struct Case {
+    const char* what;
+    DiscModel disc;  // in the drive from the change on; no disc when it has no tracks
+    Met met;
+    bool goes_on;
+  } cases[] = {
+      {"another disc, met by the read itself", other, Met::ByTheRead, false},
+      {"another disc, met first by a probe of titles", other, Met::ByAProbe, false},
+      {"another disc, met first by another caller's read", other, Met::ByAnotherRead, false},
+      {"no disc", DiscModel{}, Met::ByTheRead, false},
+      {"the same disc put back", same, Met::ByAProbe, true},
+  };
+  constexpr size_t kPiece = 10000;
+  constexpr uint32_t kBlocksBefore = 9;  // of 24 sectors
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive_.InsertDisc(same);
+    drive_.SetRaisesUnitAttention(true);
+    TExtendedRead read;
+    ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+    drive_.ResetCounts();
+    std::vector<uint8_t> pcm, chunk(kPiece);
+    size_t got = 0;
+    while (drive_.Counts().read_cd < kBlocksBefore) {
+      got = read.Read(chunk.data(), kPiece, nullptr);
+      ASSERT_NE(got, kExtendedReadFailed);
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (c.disc.tracks.empty())
+      drive_.EjectDisc();
+    else
+      drive_.InsertDisc(c.disc);
+    if (c.met == Met::ByAProbe) {
+      TDriveAddress address{"D:"};
+      address.single_request = true;
+      TDriveOutcome outcome;
+      ProbeDrive(
+          "D:", c.disc.volume_serial,
+          [&](TDiscTOC& toc, uint32_t& changes_met) {
+            return ReadTocAlone(kVirtualDriveTable, address, toc, changes_met);
+          },
+          outcome);
+    } else if (c.met == Met::ByAnotherRead) {
+      TExtendedRead another;
+      EXPECT_EQ(another.Prepare(ReadSetup(1)), TPreparation::Prepared);
+    }
+    if (c.met != Met::ByTheRead) EXPECT_FALSE(drive_.UnitAttentionPending()) << "the other request met it";
+    for (;;) {
+      got = read.Read(chunk.data(), kPiece, nullptr);
+      if (got == 0 || got == kExtendedReadFailed) break;
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % 2352, 300), "");
+    if (c.goes_on) {
+      EXPECT_EQ(got, 0u);
+      EXPECT_EQ(pcm.size(), 1201u * 2352) << "the whole track";
+    } else {
+      EXPECT_EQ(got, kExtendedReadFailed);
+      EXPECT_LE(pcm.size(), kBlocksBefore * 24 * 2352) << "nothing read after the change";
+      EXPECT_EQ(read.Read(chunk.data(), kPiece, nullptr), kExtendedReadFailed) << "and from then on";
+    }
+  }
+}
+
+TEST_F(ExtendedRead, AResetUnderTheReadIsNoDiscChange) {
+  drive_.SetRaisesUnitAttention(true);
+  TExtendedRead read;
+  ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+  drive_.ResetCounts();
+  drive_.AddFault(Fault::Sense(RequestKind::ReadCd, 6, 0x29, 0).Nth(5));
+  std::vector<uint8_t> pcm = ReadAll(read, 4096);
+  EXPECT_EQ(pcm.size(), 1201u * 2352);
+  EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+  EXPECT_EQ(drive_.Counts().read_toc, 0u) << "the TOC is read only after a medium change";
 }
 
 TEST_F(ExtendedRead, TheKillSwitchIsLookedAtBeforeEveryDriveRequest) {

@@ -113,10 +113,7 @@ TEST_F(Lifecycle, QuitWithoutSettingsUseWritesNoFile) {
 }
 
 TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
-  PlaybackState.DeviceHandle = 0;
-  PlaybackState.TestedAddress = 0x0102;
-  PlaybackState.TestedBufferSize = 24;
-  PlaybackState.TestedDrive = "D:";
+  PlaybackState.Tested = {"D:", 0x0102, 24};
   PlaybackState.TrackLength = 1234;
   Init();
   TCDDBInfo* info = GetCDDBInfo();
@@ -124,16 +121,15 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   EXPECT_EQ(info->ClientName(), "Vantrel_plugin_for_ZovorUruvid");
   EXPECT_EQ(info->ClientVersion(), kVersionText);
   EXPECT_EQ(info->OnLookupDone(), &NotifyTitleUpdate);
-  EXPECT_EQ(PlaybackState.DeviceHandle, kNoDeviceHandle);
-  EXPECT_EQ(PlaybackState.TestedAddress, kNoTestedAddress);
-  EXPECT_EQ(PlaybackState.TestedBufferSize, 0);
-  EXPECT_EQ(PlaybackState.TestedDrive, "");
+  EXPECT_EQ(PlaybackState.Tested.address, kNoTestedAddress);
+  EXPECT_EQ(PlaybackState.Tested.buffer_size, 0u);
+  EXPECT_EQ(PlaybackState.Tested.drive, "");
   EXPECT_EQ(PlaybackState.TrackLength, 1234) << "the track outlives Init";
 
-  PlaybackState.TestedDrive = "E:";
+  PlaybackState.Tested.drive = "E:";
   PlaybackState.CurrentFileName = "E:\\Track01.cda";
   Quit();
-  EXPECT_EQ(PlaybackState.TestedDrive, "");
+  EXPECT_EQ(PlaybackState.Tested.drive, "");
   EXPECT_EQ(PlaybackState.CurrentFileName, "");
   EXPECT_EQ(PlaybackState.TrackLength, 1234);
 }

@@ -71,7 +71,7 @@ void HOST_CALL Quit() {
   if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
   g_cddb_info.reset();
   ForgetHungDrives();  // a new start tries every drive again
-  PlaybackState.TestedDrive.clear();
+  PlaybackState.Tested.drive.clear();
   PlaybackState.CurrentFileName.clear();
   // Released here rather than at unload: freeing a library from DllMain is
   // not safe, and nothing uses ASPI after Quit until settings are made anew.

@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "config/win32/settings_holder.h"
-#include "device/aligned_buffer.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/locator.h"
@@ -26,30 +26,18 @@ namespace {
 
 constexpr int kAttempts = 3;
 
-void TakeReadOptions(const TDrive& drive) {
-  TPlaybackState& s = PlaybackState;
-  s.ActiveInterface = drive.Interface;
-  s.BufferSize = static_cast<int>(UsableBufferSize(drive.BufferSize));
-  s.CommandStyle = drive.CommandStyle;
-  s.Speed = static_cast<int>(drive.Speed);
-  s.ReadRetries = static_cast<int>(drive.ReadRetries);
-  s.IgnoreReadErrors = drive.IgnoreReadErrors;
+void TakeReadOptions(const TDrive& drive, TTrackReaderSetup& read) {
+  read.buffer_size = UsableBufferSize(drive.BufferSize);
+  read.command_style = drive.CommandStyle;
+  read.speed = static_cast<uint16_t>(drive.Speed);
+  read.read_retries = static_cast<int>(drive.ReadRetries);
+  read.ignore_read_errors = drive.IgnoreReadErrors;
 }
 
-// The read buffer, the output, the host's announcements and the reader
-// thread. False after Stop has released what was taken.
-bool StartPlayback(In_Module& host, int32_t priority, uint16_t mask) {
-  TPlaybackState& s = PlaybackState;
-  uint32_t bytes = static_cast<uint32_t>(s.BufferSize) * kSectorBytes;
-  s.SampleBuffer = AllocateSampleBuffer(bytes, mask);
-  if (!s.SampleBuffer) {
-    StopPlayback(host);
-    return false;
-  }
-  uintptr_t start = reinterpret_cast<uintptr_t>(s.SampleBuffer);
-  s.AlignedBuffer = s.SampleBuffer + (FirstAlignedAddress(start, mask) - start);
-  s.Paused = false;
-
+// The output, the host's announcements and the reader thread, which takes
+// over the reader. False after Stop has released what was taken.
+bool StartPlayback(In_Module& host, int32_t priority, std::unique_ptr<TTrackReader>& reader, bool deemphasis) {
+  PlaybackState.Paused = false;
   int latency = host.outMod->Open(kSampleRate, kChannels, kBits, 0, 0);
   if (latency < 0) {
     StopPlayback(host);
@@ -61,7 +49,7 @@ bool StartPlayback(In_Module& host, int32_t priority, uint16_t mask) {
   host.outMod->SetVolume(kHostApplyCurrentVolume);
 
   StartStream();
-  if (!StartReaderThread(host, priority)) {
+  if (!StartReaderThread(host, priority, reader, deemphasis)) {
     StopPlayback(host);
     return false;
   }
@@ -78,45 +66,45 @@ bool TakePlayRequest(const TTrackName& track) {
 }
 
 int PlayTrack(In_Module& host, const TTrackName& track) {
-  TPlaybackState& s = PlaybackState;
+  const TPlaybackState& s = PlaybackState;
   // A copy for this play: the ASPI address is resolved in its device table.
   TConfigurationValues settings;
   TAspiDeviceTable devices;
   if (!CopySettings(settings, devices)) return -2;
   const TDrive* drive = FindDriveIn(settings, track.drive);
   if (!drive) return -2;
-  TakeReadOptions(*drive);
   TPlaySetup setup;
-  setup.address.drive = track.drive;
-  setup.serial = VolumeSerial(setup.address.drive);
-  setup.drive_key = {setup.address.drive, setup.serial, *drive};
+  TTrackReaderSetup& read = setup.read;
+  TakeReadOptions(*drive, read);
+  read.address.drive = track.drive;
+  read.serial = VolumeSerial(read.address.drive);
+  read.drive_key = {read.address.drive, read.serial, *drive};
   // Its failure was told when it stopped answering; asking again would only
   // keep the host waiting once more.
-  if (IsDriveHung(setup.drive_key)) return -2;
-  s.PlayingDrive = setup.drive_key;
+  if (IsDriveHung(read.drive_key)) return -2;
 
+  uint8_t active_interface = drive->Interface;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
-      if (!s.IgnoreReadErrors) break;
-      s.ActiveInterface = NextInterface(s.ActiveInterface);
-      setup.read_toc_again = true;  // through the new interface
+      if (!read.ignore_read_errors) break;
+      active_interface = NextInterface(active_interface);
+      read.read_toc_again = true;  // through the new interface
     }
-    setup.drive_ops = DriveOfInterface(s.ActiveInterface);
-    setup.address.aspi_device_known = false;
-    setup.buffer_mask = 0;
-    if (setup.drive_ops && setup.drive_ops->by_adapter)
-      RouteToAspiDevice(devices, drive->DeviceNumber, setup.address, setup.buffer_mask);
+    read.drive_ops = DriveOfInterface(active_interface);
+    read.address.aspi_device_known = false;
+    read.buffer_mask = 0;
+    if (read.drive_ops && read.drive_ops->by_adapter)
+      RouteToAspiDevice(devices, drive->DeviceNumber, read.address, read.buffer_mask);
 
     TPreparation preparation = PrepareInterface(setup);
-    if (!setup.message.empty() && !s.IgnoreReadErrors) ShowPlaybackError(host, setup.message);
+    if (!setup.message.empty() && !read.ignore_read_errors) ShowPlaybackError(host, setup.message);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
-    s.Disc = setup.disc;
-    s.DeEmphasis = settings.DeEmphasis && HasPreEmphasis(s.Disc->Toc, s.TrackNumber);
-    if (!StartPlayback(host, settings.Priority, setup.buffer_mask)) return -2;
+    bool deemphasis = settings.DeEmphasis && HasPreEmphasis(setup.reader->Disc()->Toc, s.TrackNumber);
+    if (!StartPlayback(host, settings.Priority, setup.reader, deemphasis)) return -2;
     // The interface that took over is kept for the drive; a start on the
     // third attempt went round the circle and leaves the setting alone.
-    if (attempt == 2) KeepFallbackInterface(track, s.ActiveInterface);
+    if (attempt == 2) KeepFallbackInterface(track, active_interface);
     return 0;
   }
   return setup.result;

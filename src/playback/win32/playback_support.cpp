@@ -20,11 +20,3 @@ void PostToHost(const In_Module& host, UINT message, WPARAM wparam, LPARAM lpara
   HWND window = HostWindow(host);
   if (window) PostMessageA(window, message, wparam, lparam);
 }
-
-uint8_t* AllocateSampleBuffer(uint32_t bytes, uint16_t mask) {
-  uint64_t total = uint64_t{bytes} + mask;
-  if (total > SIZE_MAX) return nullptr;
-  return new (std::nothrow) uint8_t[static_cast<size_t>(total)]();
-}
-
-void ReleaseSampleBuffer(uint8_t* buffer) { delete[] buffer; }

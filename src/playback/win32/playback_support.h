@@ -1,6 +1,6 @@
 // Small pieces of playback shared by the play setup, the reader thread and the
 // transport controls: the output format, the error message box, messages to
-// the host's window, and the read buffer that the playback state owns.
+// the host's window.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +20,3 @@ constexpr int kBits = 16;
 void ShowPlaybackError(const In_Module& host, const std::string& text);
 // Posts to the host's main window, when the host has one; never waits.
 void PostToHost(const In_Module& host, UINT message, WPARAM wparam, LPARAM lparam);
-
-// A zeroed read buffer of bytes + mask bytes (silence until a read fills it),
-// or null when the memory cannot be had.
-uint8_t* AllocateSampleBuffer(uint32_t bytes, uint16_t mask);
-void ReleaseSampleBuffer(uint8_t* buffer);

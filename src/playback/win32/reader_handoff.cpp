@@ -111,12 +111,12 @@ void DeliverBlock(const TReaderJob& job, uint32_t position, uint32_t count, TDeE
   // read that is passed over plays again.
   uint8_t filtered[kSectorBytes];
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* source = job.buffer + size_t{i} * kSectorBytes;
+    const uint8_t* source = job.reader->Buffer() + size_t{i} * kSectorBytes;
     if (filter) {
       filter->Filter(source, filtered, kSectorFrames);
       source = filtered;
     }
-    int ms = static_cast<int>(FramesToMilliseconds(position - job.track_start + i));
+    int ms = static_cast<int>(FramesToMilliseconds(position - job.reader->TrackStart() + i));
     uint32_t bytes = 0;
     TOffer offer = OfferSector(job, source, ms, sector, bytes);
     while (offer == TOffer::NoRoom) {

@@ -10,8 +10,8 @@
 //                    flag when it takes Position for a block, and moves
 //                    Position on after a block that no seek cut short.
 //   the job's state  Stop hands a reader that does not end in time its own
-//                    buffer and device (reader_job.h); the reader marks its
-//                    job finished.
+//                    job with its track reader (reader_job.h); the reader
+//                    marks its job finished.
 // Everything else a reader needs is in its job, copied before it starts. A
 // reader that Stop gave up on writes none of these again (it finds its job
 // handed over), so the next Play may write them while it still runs.

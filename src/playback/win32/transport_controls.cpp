@@ -33,17 +33,8 @@ void StopPlayback(In_Module& host) {
   // once: the output is closed with no reader inside it.
   StopStream();
   host.outMod->Close();
-  TReaderRelease release;
-  if (s.ReaderThreadHandle) release = EndReaderThread(kReaderEndWaitMs);
-  if (s.SampleBuffer) {
-    if (release.buffer) ReleaseSampleBuffer(s.SampleBuffer);
-    s.SampleBuffer = nullptr;
-    s.AlignedBuffer = nullptr;
-  }
-  if (s.DeviceHandle != kNoDeviceHandle) {
-    if (release.device) ClosePlaybackDrive();
-    s.DeviceHandle = kNoDeviceHandle;
-  }
+  // The reader's drive and buffer go with its job.
+  if (s.ReaderThreadHandle) EndReaderThread(kReaderEndWaitMs);
   host.SAVSADeInit();
 }
 
