@@ -2,15 +2,17 @@
 """Writes the release into OUT_DIR: vantrel-VERSION-setup.exe, vantrel-VERSION.zip
 and SHA256SUMS.txt.
 
-usage: release_archive.py --name N --version V --url U --dll D --host H --guide G
+usage: release_archive.py --name N --version V --url U --mail M --dll D --host H --guide G
                           --license L --changes C --strip STRIP
                           --nsis-script S --source-dir SRC --stage-dir T --out-dir O
 
 The zip holds the built DLL and host tool without their debugging symbols
 (STRIP takes them out of the staged copies; the build's own keep them), the
 user's guide, the licence, the changes and SHA256SUMS.txt; the setup program
-(made by makensis from the script S) installs the DLL and the guide. SHA256SUMS.txt gives the checksum of each of those files
-and of the setup program; a copy of it goes beside the two.
+(made by makensis from the script S) installs the DLL, the guide and the licence,
+and names the licence's copyright holders as the publisher. SHA256SUMS.txt gives
+the checksum of each of those files and of the setup program; a copy of it goes
+beside the two. An empty address (URL) or mail address (M) is left out.
 
 The same commit gives the same bytes: every file is dated with the commit's time
 (or SOURCE_DATE_EPOCH), and the zip records no owner, permissions of the builder
@@ -20,6 +22,7 @@ or time zone.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,12 +64,24 @@ def stage(files, stage_dir, when):
     return staged
 
 
+def copyright_line(license_path):
+    """The licence's "Copyright (c) <years> <holders>" line, and the holders."""
+    with open(license_path, encoding="utf-8") as f:
+        for line in f:
+            match = re.match(r"\s*(Copyright \(c\) [0-9, -]+ (.+?))\s*$", line)
+            if match:
+                return match.group(1), match.group(2)
+    sys.exit("no copyright line in " + license_path)
+
+
 def make_setup(args, stage_dir, out_path):
     major, _, minor = args.version.partition(".")
+    copyright_text, holders = copyright_line(args.license)
     command = ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
                "-DNAME=" + args.name, "-DVERSION=" + args.version,
                "-DVERSION_QUAD=%d.%d.0.0" % (int(major), int(minor or 0)),
-               "-DURL=" + args.url, "-DSTAGE=" + stage_dir, "-DOUTFILE=" + out_path,
+               "-DURL=" + args.url, "-DMAIL=" + args.mail, "-DCOPYRIGHT=" + copyright_text,
+               "-DPUBLISHER=" + holders, "-DSTAGE=" + stage_dir, "-DOUTFILE=" + out_path,
                args.nsis_script]
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
@@ -102,9 +117,9 @@ def put_in_place(made, final):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("name", "version", "url", "dll", "host", "guide", "license", "changes", "strip",
+    for option in ("name", "version", "url", "mail", "dll", "host", "guide", "license", "changes", "strip",
                    "nsis-script", "source-dir", "stage-dir", "out-dir"):
-        parser.add_argument("--" + option, required=option != "url", default="")
+        parser.add_argument("--" + option, required=option not in ("url", "mail"), default="")
     args = parser.parse_args()
 
     when = release_time(args.source_dir)

@@ -104,6 +104,7 @@ string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}" RELEASE_BASE_NAME)
 function(release_command out out_dir stage_dir)
   set(${out} python3 ${CMAKE_SOURCE_DIR}/cmake/release_archive.py
       --name=${PROJECT_NAME} --version=${PROJECT_VERSION} --url=${PROJECT_HOMEPAGE_URL}
+      --mail=${PROJECT_CONTACT_EMAIL}
       --dll=${PLUGIN_DLL} --host=$<TARGET_FILE:vantrel-host> --guide=${RELEASE_GUIDE}
       --license=${RELEASE_LICENSE} --changes=${RELEASE_CHANGES} --strip=${CMAKE_STRIP}
       --nsis-script=${CMAKE_SOURCE_DIR}/installer/setup.nsi --source-dir=${CMAKE_SOURCE_DIR}

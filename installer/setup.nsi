@@ -1,8 +1,10 @@
 ; The setup program: finds the player's folder, puts the plug-in and its guide
 ; into the player's Plugins folder and registers an uninstaller for the current
 ; user. The build runs it as
-;   makensis -DNAME=Vantrel -DVERSION=3.00 -DVERSION_QUAD=3.0.0.0 -DURL=... -DSTAGE=dir -DOUTFILE=file setup.nsi
-; where STAGE holds in_<NAME>.dll and guide.txt as they ship.
+;   makensis -DNAME=Vantrel -DVERSION=3.00 -DVERSION_QUAD=3.0.0.0 -DURL=... -DMAIL=...
+;            -DCOPYRIGHT=... -DPUBLISHER=... -DSTAGE=dir -DOUTFILE=file setup.nsi
+; where STAGE holds in_<NAME>.dll, guide.txt and LICENSE.txt as they ship, and an
+; empty URL or MAIL (the project's page and mail address) is left out.
 ;
 ; Exit codes: 0 installed (or removed), 1 cancelled, 2 refused (its message says why).
 
@@ -24,6 +26,7 @@ AllowSkipFiles off  ; a file that cannot be written ends the install instead of 
 !define OWN_UNINSTALL_KEY "${UNINSTALL_KEYS}\${NAME}"
 !define DLL_FILE "in_${NAME}.dll"
 !define GUIDE_FILE "${NAME}-guide.txt"
+!define LICENSE_FILE "${NAME}-license.txt"
 !define UNINSTALLER_FILE "${NAME}-uninstall.exe"
 !define SETTINGS_FILE "${PLAYER}.ini"
 !define SETTINGS_SECTION "${NAME} Input Plugin"
@@ -43,7 +46,8 @@ VIAddVersionKey "ProductName" "${NAME}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${NAME} ${VERSION} setup"
-VIAddVersionKey "LegalCopyright" "${NAME}"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
 
 Var FoundText     ; the directory page's sentence on where the folder came from
 Var Refusal       ; why this folder cannot take the plug-in, or empty
@@ -283,14 +287,18 @@ Section "${NAME}" SectionPlugin
   SetOverwrite on
   File "${STAGE}\${DLL_FILE}"
   File "/oname=${GUIDE_FILE}" "${STAGE}\guide.txt"
+  File "/oname=${LICENSE_FILE}" "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\Plugins\${UNINSTALLER_FILE}"
 
   SectionGetSize ${SectionPlugin} $0
   WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "DisplayName" "${NAME} ${VERSION} (CD input plug-in for ${PLAYER})"
   WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "Publisher" "${NAME}"
+  WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   !if "${URL}" != ""
     WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "URLInfoAbout" "${URL}"
+  !endif
+  !if "${MAIL}" != ""
+    WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "HelpLink" "mailto:${MAIL}"
   !endif
   WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${OWN_UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Plugins\${UNINSTALLER_FILE}"'
@@ -332,7 +340,7 @@ Function un.UserFilesPage
   nsDialogs::Create 1018
   Pop $0
   ${GetParent} $INSTDIR $1
-  ${NSD_CreateLabel} 0 0 100% 60% "This removes ${DLL_FILE}, ${GUIDE_FILE} and this uninstaller from $INSTDIR.$\r$\n$\r$\nYour own files stay as they are: ${SETTINGS_FILE} in $1 (the player's settings, with ${NAME}'s section [${SETTINGS_SECTION}]), cdplayer.ini in the Windows folder (your list of discs, shared with other programs) and $NamesFile (the exact names of your discs)."
+  ${NSD_CreateLabel} 0 0 100% 60% "This removes ${DLL_FILE}, ${GUIDE_FILE}, ${LICENSE_FILE} and this uninstaller from $INSTDIR.$\r$\n$\r$\nYour own files stay as they are: ${SETTINGS_FILE} in $1 (the player's settings, with ${NAME}'s section [${SETTINGS_SECTION}]), cdplayer.ini in the Windows folder (your list of discs, shared with other programs) and $NamesFile (the exact names of your discs)."
   Pop $0
   ${NSD_CreateCheckbox} 0 65% 100% 24u "Also remove ${NAME}'s section of ${SETTINGS_FILE} and ${NAMES_FILE}"
   Pop $UserFilesBox
@@ -392,6 +400,7 @@ Section "Uninstall"
 
   Delete "$INSTDIR\${DLL_FILE}"
   Delete "$INSTDIR\${GUIDE_FILE}"
+  Delete "$INSTDIR\${LICENSE_FILE}"
   Delete "$INSTDIR\${UNINSTALLER_FILE}"
   DeleteRegKey HKCU "${OWN_UNINSTALL_KEY}"
 

@@ -319,11 +319,12 @@ TEST_F(SetupProgram, FindsThePlayerByItsKeyInstallsTheBuiltDllThereAndThePlayerP
   std::string plugins = player + "\\Plugins\\";
   EXPECT_TRUE(ReadWhole(plugins + "in_Vantrel.dll") == built_dll_) << "not the built DLL";
   EXPECT_NE(ReadWhole(plugins + "Vantrel-guide.txt").find(std::string("Vantrel ") + kVersionText), std::string::npos);
+  EXPECT_NE(ReadWhole(plugins + "Vantrel-license.txt").find("MIT License"), std::string::npos);
   EXPECT_TRUE(Exists(plugins + "Vantrel-uninstall.exe"));
 
   // The entry of Apps / Programs and Features, for this user.
   EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "DisplayVersion"), kVersionText);
-  EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "Publisher"), "Vantrel");
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "Publisher"), "The Vantrel developers");
   EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "InstallLocation"), player);
   EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "UninstallString"),
             Quoted(plugins + "Vantrel-uninstall.exe"));
@@ -371,7 +372,7 @@ TEST_F(SetupProgram, AUserInstallsIntoTheFolderOfferedAndUninstallsKeepingTheirF
   WriteWhole(player + "\\ZovorUruvid.ini", settings);
   Interactive uninstaller(UninstallCommand(player, ""));
   ASSERT_NE(uninstaller.Window(), nullptr);
-  HWND says = WaitForControl(uninstaller.Window(), "This removes in_Vantrel.dll, Vantrel-guide.txt and this uninstaller");
+  HWND says = WaitForControl(uninstaller.Window(), "This removes in_Vantrel.dll, Vantrel-guide.txt, Vantrel-license.txt and this uninstaller");
   ASSERT_NE(says, nullptr);
   EXPECT_NE(TextOf(says).find("Your own files stay as they are: ZovorUruvid.ini in " + player), std::string::npos);
   HWND box = WaitForControl(uninstaller.Window(), "Also remove Vantrel's section of ZovorUruvid.ini");
