@@ -155,6 +155,10 @@ foreach(source ${WINE_TESTS})
   endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/wine/local_disc_db.cmake)
+# The writer test runs the host tool's writer itself.
+target_sources(tool_writer_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/host/tool_output.cpp
+               ${CMAKE_SOURCE_DIR}/tools/host/output_text.cpp)
+target_include_directories(tool_writer_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/host)
 # The label test sets the Wine prefix's DPI for programs of its own: no other
 # test may start meanwhile.
 set_tests_properties(wine.dialog_labels_test PROPERTIES RUN_SERIAL TRUE)
