@@ -237,6 +237,12 @@ FunctionEnd
 Function CheckFolder
   StrCpy $Refusal ""
   StrCpy $NeedsAdmin 0
+  ; The Plugins folder itself, chosen by mistake, stands for the player's folder.
+  ${GetFileName} $INSTDIR $0
+  ${If} $0 == "Plugins"
+  ${AndIfNot} ${FileExists} "$INSTDIR\Plugins\*.*"
+    ${GetParent} $INSTDIR $INSTDIR
+  ${EndIf}
   ${IfNot} ${FileExists} "$INSTDIR\Plugins\*.*"
     StrCpy $Refusal "There is no Plugins folder in $INSTDIR: choose the folder ${PLAYER} is installed in."
     Return

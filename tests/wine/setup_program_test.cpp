@@ -451,6 +451,15 @@ TEST_F(SetupProgram, AFolderWithoutPluginsIsRefusedInOneSentenceAndGetsNothing) 
   EXPECT_TRUE(FolderContents(folder + "\\").empty());
 }
 
+TEST_F(SetupProgram, ThePluginsFolderChosenItselfStandsForThePlayersFolder) {
+  std::string player = NewPlayerFolder();
+  Finished installed = Install("/D=" + player + "\\Plugins");
+  ASSERT_TRUE(installed.ended);
+  EXPECT_EQ(installed.exit_code, 0u);
+  EXPECT_TRUE(Exists(player + "\\Plugins\\in_Vantrel.dll"));
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, kOwnUninstallKey, "InstallLocation"), player);
+}
+
 TEST_F(SetupProgram, AnInstallWhileThePlayerHoldsTheDllIsRefusedAndChangesNothing) {
   std::string player = NewPlayerFolder();
   std::string dll = player + "\\Plugins\\in_Vantrel.dll";
