@@ -1,5 +1,5 @@
 // The names found for a disc (its description from the TOC is the disc
-// part's). Kept apart from the disc-information object so that a lookup can
+// part's). Kept apart from the disc metadata object so that a lookup can
 // build a result on its own and hand it over whole.
 //
 // Every text is UTF-8, exactly as the source gave it (without control

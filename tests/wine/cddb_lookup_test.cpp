@@ -19,7 +19,7 @@
 #include "metadata/cddb/cddb_client_texts.h"
 #include "metadata/cddb/cddb_framing.h"
 #include "metadata/cddb/win32/cddb_connection.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "win32/cddb_test_server.h"
 #include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
@@ -591,7 +591,7 @@ TEST_F(CddbLookup, WithoutTheLocalDatabaseNothingIsReadOrWritten) {
 TEST_F(CddbLookup, SwitchingTheLocalDatabaseOffDuringALookupKeepsItsRecordOutOfTheFile) {
   Use(0x7E5700A0);
   g_server.Control("mode one-byte");  // a dialogue slow enough to switch during it
-  TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
+  TDiscMetadata info("Vantrel plugin for ZovorUruvid", "3.00");
   info.SetUseCDDB(true);
   info.SetUseLocalCDDB(true);
   TLookupServers servers;
@@ -609,11 +609,9 @@ TEST_F(CddbLookup, SwitchingTheLocalDatabaseOffDuringALookupKeepsItsRecordOutOfT
   ASSERT_TRUE(info.HasLookupThread());
   info.SetUseLocalCDDB(false);
 
-  bool adopted = false;
-  for (DWORD waited = 0; !(adopted = info.AdoptLookupResult()) && waited < kLookupWaitMs; waited += 10)
-    Sleep(10);
-  ASSERT_TRUE(adopted) << "the lookup goes on and names the disc";
-  EXPECT_EQ(info.Names().Artist, "Vantrel Demo Ensemble");
+  for (DWORD waited = 0; info.HasLookupThread() && waited < kLookupWaitMs; waited += 10) Sleep(10);
+  ASSERT_TRUE(info.Record()->Names.Valid) << "the lookup goes on and names the disc";
+  EXPECT_EQ(info.Record()->Names.Artist, "Vantrel Demo Ensemble");
   EXPECT_TRUE(LocalRecord(serial_).empty());
 }
 

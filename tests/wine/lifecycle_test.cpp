@@ -15,7 +15,7 @@
 #include "device/win32/cdaspi.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/lifecycle.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "playback/playback_state.h"
 #include "playback/win32/play_start.h"
 #include "win32/device_bench.h"
@@ -106,9 +106,9 @@ TEST_F(Lifecycle, QuitWithoutSettingsUseWritesNoFile) {
 
   // The same through the linked code, where the objects can be seen.
   Init();
-  EXPECT_NE(GetCDDBInfo(), nullptr);
+  EXPECT_NE(GetDiscMetadata(), nullptr);
   Quit();
-  EXPECT_EQ(GetCDDBInfo(), nullptr);
+  EXPECT_EQ(GetDiscMetadata(), nullptr);
   EXPECT_FALSE(SettingsFileExists());
 }
 
@@ -116,7 +116,7 @@ TEST_F(Lifecycle, InitMakesTheDiscInfoObjectAndIdlesThePlaybackState) {
   PlaybackState.Tested = {"D:", 0x0102, 24};
   PlaybackState.TrackLength = 1234;
   Init();
-  TCDDBInfo* info = GetCDDBInfo();
+  std::shared_ptr<TDiscMetadata> info = GetDiscMetadata();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->ClientName(), "Vantrel_plugin_for_ZovorUruvid");
   EXPECT_EQ(info->ClientVersion(), kVersionText);
@@ -147,12 +147,12 @@ TEST_F(Lifecycle, InitReadsTheFileBesideTheHostOnce) {
   Init();
   EXPECT_EQ(SettingsNow().Priority, 2);
   EXPECT_EQ(SettingsNow().DriveCount, 2u);
-  EXPECT_TRUE(GetCDDBInfo()->UseLocalCDDB());
-  EXPECT_EQ(GetCDDBInfo()->Servers().CDDBAddress, "a.example");
+  EXPECT_TRUE(GetDiscMetadata()->UseLocalCDDB());
+  EXPECT_EQ(GetDiscMetadata()->Servers().CDDBAddress, "a.example");
   std::unique_ptr<TCFG> settings = RemoveSettings();
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->FileName, SettingsFile());
-  EXPECT_EQ(settings->CDDBInfo, GetCDDBInfo());
+  EXPECT_EQ(settings->DiscMetadata, GetDiscMetadata().get());
   InstallSettings(std::move(settings));
 
   std::string rewritten = "[Vantrel Input Plugin]\r\nPriority=0\r\n";
@@ -232,7 +232,7 @@ TEST_F(RestartedHost, DISABLED_SeesTheSavedSettings) {
   MakeChanges(expected);
   EXPECT_FALSE(ValuesDiffer(settings->Values, expected));
   EXPECT_FALSE(settings->IsModified());
-  EXPECT_TRUE(GetCDDBInfo()->Servers().UseProxy);
+  EXPECT_TRUE(GetDiscMetadata()->Servers().UseProxy);
   InstallSettings(std::move(settings));
 }
 

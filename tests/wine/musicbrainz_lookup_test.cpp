@@ -19,7 +19,7 @@
 #include "disc_model.h"
 #include "metadata/cddb/disc_id.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
 #include "shared_data.h"
 #include "win32/cddb_test_server.h"
@@ -417,11 +417,11 @@ TEST_F(MusicBrainzNames, IsAskedBeforeTheCddbServerWhichNamesWhatItDoesNotKnow) 
 }
 
 std::atomic<int> g_lookups_done{0};
-void CountLookupDone(TCDDBInfo*) { ++g_lookups_done; }
+void CountLookupDone(TDiscMetadata*) { ++g_lookups_done; }
 
 TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
   g_server.Control("mode hang");
-  TCDDBInfo info("Vantrel plugin for ZovorUruvid", "3.00");
+  TDiscMetadata info("Vantrel plugin for ZovorUruvid", "3.00");
   TLookupServers servers;
   servers.MusicBrainzAddress = g_server.Address();
   info.SetServers(servers);
@@ -440,8 +440,7 @@ TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
   EXPECT_FALSE(info.HasLookupThread());
   g_server.Control("mode none");
   Sleep(500);
-  EXPECT_FALSE(info.AdoptLookupResult());
-  EXPECT_FALSE(info.Names().Valid);
+  EXPECT_FALSE(info.Record()->Names.Valid);
   EXPECT_EQ(g_lookups_done, 0);
 }
 

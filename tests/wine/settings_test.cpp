@@ -10,7 +10,7 @@
 #include "config/win32/configuration_unit.h"
 #include "disc/locator.h"
 #include "device/win32/cdaspi.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "win32/device_bench.h"
 #include "win32/scratch_ini.h"
 
@@ -62,7 +62,7 @@ class Settings : public ::testing::Test {
   VirtualDrive d_, e_;
   std::unique_ptr<DeviceBench> bench_;
   ScratchIni ini_;
-  TCDDBInfo info_{"c", "v"};
+  TDiscMetadata info_{"c", "v"};
 };
 
 TEST_F(Settings, DrivesArePairedWithAspiDevicesInLetterOrder) {
@@ -152,7 +152,7 @@ TEST_F(Settings, HandEditedFileAsTheSystemReadsIt) {
   EXPECT_EQ(v.Drives[1].ReadRetries, 5u);
   EXPECT_FALSE(settings.IsModified());
 
-  // The disc-information object got the CDDB settings.
+  // The disc metadata object got the CDDB settings.
   EXPECT_TRUE(info_.UseCDDB());
   EXPECT_TRUE(info_.UseLocalCDDB());
   EXPECT_TRUE(info_.Servers().UseProxy);

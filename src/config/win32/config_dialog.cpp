@@ -57,7 +57,7 @@ void InitConfigDialog(HWND dialog) {
 }
 
 // OK: the pages into the settings, which hand the lookup settings on to the
-// disc-information object. A page that could not be created keeps its
+// disc metadata object. A page that could not be created keeps its
 // settings as they were.
 void StorePages() {
   if (!ConfigTarget) return;

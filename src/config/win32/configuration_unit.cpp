@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/win32/discovery.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void ListCDDrives(TConfigurationValues& values, uint8_t aspi_device_count) {
 
 }  // namespace
 
-TCFG::TCFG(TCDDBInfo* cddb_info) : CDDBInfo(cddb_info) {
+TCFG::TCFG(TDiscMetadata* metadata) : DiscMetadata(metadata) {
   EnumerateAspiDevices(AspiDevices);
   ListCDDrives(Values, AspiDevices.AspiDeviceCount);
   StoreSnapshot();
@@ -58,17 +58,17 @@ bool TCFG::IsModified() const { return !FileName.empty() && ValuesDiffer(Values,
 
 void TCFG::StoreSnapshot() { StoredValues = Values; }
 
-void TCFG::ApplyCDDBSettings() { ApplyLookupSettings(Values, CDDBInfo); }
+void TCFG::ApplyCDDBSettings() { ApplyLookupSettings(Values, DiscMetadata); }
 
 TDrive* TCFG::FindDrive(const TTrackName& track) { return FindDriveIn(Values, track.drive); }
 
-void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_info) {
-  if (!cddb_info) return;
-  cddb_info->SetUseCDDB(values.UseCDDB);
-  cddb_info->SetUseLocalCDDB(values.UseLocalCDDB);
-  cddb_info->SetUseCDText(values.UseCDText);
-  cddb_info->SetUseMusicBrainz(values.UseMusicBrainz);
-  cddb_info->SetUseCoverArt(values.UseCoverArt);
+void ApplyLookupSettings(const TConfigurationValues& values, TDiscMetadata* metadata) {
+  if (!metadata) return;
+  metadata->SetUseCDDB(values.UseCDDB);
+  metadata->SetUseLocalCDDB(values.UseLocalCDDB);
+  metadata->SetUseCDText(values.UseCDText);
+  metadata->SetUseMusicBrainz(values.UseMusicBrainz);
+  metadata->SetUseCoverArt(values.UseCoverArt);
   TLookupServers servers;
   servers.Protocol = values.Protocol;
   servers.CDDBAddress = values.CDDBAddress;
@@ -77,7 +77,7 @@ void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_inf
   servers.MusicBrainzAddress = values.MusicBrainzAddress;
   servers.CoverArtAddress = values.CoverArtAddress;
   servers.ContactEmail = values.ContactEmail;
-  cddb_info->SetServers(servers);
+  metadata->SetServers(servers);
 }
 
 void WriteSettingsFile(const std::string& file_name, const TConfigurationValues& stored,

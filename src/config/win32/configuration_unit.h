@@ -13,14 +13,14 @@
 #include "device/aspi_devices.h"
 #include "disc/locator.h"
 
-class TCDDBInfo;
+class TDiscMetadata;
 
 class TCFG {
  public:
   // Create: enumerates the ASPI CD devices, lists the system's CD drives and
-  // pairs them with those devices. cddb_info receives the CDDB settings; it
+  // pairs them with those devices. metadata receives the CDDB settings; it
   // is not owned and may be null.
-  explicit TCFG(TCDDBInfo* cddb_info);
+  explicit TCFG(TDiscMetadata* metadata);
   TCFG(const TCFG&) = delete;
   TCFG& operator=(const TCFG&) = delete;
 
@@ -36,14 +36,14 @@ class TCFG {
   TDrive* FindDrive(const TTrackName& track);
 
   std::string FileName;  // empty until Load
-  TCDDBInfo* CDDBInfo;
+  TDiscMetadata* DiscMetadata;
   TConfigurationValues Values;        // the live settings
   TConfigurationValues StoredValues;  // as last loaded or saved
   TAspiDeviceTable AspiDevices{};     // filled once at construction, never saved
 };
 
-// The lookup settings of values to the disc-information object (null: none).
-void ApplyLookupSettings(const TConfigurationValues& values, TCDDBInfo* cddb_info);
+// The lookup settings of values to the disc metadata object (null: none).
+void ApplyLookupSettings(const TConfigurationValues& values, TDiscMetadata* metadata);
 // Deletes the drive keys of stored and writes values into the settings file.
 void WriteSettingsFile(const std::string& file_name, const TConfigurationValues& stored,
                        const TConfigurationValues& values);

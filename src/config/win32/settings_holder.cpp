@@ -48,7 +48,7 @@ void StoreDriveOptions(const TDrive& drive) {
 
 void StorePageSettings(const TConfigurationValues& values) {
   TConfigurationValues lookup;
-  TCDDBInfo* cddb_info = nullptr;
+  TDiscMetadata* metadata = nullptr;
   {
     TLockHold lock(g_lock);
     if (!g_settings) return;
@@ -61,10 +61,10 @@ void StorePageSettings(const TConfigurationValues& values) {
     live.Drives = drives;
     live.DriveCount = drive_count;
     lookup = live;
-    cddb_info = g_settings->CDDBInfo;
+    metadata = g_settings->DiscMetadata;
   }
-  // Outside the lock: the disc-information object takes locks of its own.
-  ApplyLookupSettings(lookup, cddb_info);
+  // Outside the lock: the disc metadata object takes locks of its own.
+  ApplyLookupSettings(lookup, metadata);
 }
 
 void KeepFallbackInterface(const TTrackName& track, uint8_t interface_number) {

@@ -28,7 +28,7 @@ bool CopyDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable&
 
 // The configuration dialog's changes: one drive's read options (the record of
 // the same Root), and what its pages show (everything but the drive records),
-// which then goes on to the disc-information object.
+// which then goes on to the disc metadata object.
 void StoreDriveOptions(const TDrive& drive);
 void StorePageSettings(const TConfigurationValues& values);
 // Playback's one change: the interface a fallback started the track's drive

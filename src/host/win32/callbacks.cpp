@@ -1,5 +1,5 @@
 // The host's callbacks that a part answers: the frame hands each part what it
-// needs (a copy of the settings, the disc-information object, the host's
+// needs (a copy of the settings, the disc metadata object, the host's
 // record). Config, About and InfoBox keep anything their dialogs throw from
 // reaching the host.
 #include "host/win32/callbacks.h"
@@ -52,7 +52,9 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
     // The disc last seen in the track's drive; the box asks the drive nothing.
     TDiscRef disc = DiscInDrive(track.drive);
     if (!disc) disc = std::make_shared<const TDriveDisc>();
-    ShowInfoBox(static_cast<HWND>(parent), track, GetCDDBInfo(), disc->Toc, disc->Description);
+    // Held for as long as the box is open, whatever Quit does meanwhile.
+    std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
+    ShowInfoBox(static_cast<HWND>(parent), track, metadata.get(), disc->Toc, disc->Description);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }

@@ -3,7 +3,6 @@
 #include "config/win32/drive_route.h"
 #include "config/win32/settings_holder.h"
 #include "device/read_retry.h"
-#include "disc/win32/disc_cd_text.h"
 #include "disc/win32/probe.h"
 #include "playback/hung_drives.h"
 
@@ -25,19 +24,26 @@ TDiscRef ProbeDisc(const TTrackName& track) {
   return disc;
 }
 
-bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs) {
-  packs.clear();
+TDiscAccess DiscAccessOf(const TTrackName& track, const TDiscTOC& toc) {
+  TDiscAccess access;
+  // CD-Text numbers its tracks as the disc does, from the first track's number.
+  access.FirstTrack = TocFirstTrack(toc);
+  access.LastTrack = TocLastTrack(toc);
   TDrive options;
   TAspiDeviceTable devices;
   TDriveRoute route;
   if (!CopyDriveSettings(track, options, devices) || !FindDriveRoute(options, devices, track.drive, route))
-    return false;
-  TDriveOutcome outcome;
-  bool read = ReadDiscCdText(*route.ops, route.address, packs, outcome);
-  // Like any request: a drive that stopped answering here would keep the
-  // next title or Play waiting again.
+    return access;
+  access.Ops = route.ops;
+  access.Address = route.address;
+  return access;
+}
+
+void NoteDriveOutcome(const TTrackName& track, const TDriveOutcome& outcome) {
+  if (!DriveStoppedAnswering(outcome)) return;
+  TDrive options;
+  TAspiDeviceTable devices;
   TProbeTarget target;
-  if (DriveStoppedAnswering(outcome) && FindProbeTarget(track, target))
+  if (CopyDriveSettings(track, options, devices) && FindProbeTarget(track, target))
     MarkDriveHung({target.drive, target.serial, options});
-  return read;
 }

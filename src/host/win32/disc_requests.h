@@ -1,6 +1,6 @@
 // The disc part's requests for a track name, with what the drive's settings
 // say (its table and address, and the record of hung drives) taken from the
-// settings part. Host's thread; silent, as the requests they make.
+// settings part. Any thread; silent, as the requests they make.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,16 @@
 
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
+#include "metadata/cd_text/win32/cd_text_names.h"
 
 // The disc probe (disc/win32/probe.h) for the track's drive: the disc in it
 // now, null also for a drive marked hung; a probe whose drive stops
 // answering marks it.
 TDiscRef ProbeDisc(const TTrackName& track);
-// The CD-Text of the disc in the track's drive (disc/win32/disc_cd_text.h);
-// false also when the drive has no settings or its Interface names no table.
-// A drive that stops answering the request is marked hung, as by the probe.
-bool ReadDiscCdText(const TTrackName& track, std::vector<uint8_t>& packs);
+// The way to the disc in the track's drive for the source that reads the
+// disc's own names; its Ops stay null when the drive has no settings or its
+// Interface names no table. The tracks are those of toc.
+TDiscAccess DiscAccessOf(const TTrackName& track, const TDiscTOC& toc);
+// A drive that stopped answering a request made for the track is marked
+// hung, as by the probe: it would keep the next title or Play waiting again.
+void NoteDriveOutcome(const TTrackName& track, const TDriveOutcome& outcome);

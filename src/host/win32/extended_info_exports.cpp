@@ -8,10 +8,12 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "common/lock.h"
 #include "common/unicode_text.h"
 #include "common/win32/ansi_text.h"
 #include "disc/drive_discs.h"
@@ -21,7 +23,7 @@
 #include "host/win32/extended_info_exports.h"
 #include "host/win32/lifecycle.h"
 #include "host/win32/track_titles.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 
 namespace {
 
@@ -29,11 +31,14 @@ namespace {
 constexpr size_t kMaxDestLength = 65536;
 
 // Edits set but not yet written, by the disc and track they were set for.
+// Set and Write may come from any thread: g_pending is held under
+// g_pending_lock, taken alone and never across a request or a file write.
 struct TPendingEdit {
   TDiscDescription disc;
   unsigned track = 0;
   TUserNames edits;
 };
+TLock g_pending_lock;
 std::vector<TPendingEdit> g_pending;
 
 std::string NameOfWide(const wchar_t* file) { return file ? AnsiFromUtf8(Utf8FromWide(file)) : std::string(); }
@@ -50,9 +55,8 @@ bool FieldValue(const std::string& file, const char* field, std::string& value) 
   const TTrackName name = ParseTrackName(file);
   TDiscRef disc;
   if (FindTrackOnDisc(name, disc) != TTrackOnDisc::OnDisc) return false;
-  TCDDBInfo* info = NamesOfDisc(name, *disc);
-  const TDiscNames* names = info && HasNamesOfDisc(*info, *disc) ? &info->Names() : nullptr;
-  return ExtendedFieldValue(field, disc->Toc, name.track, names, value);
+  std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
+  return ExtendedFieldValue(field, disc->Toc, name.track, record ? &record->Names : nullptr, value);
 }
 
 bool SetField(const std::string& file, const char* field, const std::string& value) {
@@ -61,10 +65,12 @@ bool SetField(const std::string& file, const char* field, const std::string& val
   TDiscRef drive_disc;
   if (FindTrackOnDisc(name, drive_disc) != TTrackOnDisc::OnDisc) return false;
   const unsigned track = name.track;
-  TCDDBInfo* info = NamesOfDisc(name, *drive_disc);
+  NamesOfDisc(name, *drive_disc);  // described and looked up, as for a title
+  std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
   // Edited names can only be kept in the local database.
-  if (!info || !info->UseLocalCDDB()) return false;
+  if (!metadata || !metadata->UseLocalCDDB()) return false;
   const TDiscDescription& disc = drive_disc->Description;
+  TLockHold hold(g_pending_lock);
   TPendingEdit* pending = nullptr;
   for (TPendingEdit& edit : g_pending)
     if (edit.track == track && edit.disc == disc) pending = &edit;
@@ -77,7 +83,10 @@ bool SetField(const std::string& file, const char* field, const std::string& val
 
 }  // namespace
 
-void ForgetExtendedInfoEdits() { g_pending.clear(); }
+void ForgetExtendedInfoEdits() {
+  TLockHold hold(g_pending_lock);
+  g_pending.clear();
+}
 
 extern "C" __declspec(dllexport) int __cdecl winampGetExtendedFileInfoW(const wchar_t* file, const char* field,
                                                                          wchar_t* dest, size_t dest_length) {
@@ -130,13 +139,15 @@ extern "C" __declspec(dllexport) int __cdecl winampSetExtendedFileInfo(const cha
 
 extern "C" __declspec(dllexport) int __cdecl winampWriteExtendedFileInfo() {
   std::vector<TPendingEdit> pending;
-  pending.swap(g_pending);
+  {
+    TLockHold hold(g_pending_lock);
+    pending.swap(g_pending);
+  }
   bool stored = true;
   try {
-    for (const TPendingEdit& edit : pending) {
-      TCDDBInfo* info = GetCDDBInfo();
-      stored = info && info->ReplaceNamesFromUser(edit.disc, edit.track, edit.edits) && stored;
-    }
+    std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
+    for (const TPendingEdit& edit : pending)
+      stored = metadata && metadata->ReplaceNamesFromUser(edit.disc, edit.track, edit.edits) && stored;
   } catch (const std::exception&) {
     stored = false;
   }

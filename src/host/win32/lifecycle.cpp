@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/lock.h"
 #include "common/version.h"
 #include "config/win32/configuration_unit.h"
 #include "config/win32/settings_holder.h"
@@ -16,7 +17,7 @@
 #include "host/win32/album_art_service.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/extended_info_exports.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "playback/extended_handles.h"
 #include "playback/hung_drives.h"
 #include "playback/playback_state.h"
@@ -25,7 +26,10 @@ namespace {
 
 constexpr char kClientName[] = "Vantrel plugin for ZovorUruvid";
 
-std::unique_ptr<TCDDBInfo> g_cddb_info;
+// Callers on any thread take a reference of their own under g_metadata_lock,
+// so Quit never frees the object under a caller that is still using it.
+TLock g_metadata_lock;
+std::shared_ptr<TDiscMetadata> g_metadata;
 
 // Beside the running program, not beside this module.
 std::string HostSettingsFile() {
@@ -37,9 +41,12 @@ std::string HostSettingsFile() {
 
 }  // namespace
 
-TCDDBInfo* GetCDDBInfo() { return g_cddb_info.get(); }
+std::shared_ptr<TDiscMetadata> GetDiscMetadata() {
+  TLockHold hold(g_metadata_lock);
+  return g_metadata;
+}
 
-void NotifyTitleUpdate(TCDDBInfo*) {
+void NotifyTitleUpdate(TDiscMetadata*) {
   HWND host = static_cast<HWND>(ModuleRecord().hMainWindow);
   if (host) PostMessageA(host, WM_USER, 0, kHostRequestUpdateTitle);
 }
@@ -48,12 +55,16 @@ void NotifyCoverUpdate(const TDiscDescription& disc) { NotifyCoverArrived(Module
 
 void HOST_CALL Init() {
   // A second Init keeps the objects of the first.
-  if (!g_cddb_info) {
-    g_cddb_info = std::make_unique<TCDDBInfo>(kClientName, kVersionText);
-    g_cddb_info->SetOnLookupDone(NotifyTitleUpdate);
-    g_cddb_info->SetOnCoverArrived(NotifyCoverUpdate);
+  if (!GetDiscMetadata()) {
+    auto metadata = std::make_shared<TDiscMetadata>(kClientName, kVersionText);
+    metadata->SetOnLookupDone(NotifyTitleUpdate);
+    metadata->SetOnCoverArrived(NotifyCoverUpdate);
+    {
+      TLockHold hold(g_metadata_lock);
+      g_metadata = metadata;
+    }
     // Made before any other thread can reach it: the ASPI scan may wait.
-    auto settings = std::make_unique<TCFG>(g_cddb_info.get());
+    auto settings = std::make_unique<TCFG>(metadata.get());
     settings->Load(HostSettingsFile());
     InstallSettings(std::move(settings));
   }
@@ -69,7 +80,10 @@ void HOST_CALL Quit() {
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
   if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
-  g_cddb_info.reset();
+  {
+    TLockHold hold(g_metadata_lock);
+    g_metadata.reset();
+  }
   ForgetHungDrives();  // a new start tries every drive again
   PlaybackState.Tested.drive.clear();
   PlaybackState.CurrentFileName.clear();

@@ -4,15 +4,18 @@
 // between the two.
 #pragma once
 
+#include <memory>
+
 #include "disc/disc_description.h"
 
-class TCDDBInfo;
+class TDiscMetadata;
 
-// The disc-information object; null before Init and after Quit.
-TCDDBInfo* GetCDDBInfo();
+// What is known about discs and how it is found; null before Init and after
+// Quit. Any thread: the caller's reference keeps it alive.
+std::shared_ptr<TDiscMetadata> GetDiscMetadata();
 // Completion of a lookup: asks the host to fetch the titles again. Runs on the
 // lookup thread and only posts a message.
-void NotifyTitleUpdate(TCDDBInfo* sender);
+void NotifyTitleUpdate(TDiscMetadata* sender);
 // A cover was stored for disc: asks the host for the titles and the art of
 // its tracks again. Runs on the lookup thread.
 void NotifyCoverUpdate(const TDiscDescription& disc);

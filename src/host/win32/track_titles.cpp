@@ -1,6 +1,6 @@
 // Titles and lengths of playlist entries. The disc probe keeps the table of
 // contents current; a disc seen for the first time is described to the
-// disc-information object, which looks its names up, and the title comes
+// disc metadata object, which looks its names up, and the title comes
 // from the user's template once names are there.
 #include <algorithm>
 #include <cstring>
@@ -17,8 +17,7 @@
 #include "host/win32/disc_requests.h"
 #include "host/win32/lifecycle.h"
 #include "host/win32/track_titles.h"
-#include "metadata/cd_text/win32/cd_text_names.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "playback/playback_state.h"
 
 namespace {
@@ -29,35 +28,27 @@ constexpr size_t kHostTitleBuffer = 2048;
 
 // A disc not described yet is described and looked up. Serial and TOC are
 // compared alike: discs without a volume serial differ only in their TOC.
-void DescribeAndLookUp(TCDDBInfo& info, const TDriveDisc& current, const TTrackName& name) {
-  const TDiscTOC& toc = current.Toc;
-  if (!IsUsableToc(toc)) {
-    info.Clear();
+void DescribeAndLookUp(TDiscMetadata& metadata, const TDriveDisc& disc, const TTrackName& name) {
+  if (!IsUsableToc(disc.Toc)) {
+    metadata.Clear();
     return;
   }
-  const TDiscDescription& disc = current.Description;
-  if (info.Describes(disc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
-  // CD-Text numbers its tracks as the disc does, from the first track's number.
-  unsigned first_track = TocFirstTrack(toc), last_track = TocLastTrack(toc);
-  info.Describe(disc, [name, first_track, last_track] {
-    std::vector<uint8_t> packs;
-    if (!ReadDiscCdText(name, packs)) return TDiscNames();
-    return CdTextDiscNames(packs, first_track, last_track);
-  });
-  info.Lookup();
+  if (!metadata.Describes(disc.Description)) metadata.Describe(disc.Description, DiscAccessOf(name, disc.Toc));
+  NoteDriveOutcome(name, metadata.Lookup());  // once per description; at once after that
 }
 
 // The title is ANSI text: the track's names in the code page, as the
 // template takes them.
-TDiscNames AnsiNamesForTrack(const TCDDBInfo& info, unsigned track) {
-  TDiscNames names = info.NamesForTrack(track);
-  names.Artist = AnsiFromUtf8(names.Artist);
-  names.Album = AnsiFromUtf8(names.Album);
+TDiscNames AnsiNamesForTrack(const TDiscNames& known, unsigned track) {
+  TDiscNames names;
+  names.Artist = AnsiFromUtf8(known.Artist);
+  names.Album = AnsiFromUtf8(known.Album);
   if (track <= kMaxDiscEntries) {
-    names.TrackTitles[track] = AnsiFromUtf8(names.TrackTitles[track]);
-    names.TrackArtists[track] = AnsiFromUtf8(names.TrackArtists[track]);
+    names.TrackTitles[track] = AnsiFromUtf8(known.TrackTitles[track]);
+    names.TrackArtists[track] = AnsiFromUtf8(known.TrackArtists[track]);
   }
+  names.Valid = known.Valid;
   return names;
 }
 
@@ -78,12 +69,12 @@ std::string TitleAndLength(const char* file, int& length_ms) {
   std::string title = IsDataTrack(toc, track) ? "CD Data Track" : "CD Track " + std::to_string(track);
   length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
 
-  TCDDBInfo* info = NamesOfDisc(name, *disc);
-  if (!info || !HasNamesOfDisc(*info, *disc)) return title;
+  std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
+  if (!record) return title;
   TConfigurationValues settings;
   TAspiDeviceTable devices;
   if (!CopySettings(settings, devices)) settings.TitleFormat = kDefaultTitleFormat;
-  return ExpandTitleTemplate(settings.TitleFormat, AnsiNamesForTrack(*info, track), track, name.file);
+  return ExpandTitleTemplate(settings.TitleFormat, AnsiNamesForTrack(record->Names, track), track, name.file);
 }
 
 }  // namespace
@@ -96,17 +87,14 @@ TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
   return IsTrackOnDisc(disc->Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
 }
 
-bool HasNamesOfDisc(const TCDDBInfo& info, const TDriveDisc& disc) {
-  // With every source off the object may still hold a disc looked up on request.
-  return info.Names().Valid && info.Describes(disc.Description);
-}
-
-TCDDBInfo* NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {
-  TCDDBInfo* info = GetCDDBInfo();
-  if (!info) return nullptr;
-  if (info->IsEnabled()) DescribeAndLookUp(*info, disc, name);
-  info->AdoptLookupResult();  // names a lookup thread has found since the last call
-  return info;
+std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {
+  std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
+  if (!metadata) return nullptr;
+  if (metadata->IsEnabled()) DescribeAndLookUp(*metadata, disc, name);
+  std::shared_ptr<const TDiscRecord> record = metadata->Record();
+  // With every source off the store may still hold a disc looked up on request.
+  if (!record->Names.Valid || record->Disc != disc.Description) return nullptr;
+  return record;
 }
 
 void HOST_CALL GetFileInfo(const char* file, char* title, int* length_ms) {

@@ -1,12 +1,14 @@
 #include "metadata/win32/info_unit.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "common/win32/ansi_text.h"
 #include "common/win32/module_instance.h"
 #include "disc/locator.h"
 #include "metadata/info_text.h"
-#include "metadata/win32/cddb_info.h"
+#include "metadata/win32/disc_metadata.h"
 #include "resources/resource.h"
 
 namespace {
@@ -19,14 +21,16 @@ constexpr UINT kLookupPollMs = 100;
 std::string InfoTrackName;
 unsigned InfoTrack = 0;
 bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the names
-TCDDBInfo* InfoTarget = nullptr;
+TDiscMetadata* InfoTarget = nullptr;
 std::string InfoText;
-bool InfoBoxOpen = false;
+std::atomic<bool> InfoBoxOpen{false};
 // The disc the box shows, that of the TOC it describes the track from, and
-// whether the disc-information object described it when the box opened. OK
+// whether the disc metadata object described it when the box opened. OK
 // stores into this disc's record, whatever the object describes by then.
 TDiscDescription InfoShownDisc;
 bool InfoShownDescribed = false;
+// What the store knew when the names were taken; the candidates come from it too.
+std::shared_ptr<const TDiscRecord> InfoShownRecord;
 // The names the box shows; OK compares the typed names with these. The host
 // may ask for titles while the box is open and so take in a lookup's names:
 // fields the user left alone must not blank them.
@@ -47,14 +51,15 @@ InfoBoxNames NamesOfTrack(const TDiscNames& names) {
 
 void TakeShownNames(const TDiscDescription& disc) {
   InfoShownDisc = disc;
-  // Names the object keeps for another disc are not this track's.
-  InfoShownDescribed = InfoTarget && InfoHasTrack && InfoTarget->Describes(InfoShownDisc);
-  InfoShownValid = InfoShownDescribed && InfoTarget->Names().Valid;
+  InfoShownRecord = InfoTarget ? InfoTarget->Record() : nullptr;
+  // Names the store keeps for another disc are not this track's.
+  InfoShownDescribed = InfoShownRecord && InfoHasTrack && InfoShownRecord->Disc == InfoShownDisc;
+  InfoShownValid = InfoShownDescribed && InfoShownRecord->Names.Valid;
   if (!InfoShownValid) {
     InfoShownNames = InfoBoxNames{};
     return;
   }
-  InfoShownNames = NamesOfTrack(InfoTarget->Names());
+  InfoShownNames = NamesOfTrack(InfoShownRecord->Names);
 }
 
 // The box's controls are Unicode ones, so a name in any script shows and
@@ -72,8 +77,8 @@ void ShowNames(HWND dialog) {
 // The drop-down, shown only when more than one release could name the disc.
 void ShowCandidates(HWND dialog) {
   InfoCandidates.clear();
-  if (InfoShownDescribed) InfoCandidates = InfoTarget->Candidates();
-  InfoInUse = InfoPicked = InfoShownDescribed ? InfoTarget->ChosenCandidate() : 0;
+  if (InfoShownDescribed) InfoCandidates = InfoShownRecord->Candidates;
+  InfoInUse = InfoPicked = InfoShownDescribed ? InfoShownRecord->ChosenCandidate : 0;
   HWND list = GetDlgItem(dialog, IDC_INFO_RELEASE);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   // The list opens as wide as its longest line, past the box's edge if need be.
@@ -118,12 +123,12 @@ void StartLookUp(HWND dialog) {
 // The box's message loop goes on while the lookup runs; this looks at it.
 void WatchLookUp(HWND dialog) {
   if (!InfoLookingUp) return;
-  TCDDBInfo::TRequested state = InfoTarget->RequestedLookup();
-  if (state == TCDDBInfo::TRequested::Running) return;
+  TDiscMetadata::TRequested state = InfoTarget->RequestedLookup();
+  if (state == TDiscMetadata::TRequested::Running) return;
   KillTimer(dialog, kLookupTimer);
   InfoLookingUp = false;
   EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), TRUE);
-  if (state != TCDDBInfo::TRequested::Named) {
+  if (state != TDiscMetadata::TRequested::Named) {
     SetItemText(dialog, IDC_INFO_STATUS, "Not found");
     return;
   }
@@ -211,20 +216,19 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
   }
 }
 
-void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TDiscTOC& toc,
+void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, const TDiscTOC& toc,
                  const TDiscDescription& disc) {
-  // One box at a time: its track and names are module-wide.
-  if (InfoBoxOpen) return;
+  // One box at a time, whichever thread asks: its track and names are module-wide.
+  if (InfoBoxOpen.exchange(true)) return;
   InfoTrackName = track.file;
   InfoTrack = track.track;
   InfoHasTrack = InfoBoxHasTrack(toc, InfoTrack);
   InfoTarget = info;
   InfoText = InfoBoxText(toc, InfoTrack);
   // The box shows the names as they are when it opens, a finished lookup's included.
-  if (info) info->AdoptLookupResult();
   TakeShownNames(disc);
-  InfoBoxOpen = true;
   InfoLookingUp = false;
   DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_INFO_BOX), parent, InfoBoxDialogProc, 0);
+  InfoShownRecord = nullptr;
   InfoBoxOpen = false;
 }

@@ -3,7 +3,7 @@
 // the track from the table of contents. Where more than one release could
 // name the disc, a drop-down lists them and picking one shows its names; Look
 // up asks the network for the disc's names while the box stays open.
-// Confirmed changes go into the disc-information object and the local disc
+// Confirmed changes go into the disc metadata object and the local disc
 // database.
 #pragma once
 
@@ -16,14 +16,14 @@
 #include "disc/disc_description.h"
 #include "disc/locator.h"
 
-class TCDDBInfo;
+class TDiscMetadata;
 
 // Runs the box modally, owned by `parent`, for `track`;
 // returns when it has closed. The box describes the track from `toc` as it is
 // now (the disc `disc` describes, the description of the disc in the drive) and never
 // reads the disc; it shows and stores names for that disc only. `info` may be null: the box then
 // only shows. Does nothing while an Info Box is already open.
-void ShowInfoBox(HWND parent, const TTrackName& track, TCDDBInfo* info, const TDiscTOC& toc,
+void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, const TDiscTOC& toc,
                  const TDiscDescription& disc);
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The text of one of the box's edit controls, at most 2047 UTF-16 units, as UTF-8.

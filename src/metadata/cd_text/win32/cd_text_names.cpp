@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/win32/ansi_text.h"
+#include "disc/win32/disc_cd_text.h"
 #include "metadata/cd_text/cd_text.h"
 
 namespace {
@@ -23,4 +24,12 @@ TDiscNames CdTextDiscNames(const std::vector<uint8_t>& packs, unsigned first_tra
   const TCdTextBlock* block = ChooseCdTextBlock(blocks, language);
   if (!block) return TDiscNames();
   return CdTextNames(*block, first_track, last_track, Utf8OfBlockText);
+}
+
+TDiscNames ReadCdTextNames(const TDiscAccess& access, TDriveOutcome& outcome) {
+  outcome = TDriveOutcome{};
+  if (!access.Ops) return TDiscNames();
+  std::vector<uint8_t> packs;
+  if (!ReadDiscCdText(*access.Ops, access.Address, packs, outcome)) return TDiscNames();
+  return CdTextDiscNames(packs, access.FirstTrack, access.LastTrack);
 }

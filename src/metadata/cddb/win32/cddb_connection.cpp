@@ -15,21 +15,21 @@ enum class TWait { Ready, TimedOut, Cancelled, Failed };
 // Waits until the socket is readable (or writable), the lookup is cancelled
 // or timeout_ms have passed. While waiting to write, an exception means the
 // connect failed.
-TWait WaitFor(TLookupJob& job, bool writable, unsigned timeout_ms) {
+TWait WaitFor(TCddbSession& session, bool writable, unsigned timeout_ms) {
   DWORD start = GetTickCount();
   for (;;) {
-    if (IsCancelled(job)) return TWait::Cancelled;
+    if (IsCancelled(session)) return TWait::Cancelled;
     fd_set ready_set;
     fd_set error_set;
     FD_ZERO(&ready_set);
     FD_ZERO(&error_set);
-    FD_SET(job.Socket, &ready_set);
-    if (writable) FD_SET(job.Socket, &error_set);
+    FD_SET(session.Socket, &ready_set);
+    if (writable) FD_SET(session.Socket, &error_set);
     timeval slice{0, kSliceMicroseconds};
     int ready = select(0, writable ? nullptr : &ready_set, writable ? &ready_set : nullptr,
                        &error_set, &slice);
     if (ready == SOCKET_ERROR) return TWait::Failed;
-    if (ready > 0) return FD_ISSET(job.Socket, &error_set) ? TWait::Failed : TWait::Ready;
+    if (ready > 0) return FD_ISSET(session.Socket, &error_set) ? TWait::Failed : TWait::Ready;
     if (GetTickCount() - start >= timeout_ms) return TWait::TimedOut;
   }
 }
@@ -51,17 +51,17 @@ bool ResolveHost(const std::string& host, in_addr& address) {
 
 // Connects the non-blocking socket; Cancelled when the lookup was cancelled
 // meanwhile, Failed for a refusal or time-out.
-TWait ConnectSocket(TLookupJob& job, const sockaddr_in& target) {
+TWait ConnectSocket(TCddbSession& session, const sockaddr_in& target) {
   u_long non_blocking = 1;
-  if (ioctlsocket(job.Socket, FIONBIO, &non_blocking) == SOCKET_ERROR) return TWait::Failed;
-  if (connect(job.Socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
+  if (ioctlsocket(session.Socket, FIONBIO, &non_blocking) == SOCKET_ERROR) return TWait::Failed;
+  if (connect(session.Socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
     return TWait::Ready;
   if (WSAGetLastError() != WSAEWOULDBLOCK) return TWait::Failed;
-  TWait wait = WaitFor(job, true, kConnectTimeoutMs);
+  TWait wait = WaitFor(session, true, kConnectTimeoutMs);
   if (wait != TWait::Ready) return wait == TWait::Cancelled ? wait : TWait::Failed;
   int error = 0;
   int size = sizeof error;
-  if (getsockopt(job.Socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||
+  if (getsockopt(session.Socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||
       error != 0)
     return TWait::Failed;
   return TWait::Ready;
@@ -69,50 +69,43 @@ TWait ConnectSocket(TLookupJob& job, const sockaddr_in& target) {
 
 }  // namespace
 
-bool IsCancelled(const TLookupJob& job) { return job.Gate->Generation() != job.Generation; }
-
-void ShowLookupError(const TLookupJob& job, const char* text) {
-  if (IsCancelled(job)) return;
-  MessageBoxA(nullptr, text, "CDDB - Error", MB_OK | MB_ICONERROR);
-}
-
-bool ConnectToServer(TLookupJob& job) {
-  const std::string& address = job.UseProxy ? job.ProxyAddress : job.CDDBAddress;
+bool ConnectToServer(TCddbSession& session) {
+  const std::string& address = session.Query.Servers.UseProxy ? session.Query.Servers.ProxyAddress : session.Query.Servers.CDDBAddress;
   std::string host;
   uint16_t port = 0;
-  if (!SplitServerAddress(address, DefaultServerPort(job.Protocol), host, port)) {
-    ShowLookupError(job, "Illegal value in port field of host address.");
+  if (!SplitServerAddress(address, DefaultServerPort(session.Query.Servers.Protocol), host, port)) {
+    ShowLookupError(session.Query, "Illegal value in port field of host address.");
     return false;
   }
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
   if (!ResolveHost(host, target.sin_addr)) {
-    ShowLookupError(job, "Unable to resolve host name.");
+    ShowLookupError(session.Query, "Unable to resolve host name.");
     return false;
   }
-  TWait connected = ConnectSocket(job, target);
+  TWait connected = ConnectSocket(session, target);
   if (connected == TWait::Ready) return true;
-  if (connected != TWait::Cancelled) ShowLookupError(job, "Connect to host failed.");
+  if (connected != TWait::Cancelled) ShowLookupError(session.Query, "Connect to host failed.");
   return false;
 }
 
-bool ReplaceSocket(TLookupJob& job) {
-  CloseJobSocket(job);
-  job.Pending.clear();
-  job.Socket = socket(AF_INET, SOCK_STREAM, 0);
-  return job.Socket != INVALID_SOCKET;
+bool ReplaceSocket(TCddbSession& session) {
+  CloseSessionSocket(session);
+  session.Pending.clear();
+  session.Socket = socket(AF_INET, SOCK_STREAM, 0);
+  return session.Socket != INVALID_SOCKET;
 }
 
-void CloseJobSocket(TLookupJob& job) {
-  if (job.Socket != INVALID_SOCKET) closesocket(job.Socket);
-  job.Socket = INVALID_SOCKET;
+void CloseSessionSocket(TCddbSession& session) {
+  if (session.Socket != INVALID_SOCKET) closesocket(session.Socket);
+  session.Socket = INVALID_SOCKET;
 }
 
-void SendText(TLookupJob& job, std::string_view text) {
+void SendText(TCddbSession& session, std::string_view text) {
   while (!text.empty()) {
-    if (WaitFor(job, true, kReceiveTimeoutMs) != TWait::Ready) return;
-    int sent = send(job.Socket, text.data(), static_cast<int>(text.size()), 0);
+    if (WaitFor(session, true, kReceiveTimeoutMs) != TWait::Ready) return;
+    int sent = send(session.Socket, text.data(), static_cast<int>(text.size()), 0);
     if (sent == SOCKET_ERROR) {
       if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
       return;
@@ -121,19 +114,19 @@ void SendText(TLookupJob& job, std::string_view text) {
   }
 }
 
-void SendLine(TLookupJob& job, std::string_view text) {
+void SendLine(TCddbSession& session, std::string_view text) {
   std::string line(text);
   line += "\r\n";
-  SendText(job, line);
+  SendText(session, line);
 }
 
-TReceive ReceiveMore(TLookupJob& job, std::string& into) {
+TReceive ReceiveMore(TCddbSession& session, std::string& into) {
   for (;;) {
-    TWait wait = WaitFor(job, false, kReceiveTimeoutMs);
+    TWait wait = WaitFor(session, false, kReceiveTimeoutMs);
     if (wait == TWait::TimedOut) return TReceive::Closed;
     if (wait != TWait::Ready) return TReceive::Failed;
     char chunk[kReceiveChunk];
-    int got = recv(job.Socket, chunk, sizeof chunk, 0);
+    int got = recv(session.Socket, chunk, sizeof chunk, 0);
     if (got > 0) {
       into.append(chunk, static_cast<size_t>(got));
       return TReceive::Data;
@@ -153,8 +146,8 @@ std::string LocalHostNameForHello() {
   return HelloHostName(name);
 }
 
-void HelloNames(const TLookupJob& job, std::string& user, std::string& host) {
-  if (ContactHelloNames(job.ContactEmail, user, host)) return;
+void HelloNames(const TCddbSession& session, std::string& user, std::string& host) {
+  if (ContactHelloNames(session.Query.Servers.ContactEmail, user, host)) return;
   user = UserNameForHello();
   host = LocalHostNameForHello();
 }

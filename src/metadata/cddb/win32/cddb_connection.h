@@ -2,38 +2,38 @@
 // non-blocking and every wait is a select in short slices, so that a
 // cancelled lookup notices within a slice and a silent server costs at most
 // the time-out; nothing here ever blocks the host's thread. The socket is
-// never handed to the gate for closing: once another thread has closed it,
-// its number may already belong to a new lookup's socket while this thread
-// is about to use it again.
+// the session's alone and never closed by another thread: once another thread
+// had closed it, its number could already belong to a new lookup's socket
+// while this thread is about to use it again.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "metadata/lookup_limits.h"
-#include "metadata/win32/lookup_job.h"
+#include "metadata/cddb/win32/cddb_session.h"
 
 constexpr int kReceiveChunk = 2048;
 
-// Connects job.Socket to the server or proxy the settings name. On failure
+// Connects session.Socket to the server or proxy the settings name. On failure
 // it has shown its message (unless cancelled).
-bool ConnectToServer(TLookupJob& job);
-// Closes job.Socket and puts a new TCP socket in its place; false when none
+bool ConnectToServer(TCddbSession& session);
+// Closes session.Socket and puts a new TCP socket in its place; false when none
 // can be created.
-bool ReplaceSocket(TLookupJob& job);
-void CloseJobSocket(TLookupJob& job);
+bool ReplaceSocket(TCddbSession& session);
+void CloseSessionSocket(TCddbSession& session);
 
 // Sends all of text; failures show up at the next receive.
-void SendText(TLookupJob& job, std::string_view text);
+void SendText(TCddbSession& session, std::string_view text);
 // Text followed by CR LF.
-void SendLine(TLookupJob& job, std::string_view text);
+void SendLine(TCddbSession& session, std::string_view text);
 enum class TReceive {
   Data,    // bytes were appended
   Closed,  // the peer has closed, or went silent for kReceiveTimeoutMs
   Failed,  // the receive failed, or the lookup is cancelled
 };
 // Receives up to kReceiveChunk bytes and appends them to into.
-TReceive ReceiveMore(TLookupJob& job, std::string& into);
+TReceive ReceiveMore(TCddbSession& session, std::string& into);
 
 // The names the hello carries: the local host's official name (the name
 // itself when it does not resolve, "unknown" when there is none) and the
@@ -42,4 +42,4 @@ std::string LocalHostNameForHello();
 std::string UserNameForHello();
 // The hello's user and host: the halves of the user's address when it is
 // set and is one, else the Windows user and computer names.
-void HelloNames(const TLookupJob& job, std::string& user, std::string& host);
+void HelloNames(const TCddbSession& session, std::string& user, std::string& host);

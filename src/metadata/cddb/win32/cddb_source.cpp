@@ -2,23 +2,24 @@
 // (two over HTTP) and the dialogue the settings choose.
 #include "metadata/cddb/win32/cddb_connection.h"
 #include "metadata/cddb/win32/cddb_dialogue.h"
-#include "metadata/win32/lookup_job.h"
+#include "metadata/cddb/win32/cddb_session.h"
 
-TSourceOutcome CDDBServerLookup(TLookupJob& job) {
+TSourceOutcome CDDBServerSource(const TNameQuery& query, TNamesFound& found) {
+  TCddbSession session{query, found};
   WSADATA sockets;
   WSAStartup(MAKEWORD(1, 1), &sockets);  // a failure shows as a failed socket()
-  job.Socket = socket(AF_INET, SOCK_STREAM, 0);
-  bool connected = job.Socket != INVALID_SOCKET && ConnectToServer(job);
+  session.Socket = socket(AF_INET, SOCK_STREAM, 0);
+  bool connected = session.Socket != INVALID_SOCKET && ConnectToServer(session);
   if (connected) {
-    if (job.Protocol == 0)
-      NativeLookup(job);
-    else if (job.Protocol == 1)
-      HTTPLookup(job);
+    if (query.Servers.Protocol == 0)
+      NativeLookup(session);
+    else if (query.Servers.Protocol == 1)
+      HTTPLookup(session);
     else
-      ShowLookupError(job, "Configuration error. Unknown CDDB protocol type set.");
+      ShowLookupError(query, "Configuration error. Unknown CDDB protocol type set.");
   }
-  CloseJobSocket(job);
+  CloseSessionSocket(session);
   WSACleanup();
   if (!connected) return TSourceOutcome::Unreached;
-  return job.Found ? TSourceOutcome::Found : TSourceOutcome::NoRecord;
+  return session.Named ? TSourceOutcome::Found : TSourceOutcome::NoRecord;
 }

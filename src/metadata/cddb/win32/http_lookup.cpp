@@ -10,29 +10,29 @@ namespace {
 // refuses a level-6 request; it is then made once more, on a connection of
 // its own like every request, and level stays at the lower one for the
 // lookup's other request.
-bool Exchange(TLookupJob& job, std::string_view command, int& level) {
-  SendHTTPRequest(job, command, level);
-  if (!ReadHTTPResponse(job)) return false;
-  if (level != kHttpLevel6 || job.ResponseCode != kLevelRefused) return true;
+bool Exchange(TCddbSession& session, std::string_view command, int& level) {
+  SendHTTPRequest(session, command, level);
+  if (!ReadHTTPResponse(session)) return false;
+  if (level != kHttpLevel6 || session.ResponseCode != kLevelRefused) return true;
   level = kHttpFallbackLevel;
-  if (!ReplaceSocket(job) || !ConnectToServer(job)) return false;
-  SendHTTPRequest(job, command, level);
-  return ReadHTTPResponse(job);
+  if (!ReplaceSocket(session) || !ConnectToServer(session)) return false;
+  SendHTTPRequest(session, command, level);
+  return ReadHTTPResponse(session);
 }
 
 }  // namespace
 
-void SendHTTPRequest(TLookupJob& job, std::string_view command, int level) {
+void SendHTTPRequest(TCddbSession& session, std::string_view command, int level) {
   std::string user, host;
-  HelloNames(job, user, host);
-  std::string hello = HttpHelloValue(user, host, job.ClientName, job.ClientVersion);
-  SendText(job, HttpRequestText(job.CDDBAddress, command, hello, level));
+  HelloNames(session, user, host);
+  std::string hello = HttpHelloValue(user, host, session.Query.ClientName, session.Query.ClientVersion);
+  SendText(session, HttpRequestText(session.Query.Servers.CDDBAddress, command, hello, level));
 }
 
-bool ReadHTTPResponse(TLookupJob& job) {
+bool ReadHTTPResponse(TCddbSession& session) {
   std::string reply;
   for (;;) {
-    TReceive got = ReceiveMore(job, reply);
+    TReceive got = ReceiveMore(session, reply);
     if (got == TReceive::Failed) return false;
     if (got == TReceive::Closed) break;
     // A server or proxy that keeps the connection open would otherwise hold
@@ -46,27 +46,27 @@ bool ReadHTTPResponse(TLookupJob& job) {
   }
   THttpReply extracted = ExtractHttpReply(reply);
   if (extracted.Status != THttpStatus::Ok) return false;
-  job.ResponseCode = std::move(extracted.Code);
-  job.ResponseText = std::move(extracted.Text);
+  session.ResponseCode = std::move(extracted.Code);
+  session.ResponseText = std::move(extracted.Text);
   return true;
 }
 
-void HTTPLookup(TLookupJob& job) {
+void HTTPLookup(TCddbSession& session) {
   int level = kHttpLevel6;
-  if (!Exchange(job, HttpQueryCommand(job.Disc, job.DiscID), level)) return;
-  if (job.ResponseCode == kHelloRefused) {
-    ShowLookupError(job, HandshakeFailedText(!job.ContactEmail.empty()).c_str());
+  if (!Exchange(session, HttpQueryCommand(session.Query.Disc, session.Query.DiscID), level)) return;
+  if (session.ResponseCode == kHelloRefused) {
+    ShowLookupError(session.Query, HandshakeFailedText(!session.Query.Servers.ContactEmail.empty()).c_str());
     return;
   }
   // Each request has a connection of its own; the second one is made before
   // the query's answer is looked at.
-  if (!ReplaceSocket(job) || !ConnectToServer(job)) return;
-  const std::vector<TQueryMatch> matches = QueryMatches(job.ResponseCode, job.ResponseText, kMaxReadMatches);
+  if (!ReplaceSocket(session) || !ConnectToServer(session)) return;
+  const std::vector<TQueryMatch> matches = QueryMatches(session.ResponseCode, session.ResponseText, kMaxReadMatches);
   for (size_t i = 0; i < matches.size(); ++i) {
-    if (IsCancelled(job) || (i > 0 && (!ReplaceSocket(job) || !ConnectToServer(job)))) break;
-    if (!Exchange(job, HttpReadCommand(matches[i]), level)) break;
-    if (job.ResponseCode != "210") continue;
-    KeepReadRecord(job, NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack,
+    if (IsCancelled(session) || (i > 0 && (!ReplaceSocket(session) || !ConnectToServer(session)))) break;
+    if (!Exchange(session, HttpReadCommand(matches[i]), level)) break;
+    if (session.ResponseCode != "210") continue;
+    KeepReadRecord(session, NamesFromReadAnswer(session.ResponseText, session.Query.Disc.FirstTrack,
                                             level == kHttpLevel6 ? TRecordCharset::Utf8 : TRecordCharset::Latin1));
   }
 }

@@ -10,72 +10,72 @@ namespace {
 
 // One status line whatever its status, for the one step whose refusal the
 // dialogue goes on after: the status goes to code, the line is consumed.
-bool ReadStatusLine(TLookupJob& job, std::string& code) {
+bool ReadStatusLine(TCddbSession& session, std::string& code) {
   for (;;) {
-    size_t line_end = job.Pending.find("\r\n");
+    size_t line_end = session.Pending.find("\r\n");
     if (line_end != std::string::npos) {
-      code = job.Pending.substr(0, std::min<size_t>(line_end, 3));
-      job.Pending.erase(0, line_end + 2);
+      code = session.Pending.substr(0, std::min<size_t>(line_end, 3));
+      session.Pending.erase(0, line_end + 2);
       return true;
     }
-    if (ReplyTooLarge(job.Pending.size())) return false;
-    if (ReceiveMore(job, job.Pending) != TReceive::Data) return false;
+    if (ReplyTooLarge(session.Pending.size())) return false;
+    if (ReceiveMore(session, session.Pending) != TReceive::Data) return false;
   }
 }
 
 }  // namespace
 
-void KeepReadRecord(TLookupJob& job, TDiscNames names) {
-  if (!job.Found) job.Names = names;
-  job.Found = true;
+void KeepReadRecord(TCddbSession& session, TDiscNames names) {
+  if (!session.Named) session.Found.Names = names;
+  session.Named = true;
   TReleaseCandidate candidate;
   candidate.Names = std::move(names);
-  job.Candidates.push_back(std::move(candidate));
+  session.Found.Candidates.push_back(std::move(candidate));
 }
 
-bool ReadResponse(TLookupJob& job) {
+bool ReadResponse(TCddbSession& session) {
   size_t resume = 0;
   for (;;) {
-    TNativeFrame frame = ExamineNativeResponse(job.Pending, resume);
+    TNativeFrame frame = ExamineNativeResponse(session.Pending, resume);
     if (frame.Status == TFrameStatus::Complete) {
-      job.ResponseCode = std::move(frame.Code);
-      job.ResponseText = std::move(frame.Text);
-      job.Pending.erase(0, frame.Length);  // what follows belongs to the next response
+      session.ResponseCode = std::move(frame.Code);
+      session.ResponseText = std::move(frame.Text);
+      session.Pending.erase(0, frame.Length);  // what follows belongs to the next response
       return true;
     }
     if (frame.Status != TFrameStatus::NeedMore) return false;
     resume = frame.Scanned;
-    if (ReceiveMore(job, job.Pending) != TReceive::Data) return false;
+    if (ReceiveMore(session, session.Pending) != TReceive::Data) return false;
   }
 }
 
-void NativeLookup(TLookupJob& job) {
-  if (!ReadResponse(job)) return;  // no greeting, or "no connections allowed"
+void NativeLookup(TCddbSession& session) {
+  if (!ReadResponse(session)) return;  // no greeting, or "no connections allowed"
   std::string user, host;
-  HelloNames(job, user, host);
-  SendLine(job, NativeHelloLine(user, host, job.ClientName, job.ClientVersion));
-  if (!ReadResponse(job)) {
-    ShowLookupError(job, HandshakeFailedText(!job.ContactEmail.empty()).c_str());
+  HelloNames(session, user, host);
+  SendLine(session, NativeHelloLine(user, host, session.Query.ClientName, session.Query.ClientVersion));
+  if (!ReadResponse(session)) {
+    ShowLookupError(session.Query, HandshakeFailedText(!session.Query.Servers.ContactEmail.empty()).c_str());
     return;
   }
   // A server without level 6 stays at its own level and sends ISO 8859-1.
-  SendLine(job, kNativeLevelCommand);
+  SendLine(session, kNativeLevelCommand);
   std::string level_status;
-  if (!ReadStatusLine(job, level_status)) return;
+  if (!ReadStatusLine(session, level_status)) return;
   TRecordCharset charset = GrantsLevel6(level_status) ? TRecordCharset::Utf8 : TRecordCharset::Latin1;
 
-  SendLine(job, NativeQueryCommand(job.Disc, job.DiscID));
-  if (!ReadResponse(job)) return;
-  for (const TQueryMatch& match : QueryMatches(job.ResponseCode, job.ResponseText, kMaxReadMatches)) {
-    if (IsCancelled(job)) return;
-    SendLine(job, NativeReadCommand(match));
-    if (!ReadResponse(job)) break;
-    if (job.ResponseCode == "210") KeepReadRecord(job, NamesFromReadAnswer(job.ResponseText, job.Disc.FirstTrack, charset));
+  SendLine(session, NativeQueryCommand(session.Query.Disc, session.Query.DiscID));
+  if (!ReadResponse(session)) return;
+  for (const TQueryMatch& match : QueryMatches(session.ResponseCode, session.ResponseText, kMaxReadMatches)) {
+    if (IsCancelled(session)) return;
+    SendLine(session, NativeReadCommand(match));
+    if (!ReadResponse(session)) break;
+    if (session.ResponseCode == "210") KeepReadRecord(session, NamesFromReadAnswer(session.ResponseText, session.Query.Disc.FirstTrack, charset));
   }
-  if (!job.Found) return;
+  if (!session.Named) return;
   // The records are complete: whatever the server does with the quit, the
   // names are stored and the host told now.
-  DeliverLookupResult(job);
-  SendLine(job, "quit");
-  ReadResponse(job);  // the closing answer counts as a failure; nothing depends on it
+  session.Query.DeliverNow(session.Found);
+  SendLine(session, "quit");
+  ReadResponse(session);  // the closing answer counts as a failure; nothing depends on it
 }

@@ -6,30 +6,32 @@
 #include "metadata/cdplayer_ini/win32/local_db.h"
 #include "metadata/cover_art/win32/cover_fetch.h"
 #include "metadata/cover_art/win32/cover_store.h"
-#include "metadata/win32/lookup_job.h"
+#include "metadata/win32/name_lookup.h"
 
-void FetchDiscCover(TLookupJob& job) {
-  if (!job.UseCoverArt || !IsReleaseId(job.CoverRelease) || IsCancelled(job)) return;
-  const std::string section = LocalDBSection(job.Disc.DiscSerial);
+void FetchDiscCover(const TLookupTicket& ticket, const TNameQuery& query, const std::string& release,
+                    TCoverArrivedHandler on_arrived) {
+  if (!IsReleaseId(release) || ticket.IsCancelled()) return;
+  const std::string section = LocalDBSection(query.Disc.DiscSerial);
   const TCoverRecord record = ReadCoverRecord(section);
   if (record.ByUser) return;
-  std::string cached = CachedReleaseCover(job.CoverRelease);
-  if (!cached.empty() && record.Release == job.CoverRelease && record.File == cached) return;  // shown already
+  std::string cached = CachedReleaseCover(release);
+  if (!cached.empty() && record.Release == release && record.File == cached) return;  // shown already
   bool shown = false;
+  const TLookupResult count_change = [](TDiscRecord& r) { ++r.CoverChanges; };
   if (!cached.empty()) {
-    job.Gate->WhileCurrent(job.Generation, [&] { shown = UseReleaseCover(section, job.CoverRelease, cached); });
+    ticket.Deliver(count_change, [&](bool) { shown = UseReleaseCover(section, release, cached); });
   } else {
-    TCoverQuery query;
-    query.Address = job.CoverArtAddress;
-    query.UseProxy = job.UseProxy;
-    query.ProxyAddress = job.ProxyAddress;
-    query.ReleaseId = job.CoverRelease;
-    query.Version = job.ClientVersion;
-    query.ContactEmail = job.ContactEmail;
+    TCoverQuery cover;
+    cover.Address = query.Servers.CoverArtAddress;
+    cover.UseProxy = query.Servers.UseProxy;
+    cover.ProxyAddress = query.Servers.ProxyAddress;
+    cover.ReleaseId = release;
+    cover.Version = query.ClientVersion;
+    cover.ContactEmail = query.Servers.ContactEmail;
     std::string image;
-    if (FetchFrontCover(query, [&job] { return IsCancelled(job); }, image) != TCoverOutcome::Fetched) return;
-    job.Gate->WhileCurrent(job.Generation, [&] { shown = KeepReleaseCover(section, job.CoverRelease, image); });
+    if (FetchFrontCover(cover, [&ticket] { return ticket.IsCancelled(); }, image) != TCoverOutcome::Fetched) return;
+    ticket.Deliver(count_change, [&](bool) { shown = KeepReleaseCover(section, release, image); });
   }
-  // Outside the gate's lock: the host is asked to come back, and may take a moment to answer.
-  if (shown && job.OnCoverArrived && !IsCancelled(job)) job.OnCoverArrived(job.Disc);
+  // Outside the gate: the host is asked to come back, and may take a moment to answer.
+  if (shown && on_arrived && !ticket.IsCancelled()) on_arrived(query.Disc);
 }

@@ -6,29 +6,28 @@
 // to the next source.
 #include <utility>
 
-#include "metadata/win32/lookup_job.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
+#include "metadata/win32/name_sources.h"
 
-TSourceOutcome MusicBrainzSource(TLookupJob& job) {
-  if (job.Disc.MusicBrainzId.empty()) return TSourceOutcome::Unreached;
-  TMusicBrainzQuery query;
-  query.Address = job.MusicBrainzAddress;
-  query.UseProxy = job.UseProxy;
-  query.ProxyAddress = job.ProxyAddress;
-  query.DiscId = job.Disc.MusicBrainzId;
-  query.Toc = job.Disc.MusicBrainzToc;
-  query.FirstTrack = job.Disc.FirstTrack;
-  query.TrackCount = job.Disc.AudioTrackCount;
-  query.Version = job.ClientVersion;
-  query.ContactEmail = job.ContactEmail;
+TSourceOutcome MusicBrainzSource(const TNameQuery& query, TNamesFound& found) {
+  if (query.Disc.MusicBrainzId.empty()) return TSourceOutcome::Unreached;
+  TMusicBrainzQuery request;
+  request.Address = query.Servers.MusicBrainzAddress;
+  request.UseProxy = query.Servers.UseProxy;
+  request.ProxyAddress = query.Servers.ProxyAddress;
+  request.DiscId = query.Disc.MusicBrainzId;
+  request.Toc = query.Disc.MusicBrainzToc;
+  request.FirstTrack = query.Disc.FirstTrack;
+  request.TrackCount = query.Disc.AudioTrackCount;
+  request.Version = query.ClientVersion;
+  request.ContactEmail = query.Servers.ContactEmail;
   TReleaseCandidates candidates;
-  TMusicBrainzOutcome outcome = LookupMusicBrainz(query, [&job] { return IsCancelled(job); }, candidates);
+  auto cancelled = [&query] { return query.Cancelled && query.Cancelled(); };
+  TMusicBrainzOutcome outcome = LookupMusicBrainz(request, cancelled, candidates);
   if (outcome == TMusicBrainzOutcome::NotFound) return TSourceOutcome::NoRecord;
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
-  job.Names = candidates.front().Names;
-  job.Names.Valid = true;
-  job.CoverRelease = candidates.front().ReleaseId;
-  job.Candidates = std::move(candidates);
-  job.Found = true;
+  found.Names = candidates.front().Names;
+  found.Names.Valid = true;
+  found.Candidates = std::move(candidates);
   return TSourceOutcome::Found;
 }
