@@ -1,16 +1,9 @@
 #include "device/aspi_device_scan.h"
 
 #include <cstring>
+#include <string>
 
-namespace {
-
-// Length of a blank-padded field once its trailing blanks are gone.
-size_t TrimmedLength(const uint8_t* field, size_t size) {
-  while (size > 0 && field[size - 1] == ' ') --size;
-  return size;
-}
-
-}  // namespace
+#include "device/drive_identity.h"
 
 uint8_t AspiTargetsToScan(uint8_t reported_max_targets) {
   return (reported_max_targets == 8 || reported_max_targets == 16) ? reported_max_targets : 8;
@@ -19,15 +12,10 @@ uint8_t AspiTargetsToScan(uint8_t reported_max_targets) {
 bool IsCdDeviceType(uint8_t inquiry_byte0) { return (inquiry_byte0 & 0x1F) == kPeripheralTypeCd; }
 
 void MakeAspiDeviceName(const uint8_t inquiry[36], char name[kAspiDeviceNameSize]) {
-  char full[8 + 1 + 16];
-  size_t vendor = TrimmedLength(inquiry + 8, 8);
-  size_t product = TrimmedLength(inquiry + 16, 16);
-  std::memcpy(full, inquiry + 8, vendor);
-  full[vendor] = ' ';
-  std::memcpy(full + vendor + 1, inquiry + 16, product);
-  size_t length = vendor + 1 + product;
-  if (length > kAspiDeviceNameSize - 1) length = kAspiDeviceNameSize - 1;
-  std::memcpy(name, full, length);
+  TDriveIdentity identity = IdentityOfInquiry(inquiry);
+  std::string full = identity.vendor + " " + identity.product;
+  size_t length = full.size() < kAspiDeviceNameSize - 1 ? full.size() : kAspiDeviceNameSize - 1;
+  std::memcpy(name, full.data(), length);
   std::memset(name + length, 0, kAspiDeviceNameSize - length);
 }
 

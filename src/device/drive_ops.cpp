@@ -60,8 +60,11 @@ TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed) {
   return SendToDrive(drive, [&] { return drive.ops->SetSpeed(drive.state, read_speed); });
 }
 
-TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]) {
-  return SendToDrive(drive, [&] { return drive.ops->Inquiry(drive.state, data); });
+TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity) {
+  uint8_t data[kInquiryLength] = {};
+  TDriveOutcome outcome = SendToDrive(drive, [&] { return drive.ops->Inquiry(drive.state, data); });
+  if (outcome.Ok()) identity = IdentityOfInquiry(data);
+  return outcome;
 }
 
 TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,

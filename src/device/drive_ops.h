@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "device/drive_identity.h"
 #include "device/drive_outcome.h"
 #include "device/read_retry.h"
 #include "device/toc.h"
@@ -123,8 +124,8 @@ void CloseDrive(TOpenDrive& drive);
 TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* changes_met = nullptr);
 // SET CD SPEED where the table sets one (else Done).
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
-// The 36 bytes of standard INQUIRY data.
-TDriveOutcome InquireDrive(const TOpenDrive& drive, uint8_t data[36]);
+// The drive's vendor, product and revision, from its INQUIRY data.
+TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity);
 // The disc's CD-Text packs (the table's ReadCdText).
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs);
 

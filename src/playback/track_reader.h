@@ -90,6 +90,9 @@ class TTrackReader {
   void Close();
 
   const TDiscRef& Disc() const { return disc_; }
+  // The open drive's vendor, product and revision (one INQUIRY): a drive's
+  // read offset is looked up by them.
+  TDriveOutcome Identity(TDriveIdentity& identity) const { return InquireDrive(drive_, identity); }
   uint32_t TrackStart() const { return track_start_; }    // LBA
   uint32_t TrackSectors() const { return track_length_; }
   bool IsLastTrack() const { return is_last_track_; }

@@ -266,6 +266,17 @@ TEST_F(DriveTable, TheDrivesDiscIsReplacedWholeByEveryTocTakenAndByNoFailedRead)
   EXPECT_EQ(first->Description.TrackCount, 3u) << "whoever kept the first disc still has it as it was";
 }
 
+TEST_F(DriveTable, AReaderTellsItsDrivesVendorProductAndRevision) {
+  TTrackReader reader;
+  OpenReader(reader, 1, false);
+  TDriveIdentity identity;
+  ASSERT_TRUE(reader.Identity(identity).Ok());
+  EXPECT_EQ(identity.vendor, "VANTREL");
+  EXPECT_EQ(identity.product, "VIRTUAL CDROM");
+  EXPECT_EQ(identity.revision, "1.00");
+  EXPECT_EQ(drive_.Counts().inquiry, 1u);
+}
+
 TEST_F(DriveTable, UnitAttentionIsSentAgainOutsideTheRetriesAndAHungDriveIsAskedOnce) {
   THungDriveKey key{"D:", kSerial, TDrive{}};
   struct Case {

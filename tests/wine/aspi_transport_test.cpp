@@ -7,6 +7,8 @@
 
 #include "device/aligned_buffer.h"
 #include "device/command_blocks.h"
+#include "device/drive_ops.h"
+#include "device/win32/drives.h"
 #include "device/win32/cdaspi.h"
 #include "device/win32/discovery.h"
 #include "disc_model.h"
@@ -17,6 +19,38 @@
 namespace {
 
 constexpr TAspiTarget kDrive{0, 1};
+
+// One attempt of the ASPI layer on a request record of its own, as the ASPI
+// table sends it; a record the manager never completed is left to it.
+TAspiResult ReadOnce(uint8_t style, uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
+                     HANDLE event = kAspiEventPerRequest) {
+  auto* srb = new SRB_ExecSCSICmd;
+  TAspiResult result = AspiReadOnce(*srb, kDrive, style, lba, count, buffer, buffer_bytes, event);
+  if (!result.abandoned) delete srb;
+  return result;
+}
+
+// A read through the ASPI table and the one retry rule, as every reader makes it.
+TDriveOutcome ReadThroughTable(uint8_t style, uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
+                               int read_retries) {
+  TDriveAddress address;
+  address.drive = "D:";
+  address.aspi_device_known = true;
+  address.aspi_adapter = kDrive.adapter;
+  address.aspi_target = kDrive.target;
+  TOpenDrive drive;
+  TDriveOutcome opened = OpenDrive(kAspiDrive, address, drive);
+  if (!opened.Ok()) return opened;
+  TSectorRead read;
+  read.lba = lba;
+  read.count = count;
+  read.buffer = buffer;
+  read.buffer_bytes = buffer_bytes;
+  read.command_style = style;
+  TDriveOutcome outcome = ReadSectorsWithRetries(drive, read, read_retries);
+  CloseDrive(drive);
+  return outcome;
+}
 
 SRB_ExecSCSICmd AsExecute(const BenchAspiRecord& record) {
   SRB_ExecSCSICmd srb;
@@ -100,7 +134,7 @@ TEST_P(AspiWaits, ReadsTheTocAndEverySectorInBothCommandStyles) {
     std::vector<uint8_t> pcm(total * kSectorBytes);
     for (uint32_t lba = 0; lba < total; lba += kBlock) {
       uint32_t count = std::min(kBlock, total - lba);
-      result = AspiReadSectors(kDrive, style, lba, count, buffer.Data(), buffer.Size(), 1, event);
+      result = ReadOnce(style, lba, count, buffer.Data(), buffer.Size(), event);
       ASSERT_EQ(result.status, SS_COMP) << "LBA " << lba;
       std::memcpy(pcm.data() + lba * kSectorBytes, buffer.Data(), count * kSectorBytes);
     }
@@ -141,7 +175,7 @@ TEST_F(AspiTransport, EachSrbIsFilledAsTheManagerExpectsIt) {
   AspiSetSpeed(kDrive, 0xFFFF);
   TAlignedBuffer buffer;
   ASSERT_TRUE(buffer.Allocate(3 * kSectorBytes, 0));
-  AspiReadSectors(kDrive, kCommandStyleReadCD, 7, 3, buffer.Data(), buffer.Size(), 1);
+  ReadOnce(kCommandStyleReadCD, 7, 3, buffer.Data(), buffer.Size());
   std::vector<SRB_ExecSCSICmd> sent = ExecuteRequests(bench_);
   ASSERT_EQ(sent.size(), 3u);
   struct Expected {
@@ -197,16 +231,33 @@ TEST_F(AspiTransport, ReadsAreRetriedOnlyWhileTheStatusIsError) {
     drive_.ClearFaults();
     drive_.ResetCounts();
     drive_.AddFault(c.fault);
-    TAspiResult result =
-        AspiReadSectors(kDrive, kCommandStyleReadCDDA, 50, 4, buffer.Data(), buffer.Size(), c.read_retries);
-    EXPECT_EQ(result.status, c.status);
+    TDriveOutcome outcome =
+        ReadThroughTable(kCommandStyleReadCDDA, 50, 4, buffer.Data(), buffer.Size(), c.read_retries);
+    EXPECT_EQ(outcome.aspi_status, c.status);
     EXPECT_EQ(drive_.Counts().read_cdda, c.attempts);
     if (c.status == SS_ERR) {
-      EXPECT_EQ(result.SenseKey(), 3);
-      EXPECT_EQ(result.sense[12], 0x11);
-      EXPECT_EQ(result.sense[13], 0x05);
+      EXPECT_EQ(outcome.sense_key, 3);
+      EXPECT_EQ(outcome.asc, 0x11);
+      EXPECT_EQ(outcome.ascq, 0x05);
     }
   }
+}
+
+TEST_F(AspiTransport, TheTableTellsTheDrivesIdentity) {
+  UseAspi({});
+  TDriveAddress address;
+  address.drive = "D:";
+  address.aspi_device_known = true;
+  address.aspi_adapter = kDrive.adapter;
+  address.aspi_target = kDrive.target;
+  TOpenDrive drive;
+  ASSERT_TRUE(OpenDrive(kAspiDrive, address, drive).Ok());
+  TDriveIdentity identity;
+  EXPECT_TRUE(InquireDrive(drive, identity).Ok());
+  EXPECT_EQ(identity.vendor, drive_.Identity().vendor);
+  EXPECT_EQ(identity.product, drive_.Identity().product);
+  EXPECT_EQ(identity.revision, drive_.Identity().revision);
+  CloseDrive(drive);
 }
 
 TEST_F(AspiTransport, BuffersFollowTheAdapterMask) {
@@ -216,12 +267,11 @@ TEST_F(AspiTransport, BuffersFollowTheAdapterMask) {
   TAlignedBuffer aligned;
   ASSERT_TRUE(aligned.Allocate(2 * kSectorBytes, 3));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned.Data()) & 3, 0u);
-  EXPECT_EQ(AspiReadSectors(kDrive, kCommandStyleReadCD, 0, 2, aligned.Data(), aligned.Size(), 3).status,
-            SS_COMP);
+  EXPECT_EQ(ReadOnce(kCommandStyleReadCD, 0, 2, aligned.Data(), aligned.Size()).status, SS_COMP);
   // The manager refuses a buffer off the mask, and that is not retried.
   uint8_t* off = aligned.Data() + 1;
   drive_.ResetCounts();
-  EXPECT_EQ(AspiReadSectors(kDrive, kCommandStyleReadCD, 0, 1, off, kSectorBytes, 3).status, SS_BUFFER_ALIGN);
+  EXPECT_EQ(ReadThroughTable(kCommandStyleReadCD, 0, 1, off, kSectorBytes, 3).aspi_status, SS_BUFFER_ALIGN);
   EXPECT_EQ(drive_.Counts().read_cd, 0u);
   EXPECT_EQ(ExecuteRequests(bench_).size(), 2u);
 }
@@ -230,9 +280,8 @@ TEST_F(AspiTransport, AReadThatDoesNotFitItsBufferOrHasNoCommandIsNotSent) {
   UseAspi({});
   TAlignedBuffer buffer;
   ASSERT_TRUE(buffer.Allocate(2 * kSectorBytes, 0));
-  EXPECT_EQ(AspiReadSectors(kDrive, kCommandStyleReadCD, 0, 3, buffer.Data(), buffer.Size(), 2).status,
-            SS_INVALID_SRB);
-  EXPECT_EQ(AspiReadSectors(kDrive, 9, 0, 2, buffer.Data(), buffer.Size(), 2).status, SS_INVALID_SRB);
+  EXPECT_EQ(ReadOnce(kCommandStyleReadCD, 0, 3, buffer.Data(), buffer.Size()).status, SS_INVALID_SRB);
+  EXPECT_EQ(ReadOnce(9, 0, 2, buffer.Data(), buffer.Size()).status, SS_INVALID_SRB);
   EXPECT_TRUE(ExecuteRequests(bench_).empty());
 }
 
@@ -245,7 +294,7 @@ TEST_F(AspiTransport, AStaleSignalOnTheReadersEventDoesNotEndTheWait) {
   SetEvent(event);  // as left by an earlier request
   TAlignedBuffer buffer;
   ASSERT_TRUE(buffer.Allocate(kSectorBytes, 0));
-  TAspiResult result = AspiReadSectors(kDrive, kCommandStyleReadCD, 42, 1, buffer.Data(), buffer.Size(), 1, event);
+  TAspiResult result = ReadOnce(kCommandStyleReadCD, 42, 1, buffer.Data(), buffer.Size(), event);
   EXPECT_EQ(result.status, SS_COMP);
   EXPECT_EQ(CheckSectorStream(buffer.Data(), kSectorBytes, 42), "");
   CloseHandle(event);
@@ -259,13 +308,12 @@ TEST_F(AspiTransport, ARequestThatNeverCompletesFailsOnceTheWaitIsOver) {
   // Heap memory the manager may still write: abandoned with the request.
   auto* buffer = new TAlignedBuffer;
   ASSERT_TRUE(buffer->Allocate(kSectorBytes, 0));
-  for (HANDLE event : {kAspiEventPerRequest, static_cast<HANDLE>(nullptr)}) {
-    TAspiResult result =
-        AspiReadSectors(kDrive, kCommandStyleReadCD, 0, 1, buffer->Data(), buffer->Size(), 5, event);
-    EXPECT_TRUE(result.abandoned);
-    EXPECT_EQ(result.status, SS_PENDING);
-  }
-  EXPECT_EQ(ExecuteRequests(bench_).size(), 2u) << "an abandoned read is not retried";
+  TDriveOutcome outcome = ReadThroughTable(kCommandStyleReadCD, 0, 1, buffer->Data(), buffer->Size(), 5);
+  EXPECT_EQ(outcome.result, TDriveResult::Abandoned);
+  EXPECT_EQ(ExecuteRequests(bench_).size(), 1u) << "an abandoned read is not retried";
+  TAspiResult result = ReadOnce(kCommandStyleReadCD, 0, 1, buffer->Data(), buffer->Size(), nullptr);
+  EXPECT_TRUE(result.abandoned) << "also while polling";
+  EXPECT_EQ(result.status, SS_PENDING);
   TDiscTOC toc{};
   toc.LastTrack = 77;
   EXPECT_TRUE(AspiReadTOC(kDrive, toc).abandoned);

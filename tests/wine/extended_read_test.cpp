@@ -281,6 +281,67 @@ TEST_P(ExtendedRead, AnUnreadableSectorIsMinusOneWhateverIgnoreReadErrorsSays) {
   }
 }
 
+// A disc changed halfway through a rip: from the first block after the
+// change the read is -1 and stays so, whichever request met the drive's
+// unit attention first, and nothing of the other disc is delivered; the
+// same disc put back lets it go on.
+TEST_P(ExtendedRead, ADiscChangedDuringTheReadIsMinusOneWhoeverMetTheChange) {
+  const DiscModel first = MakeAudioDisc({1200, 300}, 0xD15C0001);
+  const DiscModel other = MakeAudioDisc({500, 1000}, 0xD15C0002);
+  enum class Met { ByTheRead, ByATitle, ByAnotherRead };
+  struct Case {
+    const char* what;
+    const DiscModel& disc;
+    Met met;
+    bool goes_on;
+  } cases[] = {
+      {"another disc, met by the read itself", other, Met::ByTheRead, false},
+      {"another disc, met first by a title", other, Met::ByATitle, false},
+      {"another disc, met first by another caller's read", other, Met::ByAnotherRead, false},
+      {"the same disc put back", first, Met::ByAnotherRead, true},
+  };
+  constexpr uint32_t kBlocksBefore = 10;  // of 24 sectors
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PluginSession& s = Started(first);
+    intptr_t handle = Open(Track(1));
+    ASSERT_NE(handle, 0);
+    s.drive.ResetCounts();
+    std::vector<uint8_t> pcm;
+    std::vector<char> chunk(kPiece);
+    while (s.drive.Counts().Of(RequestKind::ReadCd) < kBlocksBefore) {
+      size_t got = client_->getData(handle, chunk.data(), chunk.size(), nullptr);
+      ASSERT_NE(got, kExtendedReadError);
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    s.drive.InsertDisc(c.disc);  // with unit attention, as a drive reports a change
+    if (c.met == Met::ByATitle) {
+      s.Title(Track(2).c_str());
+    } else if (c.met == Met::ByAnotherRead) {
+      intptr_t another = Open(Track(2));
+      ASSERT_NE(another, 0);
+      EXPECT_NE(client_->getData(another, chunk.data(), chunk.size(), nullptr), kExtendedReadError);
+      client_->close(another);
+    }
+    size_t last = 0;
+    for (;;) {
+      last = client_->getData(handle, chunk.data(), chunk.size(), nullptr);
+      if (last == 0 || last == kExtendedReadError) break;
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
+    if (c.goes_on) {
+      EXPECT_EQ(last, 0u);
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 1200)) << "the whole track";
+    } else {
+      EXPECT_EQ(last, kExtendedReadError);
+      EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * 24 * kSector) << "nothing read after the change";
+      EXPECT_EQ(client_->getData(handle, chunk.data(), chunk.size(), nullptr), kExtendedReadError);
+    }
+    client_->close(handle);
+  }
+}
+
 // Quit closes what a careless converter left open; afterwards its handle is
 // refused like any other that is not live.
 TEST_P(ExtendedRead, QuitClosesOpenHandlesAndStaleHandlesAreRefused) {

@@ -526,6 +526,35 @@ TEST_F(Playback, StopDuringAFiveSecondRequestLeavesTheDeviceToTheReaderUntilTheR
 
 // The reader's first block comes back after Stop has given up waiting for it
 // (2 s), yet in time to count as read (within the 5 s pass-through time-out).
+// A disc changed while a track plays ends it as a read failure does (the
+// host gets its Stop command, no message), before any sample of the other
+// disc; the same disc put back plays on.
+TEST_P(PlaybackThrough, ADiscChangedWhileTheTrackPlaysEndsItBeforeAnySampleOfTheOtherDisc) {
+  const DiscModel first = MakeAudioDisc({96, 96}, 0xD15C0001);
+  for (bool same : {false, true}) {
+    SCOPED_TRACE(same ? "the same disc put back" : "another disc");
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(first);
+    // The disc changes as the third block is read: its request meets the
+    // unit attention and is answered from the disc in the drive then.
+    s.drive.AddFault(Fault::Change(RequestKind::ReadCd, 1, same ? first : MakeAudioDisc({300}, 0xD15C0002)).At(48));
+    ASSERT_TRUE(s.Start(DriveSettings(GetParam())));
+    ASSERT_EQ(s.host->Play(Track(1).c_str()), 0);
+    ASSERT_TRUE(s.host->WaitForMessage(same ? kHostMessageEndOfTrack : WM_COMMAND, kWaitMs));
+    s.host->Stop();
+    std::vector<uint8_t> pcm = s.host->Pcm();
+    if (same) {
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 96));
+      EXPECT_FALSE(StopCommandPosted(s.bench));
+    } else {
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 48));
+      EXPECT_TRUE(StopCommandPosted(s.bench));
+      EXPECT_EQ(CountPosted(s.bench, kHostMessageEndOfTrack), 0u);
+    }
+    EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  }
+}
+
 TEST_P(PlaybackThrough, AReaderThatStopGaveUpOnNeverCallsTheHostAgain) {
   PluginSession& s = NewSession();
   s.drive.InsertDisc(MakeAudioDisc({100}));

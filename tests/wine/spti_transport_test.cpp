@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "device/command_blocks.h"
+#include "device/drive_ops.h"
+#include "device/win32/drives.h"
 #include "device/win32/spti_requests.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
@@ -67,6 +69,27 @@ void ReadWholeDisc(const DiscModel& disc, ReadBlock read_block) {
   }
 }
 
+// A read through a drive table and the one retry rule, as every reader
+// makes it (the table opens the drive for itself).
+TDriveOutcome ReadThroughTable(const TDriveOps& ops, TReadUse use, uint8_t style, uint32_t lba, uint32_t count,
+                               std::vector<uint8_t>& buffer, int read_retries) {
+  TDriveAddress address;
+  address.drive = "D:";
+  TOpenDrive drive;
+  TDriveOutcome opened = OpenDrive(ops, address, drive);
+  if (!opened.Ok()) return opened;
+  TSectorRead read;
+  read.lba = lba;
+  read.count = count;
+  read.buffer = buffer.data();
+  read.buffer_bytes = static_cast<uint32_t>(buffer.size());
+  read.command_style = style;
+  read.use = use;
+  TDriveOutcome outcome = ReadSectorsWithRetries(drive, read, read_retries);
+  CloseDrive(drive);
+  return outcome;
+}
+
 TEST_F(Transports, SptiReadsTheTocAndEverySectorInBothCommandStyles) {
   DriveHandle device(OpenCDDevice("D:", kReadWrite));
   ASSERT_NE(device.get(), INVALID_HANDLE_VALUE);
@@ -77,7 +100,7 @@ TEST_F(Transports, SptiReadsTheTocAndEverySectorInBothCommandStyles) {
   for (uint8_t style : {kCommandStyleReadCD, kCommandStyleReadCDDA}) {
     ReadWholeDisc(disc_, [&](uint32_t lba, uint32_t count, uint8_t* out) {
       TSPTIRequest request;
-      return SptiReadSectors(device.get(), TSptiReadKind::Spti, style, lba, count, out, count * kSectorBytes, 1,
+      return SptiReadOnce(device.get(), TSptiReadKind::Spti, style, lba, count, out, count * kSectorBytes,
                              request) == TSptiOutcome::Success;
     });
   }
@@ -101,8 +124,8 @@ TEST_F(Transports, Win32InterfaceReadsTheTocAndEverySectorByIoctlAndStreaming) {
   std::vector<uint8_t> buffer(27 * kSectorBytes);
   ReadWholeDisc(disc_, [&](uint32_t lba, uint32_t count, uint8_t* out) {
     TSPTIRequest request;
-    if (SptiReadSectors(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, lba, count,
-                        buffer.data(), static_cast<uint32_t>(buffer.size()), 1, request) != TSptiOutcome::Success)
+    if (SptiReadOnce(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, lba, count,
+                        buffer.data(), static_cast<uint32_t>(buffer.size()), request) != TSptiOutcome::Success)
       return false;
     std::memcpy(out, buffer.data(), count * kSectorBytes);
     return true;
@@ -120,11 +143,11 @@ TEST_F(Transports, EachRequestBlockIsFilledAsTheDriverExpectsIt) {
   TSPTIRequest request;
   ASSERT_TRUE(SptiReadTOC(device.get(), toc));
   SptiSetSpeed(device.get(), 720);
-  ASSERT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Spti, kCommandStyleReadCDDA, 100, 4, buffer.data(),
-                            static_cast<uint32_t>(buffer.size()), 1, request),
+  ASSERT_EQ(SptiReadOnce(device.get(), TSptiReadKind::Spti, kCommandStyleReadCDDA, 100, 4, buffer.data(),
+                            static_cast<uint32_t>(buffer.size()), request),
             TSptiOutcome::Success);
-  ASSERT_EQ(SptiReadSectors(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, 100, 4,
-                            buffer.data(), static_cast<uint32_t>(buffer.size()), 1, request),
+  ASSERT_EQ(SptiReadOnce(device.get(), TSptiReadKind::CdromStream, kCommandStyleReadCDDA, 100, 4,
+                            buffer.data(), static_cast<uint32_t>(buffer.size()), request),
             TSptiOutcome::Success);
   std::vector<RecordedIoctl> sent = bench_.Ioctls('D', IOCTL_SCSI_PASS_THROUGH_DIRECT);
   ASSERT_EQ(sent.size(), 4u);
@@ -170,63 +193,73 @@ TEST_F(Transports, ReadsAreRetriedByTheOutcomeRules) {
   struct Case {
     const char* name;
     Fault fault;
-    TSptiReadKind kind;
+    const TDriveOps* table;
     int read_retries;
     uint32_t attempts;
-    TSptiOutcome outcome;
-    DWORD last_error;  // checked after a transport failure
+    TDriveResult result;
+    DWORD system_error;  // checked after a system error
   } cases[] = {
-      {"sense data every time", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(), TSptiReadKind::Spti,
-       5, 5, TSptiOutcome::DeviceError, 0},
-      {"sense data, one attempt", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(),
-       TSptiReadKind::Spti, 1, 1, TSptiOutcome::DeviceError, 0},
-      {"retries below 1 count as 1", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(),
-       TSptiReadKind::Spti, -3, 1, TSptiOutcome::DeviceError, 0},
-      {"transport failure every time", Fault::Transport(RequestKind::ReadCd, ERROR_CRC).Repeating(),
-       TSptiReadKind::Spti, 4, 4, TSptiOutcome::TransportFailed, ERROR_CRC},
-      {"one failure, then good", Fault::Sense(RequestKind::ReadCd, 2, 0x04, 0x01), TSptiReadKind::Spti, 5, 2,
-       TSptiOutcome::Success, 0},
-      {"streaming: transport failure", Fault::Transport(RequestKind::ReadCd, ERROR_CRC).Repeating(),
-       TSptiReadKind::CdromStream, 3, 3, TSptiOutcome::TransportFailed, ERROR_CRC},
+      {"sense data every time", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(), &kSptiDrive, 5, 5,
+       TDriveResult::Sense, 0},
+      {"sense data, one attempt", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(), &kSptiDrive, 1, 1,
+       TDriveResult::Sense, 0},
+      {"retries below 1 count as 1", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x05).Repeating(), &kSptiDrive, -3,
+       1, TDriveResult::Sense, 0},
+      {"transport failure every time", Fault::Transport(RequestKind::ReadCd, ERROR_CRC).Repeating(), &kSptiDrive,
+       4, 4, TDriveResult::SystemError, ERROR_CRC},
+      {"one failure, then good", Fault::Sense(RequestKind::ReadCd, 2, 0x04, 0x01), &kSptiDrive, 5, 2,
+       TDriveResult::Done, 0},
+      {"streaming: transport failure", Fault::Transport(RequestKind::ReadCd, ERROR_CRC).Repeating(), &kCdromDrive,
+       3, 3, TDriveResult::SystemError, ERROR_CRC},
       {"streaming: sense data fails too", Fault::Sense(RequestKind::ReadCd, 3, 0x11, 0x00).Repeating(),
-       TSptiReadKind::CdromStream, 3, 3, TSptiOutcome::TransportFailed, ERROR_IO_DEVICE},
-      {"streaming: not ready", Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0x00).Repeating(),
-       TSptiReadKind::CdromStream, 2, 2, TSptiOutcome::TransportFailed, ERROR_NOT_READY},
+       &kCdromDrive, 3, 3, TDriveResult::SystemError, ERROR_IO_DEVICE},
+      {"streaming: not ready", Fault::Sense(RequestKind::ReadCd, 2, 0x3A, 0x00).Repeating(), &kCdromDrive, 2, 2,
+       TDriveResult::SystemError, ERROR_NOT_READY},
   };
-  DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(8 * kSectorBytes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drive_.ClearFaults();
     drive_.ResetCounts();
     drive_.AddFault(c.fault);
-    TSPTIRequest request;
-    TSptiOutcome outcome = SptiReadSectors(device.get(), c.kind, kCommandStyleReadCD, 10, 8, buffer.data(),
-                                           static_cast<uint32_t>(buffer.size()), c.read_retries, request);
-    DWORD error = GetLastError();
-    EXPECT_EQ(outcome, c.outcome);
+    TDriveOutcome outcome =
+        ReadThroughTable(*c.table, TReadUse::Stream, kCommandStyleReadCD, 10, 8, buffer, c.read_retries);
+    EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(drive_.Counts().read_cd, c.attempts);
-    if (outcome == TSptiOutcome::TransportFailed) {
-      EXPECT_EQ(error, c.last_error);
+    if (outcome.result == TDriveResult::SystemError) {
+      EXPECT_EQ(outcome.system_error, c.system_error);
     }
-    if (outcome == TSptiOutcome::DeviceError) {
-      EXPECT_EQ(request.SenseBuf[2] & 0x0F, 3);
-      EXPECT_EQ(request.SenseBuf[12], 0x11);
-      EXPECT_EQ(request.SenseBuf[13], 0x05);
+    if (outcome.result == TDriveResult::Sense) {
+      EXPECT_EQ(outcome.sense_key, 3);
+      EXPECT_EQ(outcome.asc, 0x11);
+      EXPECT_EQ(outcome.ascq, 0x05);
     }
-    if (outcome == TSptiOutcome::Success) {
+    if (outcome.Ok()) {
       EXPECT_EQ(CheckSectorStream(buffer.data(), buffer.size(), 10), "");
     }
   }
 }
 
+TEST_F(Transports, BothHandleTablesTellTheDrivesIdentity) {
+  for (const TDriveOps* table : {&kSptiDrive, &kCdromDrive}) {
+    SCOPED_TRACE(table->name);
+    TDriveAddress address;
+    address.drive = "D:";
+    TOpenDrive drive;
+    ASSERT_TRUE(OpenDrive(*table, address, drive).Ok());
+    TDriveIdentity identity;
+    EXPECT_TRUE(InquireDrive(drive, identity).Ok());
+    EXPECT_EQ(identity.vendor, drive_.Identity().vendor);
+    EXPECT_EQ(identity.product, drive_.Identity().product);
+    EXPECT_EQ(identity.revision, drive_.Identity().revision);
+    CloseDrive(drive);
+  }
+}
+
 TEST_F(Transports, ARetriedReadSendsTheSameBlockEachTime) {
   drive_.AddFault(Fault::Sense(RequestKind::ReadCdda, 3, 0x11, 0x05).Repeating());
-  DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(4 * kSectorBytes);
-  TSPTIRequest request;
-  SptiReadSectors(device.get(), TSptiReadKind::Spti, kCommandStyleReadCDDA, 200, 4, buffer.data(),
-                  static_cast<uint32_t>(buffer.size()), 3, request);
+  ReadThroughTable(kSptiDrive, TReadUse::Stream, kCommandStyleReadCDDA, 200, 4, buffer, 3);
   std::vector<RecordedIoctl> sent = bench_.Ioctls('D', IOCTL_SCSI_PASS_THROUGH_DIRECT);
   ASSERT_EQ(sent.size(), 3u);
   for (const RecordedIoctl& r : sent) EXPECT_EQ(std::memcmp(&r.spt, &sent[0].spt, sizeof r.spt), 0);
@@ -273,14 +306,13 @@ TEST_F(Transports, RawReadAddressesSectorsIn2048ByteUnits) {
 
 TEST_F(Transports, RawReadIsRetriedWhileItFails) {
   drive_.AddFault(Fault::Transport(RequestKind::RawReadIoctl, ERROR_CRC).Repeating());
-  DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(kSectorBytes);
-  EXPECT_FALSE(CdromRawReadWithRetries(device.get(), 0, 1, buffer.data(), 4));
+  EXPECT_FALSE(ReadThroughTable(kCdromDrive, TReadUse::Trial, kCommandStyleReadCD, 0, 1, buffer, 4).Ok());
   EXPECT_EQ(drive_.Counts().raw_read_ioctl, 4u);
   drive_.ClearFaults();
   drive_.ResetCounts();
   drive_.AddFault(Fault::Transport(RequestKind::RawReadIoctl, ERROR_CRC));
-  EXPECT_TRUE(CdromRawReadWithRetries(device.get(), 0, 1, buffer.data(), 4));
+  EXPECT_TRUE(ReadThroughTable(kCdromDrive, TReadUse::Trial, kCommandStyleReadCD, 0, 1, buffer, 4).Ok());
   EXPECT_EQ(drive_.Counts().raw_read_ioctl, 2u);
 }
 
@@ -316,12 +348,12 @@ TEST_F(Transports, AReadThatDoesNotFitItsBufferOrHasNoCommandIsNotSent) {
   DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(5 * kSectorBytes);
   TSPTIRequest request;
-  EXPECT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Spti, kCommandStyleReadCD, 0, 6, buffer.data(),
-                            static_cast<uint32_t>(buffer.size()), 3, request),
+  EXPECT_EQ(SptiReadOnce(device.get(), TSptiReadKind::Spti, kCommandStyleReadCD, 0, 6, buffer.data(),
+                            static_cast<uint32_t>(buffer.size()), request),
             TSptiOutcome::TransportFailed);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Spti, 7, 0, 5, buffer.data(),
-                            static_cast<uint32_t>(buffer.size()), 3, request),
+  EXPECT_EQ(SptiReadOnce(device.get(), TSptiReadKind::Spti, 7, 0, 5, buffer.data(),
+                            static_cast<uint32_t>(buffer.size()), request),
             TSptiOutcome::TransportFailed);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(drive_.Counts().Total(), 0u);
@@ -332,8 +364,8 @@ TEST_F(Transports, ARequestSlowerThanItsTimeOutFailsWhenTheTimeOutStrikes) {
   DriveHandle device(OpenCDDevice("D:", kReadWrite));
   std::vector<uint8_t> buffer(kSectorBytes);
   TSPTIRequest request;
-  EXPECT_EQ(SptiReadSectors(device.get(), TSptiReadKind::Spti, kCommandStyleReadCD, 0, 1, buffer.data(),
-                            kSectorBytes, 1, request),
+  EXPECT_EQ(SptiReadOnce(device.get(), TSptiReadKind::Spti, kCommandStyleReadCD, 0, 1, buffer.data(),
+                            kSectorBytes, request),
             TSptiOutcome::TransportFailed);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
 }

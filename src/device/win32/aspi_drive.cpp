@@ -3,6 +3,7 @@
 // leaves its record, buffer and event to the manager.
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 
 #include "device/aspi_records.h"
@@ -68,7 +69,16 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
 }
 
 TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
-  return AspiOutcome(AspiInquiry(DriveOf(state).target, data));
+  // An answer buffer of the request's own, as for the TOC: one that never
+  // completes is left to the manager, which may still write it.
+  auto* answer = new (std::nothrow) uint8_t[kInquiryLength];
+  if (!answer) return TDriveOutcome::Aspi(kNoResources);
+  std::memset(answer, 0, kInquiryLength);
+  TAspiResult result = AspiInquiry(DriveOf(state).target, answer);
+  if (result.abandoned) return AspiOutcome(result);
+  if (result.status == SS_COMP) std::memcpy(data, answer, kInquiryLength);
+  delete[] answer;
+  return AspiOutcome(result);
 }
 
 void Close(TDriveState state) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "device/command_blocks.h"
-#include "device/read_retry.h"
 
 TAspiSupportInfoEntry AspiSupportInfo = LoadAspi;
 TAspiSendCommandEntry AspiSendCommand = nullptr;
@@ -232,22 +231,6 @@ TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t comma
   if (length == 0) return Refused();
   FillRequest(srb, device, cdb, length, buffer, buffer_bytes);
   return Execute(srb, event);
-}
-
-TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,
-                            uint8_t* buffer, uint32_t buffer_bytes, int read_retries, HANDLE event) {
-  uint8_t cdb[16];
-  uint8_t length = ReadCommand(cdb, command_style, lba, count, buffer_bytes);
-  if (length == 0) return Refused();
-  TAspiResult result;
-  ReadWithRetries(
-      TRetryOn::SenseData, read_retries,
-      [&] {
-        result = SendRequest(device, cdb, length, buffer, buffer_bytes, event);
-        return AspiOutcome(result);
-      },
-      THostRetryTime());
-  return result;
 }
 
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer) {

@@ -84,12 +84,5 @@ TDriveOutcome AspiOutcome(const TAspiResult& result);
 // buffer holds, is not sent and ends with SS_INVALID_SRB.
 TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t command_style, uint32_t lba,
                          uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event);
-// The same on the host's thread, on a request record of its own for each
-// attempt, with the retry rule of read_retry.h: attempted up to
-// ReadAttempts(read_retries) times while the status is SS_ERR, within the
-// host's retry time; any other failure ends the read at once.
-TAspiResult AspiReadSectors(TAspiTarget device, uint8_t command_style, uint32_t lba, uint32_t count,
-                            uint8_t* buffer, uint32_t buffer_bytes, int read_retries,
-                            HANDLE event = kAspiEventPerRequest);
 // INQUIRY for 36 bytes into the aligned buffer.
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer);

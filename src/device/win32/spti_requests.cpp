@@ -4,7 +4,7 @@
 
 #include "common/common.h"
 #include "device/command_blocks.h"
-#include "device/read_retry.h"
+#include "device/drive_outcome.h"
 
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014, "pass-through request code");
 static_assert(IOCTL_CDROM_READ_TOC == 0x24000, "TOC request code");
@@ -114,24 +114,6 @@ TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_sty
   return TSptiOutcome::DeviceError;
 }
 
-TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
-                             uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
-                             TSPTIRequest& request) {
-  TSptiOutcome outcome = TSptiOutcome::TransportFailed;
-  ReadWithRetries(
-      TRetryOn::AnyFailure, read_retries,
-      [&] {
-        bool refused = false;
-        outcome = SptiReadOnce(device, kind, command_style, lba, count, buffer, buffer_bytes, request, &refused);
-        TDriveOutcome judged;
-        if (outcome != TSptiOutcome::Success) judged.result = TDriveResult::SystemError;
-        judged.refused = refused;
-        return judged;
-      },
-      THostRetryTime());
-  return outcome;
-}
-
 TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request) {
   PrepareRequest(request, kSptiReadSenseLength, kInquiryLength, data);
   request.Spt.CdbLength = BuildInquiry(request.Spt.Cdb);
@@ -160,15 +142,4 @@ bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
   DWORD returned = 0;
   return DeviceIoControl(device, IOCTL_CDROM_RAW_READ, &info, sizeof info, buffer, static_cast<DWORD>(bytes),
                          &returned, nullptr) != FALSE;
-}
-
-bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries) {
-  TDriveOutcome outcome = ReadWithRetries(
-      TRetryOn::AnyFailure, read_retries,
-      [&] {
-        if (CdromRawRead(device, lba, count, buffer)) return TDriveOutcome{};
-        return TDriveOutcome::System(GetLastError());
-      },
-      THostRetryTime());
-  return outcome.Ok();
 }

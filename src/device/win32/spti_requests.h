@@ -45,8 +45,8 @@ enum class TSptiOutcome {
 // streaming read reports every failure as TransportFailed: sense data leaves
 // no audio in the buffer, so it fails too, with the last error
 // ERROR_NOT_READY for sense key 2, ERROR_MEDIA_CHANGED for 6 (unit
-// attention) and ERROR_IO_DEVICE otherwise. Both are
-// retried after any failure.
+// attention) and ERROR_IO_DEVICE otherwise. The tables repeat both after
+// any failure (device/read_retry.h).
 enum class TSptiReadKind { Spti, CdromStream };
 
 // \\.\ and the drive name ("D:"), opened shared for reading and writing.
@@ -81,13 +81,6 @@ bool SptiSetSpeed(HANDLE device, uint16_t read_speed);
 TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
                           void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused = nullptr);
 
-// The same on the host's thread with the retry rule of read_retry.h:
-// attempted up to ReadAttempts(read_retries) times while it fails, within
-// the host's retry time. request and the last error are the last attempt's.
-TSptiOutcome SptiReadSectors(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba,
-                             uint32_t count, void* buffer, uint32_t buffer_bytes, int read_retries,
-                             TSPTIRequest& request);
-
 // INQUIRY for the 36 bytes of standard data, through the pass-through.
 TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request);
 
@@ -97,6 +90,3 @@ bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
 // IOCTL_CDROM_RAW_READ of count CD-DA sectors from lba into buffer (count x
 // 2352 bytes).
 bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer);
-// The same, attempted up to ReadAttempts(read_retries) times while it fails,
-// within the host's retry time (read_retry.h).
-bool CdromRawReadWithRetries(HANDLE device, uint32_t lba, uint32_t count, void* buffer, int read_retries);
