@@ -1,0 +1,28 @@
+#include "device/c2_pointers.h"
+
+#include <cstring>
+
+bool C2FlagsByte(const uint8_t* pointers, uint32_t byte) {
+  return (pointers[byte / 8] & (0x80u >> (byte % 8))) != 0;
+}
+
+bool C2FlagsFrame(const uint8_t* pointers, uint32_t frame) {
+  uint8_t half = frame % 2 == 0 ? 0xF0 : 0x0F;
+  return (pointers[frame / 2] & half) != 0;
+}
+
+bool C2FlagsSector(const uint8_t* pointers) {
+  for (uint32_t i = 0; i < kC2PointerBytes; ++i)
+    if (pointers[i] != 0) return true;
+  return false;
+}
+
+void SplitC2Answer(uint8_t* answer, uint32_t count, bool* flagged) {
+  // Sector i moves down from i x 2646 to i x 2352: in ascending order a
+  // move never overwrites a sector or pointers not yet looked at.
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* sector = answer + static_cast<size_t>(i) * kSectorWithC2Bytes;
+    flagged[i] = C2FlagsSector(sector + kSectorBytes);
+    std::memmove(answer + static_cast<size_t>(i) * kSectorBytes, sector, kSectorBytes);
+  }
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/c2_pointers.h"
+#include "playback/sector_agreement.h"
+
+namespace {
+
+// Sector contents by letter: equal letters are equal bytes; a '*' after a
+// letter marks the read as flagged by its C2 pointers.
+struct TReadsCase {
+  const char* reads;
+  size_t limit;
+  bool pointers_vouch;
+  TSectorVerdict verdict;
+  size_t agreed;  // for Agreed: index of the read taken
+};
+
+std::vector<TSectorCopy> CopiesOf(const char* reads, std::vector<std::vector<uint8_t>>& store) {
+  std::vector<TSectorCopy> copies;
+  for (const char* c = reads; *c; ++c) {
+    if (*c == '*') {
+      copies.back().flagged = true;
+      continue;
+    }
+    store.emplace_back(kSectorBytes, static_cast<uint8_t>(*c));
+    // Reads that differ in the sector's last byte only still differ.
+    store.back()[kSectorBytes - 1] = static_cast<uint8_t>(*c);
+    store.back()[0] = 0;
+    copies.push_back(TSectorCopy{store.back().data(), false});
+  }
+  return copies;
+}
+
+TEST(SectorAgreement, VerdictAfterEachRead) {
+  const TReadsCase cases[] = {
+      {"A", 4, false, TSectorVerdict::ReadAgain, 0},     // one read proves nothing
+      {"AA", 4, false, TSectorVerdict::Agreed, 0},       // two agreeing reads
+      {"AB", 4, false, TSectorVerdict::ReadAgain, 0},    // a mismatch asks for more
+      {"ABA", 4, false, TSectorVerdict::Agreed, 0},      // one outlier among three
+      {"ABB", 4, false, TSectorVerdict::Agreed, 1},
+      {"ABC", 3, false, TSectorVerdict::NeverAgreed, 0}, // the limit reached
+      {"ABCD", 4, false, TSectorVerdict::NeverAgreed, 0},
+      {"ABC", 4, false, TSectorVerdict::ReadAgain, 0},   // under the limit
+      {"ABCA", 4, false, TSectorVerdict::Agreed, 0},     // the last read allowed agrees
+      {"A*A", 4, false, TSectorVerdict::ReadAgain, 0},   // a flagged read never agrees
+      {"AA*", 4, false, TSectorVerdict::ReadAgain, 0},
+      {"A*A*A", 5, false, TSectorVerdict::ReadAgain, 0},  // one clean read only
+      {"A*A*AA", 5, false, TSectorVerdict::Agreed, 2},
+      {"A*A*", 2, false, TSectorVerdict::NeverAgreed, 0},
+      {"A", 4, true, TSectorVerdict::Agreed, 0},         // pointers vouch for a clean first read
+      {"A*", 4, true, TSectorVerdict::ReadAgain, 0},
+      {"A*A", 4, true, TSectorVerdict::ReadAgain, 0},    // after a flag, two clean reads must agree
+      {"A*AA", 4, true, TSectorVerdict::Agreed, 1},
+      {"A*BA", 4, true, TSectorVerdict::ReadAgain, 0},
+  };
+  for (const TReadsCase& c : cases) {
+    std::vector<std::vector<uint8_t>> store;
+    store.reserve(8);
+    std::vector<TSectorCopy> copies = CopiesOf(c.reads, store);
+    size_t agreed = 99;
+    EXPECT_EQ(JudgeSector(copies.data(), copies.size(), c.limit, c.pointers_vouch, agreed), c.verdict) << c.reads;
+    if (c.verdict == TSectorVerdict::Agreed) EXPECT_EQ(agreed, c.agreed) << c.reads;
+  }
+}
+
+TEST(SectorAgreement, ReadLimitIsTwoReadsAndTheRetries) {
+  EXPECT_EQ(SectorReadLimit(0), 3u);  // a hand-edited 0 still outvotes one outlier
+  EXPECT_EQ(SectorReadLimit(1), 3u);
+  EXPECT_EQ(SectorReadLimit(5), 7u);
+  EXPECT_EQ(SectorReadLimit(100), 102u);
+}
+
+TEST(C2Pointers, BitsToBytesAndFrames) {
+  uint8_t pointers[kC2PointerBytes] = {};
+  EXPECT_FALSE(C2FlagsSector(pointers));
+  struct {
+    uint32_t byte;  // the one byte of the sector flagged
+    uint32_t pointer_byte;
+    uint8_t bit;
+    uint32_t frame;
+  } cases[] = {
+      {0, 0, 0x80, 0}, {3, 0, 0x10, 0}, {4, 0, 0x08, 1}, {7, 0, 0x01, 1},
+      {8, 1, 0x80, 2}, {2351, 293, 0x01, 587}, {1000, 125, 0x80, 250},
+  };
+  for (const auto& c : cases) {
+    std::fill(std::begin(pointers), std::end(pointers), 0);
+    pointers[c.pointer_byte] = c.bit;
+    EXPECT_TRUE(C2FlagsSector(pointers)) << c.byte;
+    for (uint32_t b = 0; b < kSectorBytes; ++b) ASSERT_EQ(C2FlagsByte(pointers, b), b == c.byte) << c.byte << " " << b;
+    for (uint32_t f = 0; f < kSectorFrames; ++f) ASSERT_EQ(C2FlagsFrame(pointers, f), f == c.frame) << c.byte << " " << f;
+  }
+}
+
+TEST(C2Pointers, SplitAnswerPacksSamplesAndFlagsSectors) {
+  constexpr uint32_t kCount = 3;
+  std::vector<uint8_t> answer(kCount * kSectorWithC2Bytes, 0);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    uint8_t* sector = answer.data() + i * kSectorWithC2Bytes;
+    for (uint32_t b = 0; b < kSectorBytes; ++b) sector[b] = static_cast<uint8_t>(i * 7 + b);
+  }
+  answer[1 * kSectorWithC2Bytes + kSectorBytes + 293] = 0x01;  // sector 1's last byte
+  bool flagged[kCount] = {};
+  SplitC2Answer(answer.data(), kCount, flagged);
+  EXPECT_FALSE(flagged[0]);
+  EXPECT_TRUE(flagged[1]);
+  EXPECT_FALSE(flagged[2]);
+  for (uint32_t i = 0; i < kCount; ++i)
+    for (uint32_t b = 0; b < kSectorBytes; ++b)
+      ASSERT_EQ(answer[i * kSectorBytes + b], static_cast<uint8_t>(i * 7 + b)) << i << " " << b;
+}
+
+}  // namespace
