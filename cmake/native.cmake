@@ -99,25 +99,33 @@ add_test(NAME layout.include_direction_self_test
 add_test(NAME layout.skip_summary_self_test COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/skip-summary --self-test)
 
 # The portable parts that hold state shared between threads, under
-# ThreadSanitizer: a build of the portable library of its own, and the tests
-# in tests/threads, which run them from several threads at once.
+# ThreadSanitizer: builds of the portable library and the bench of their own,
+# the tests in tests/threads, and the unit tests that run the drives' discs
+# and the hung drives from several threads at once.
 set(TSAN -fsanitize=thread -fno-omit-frame-pointer)
 add_library(vantrel_portable_tsan STATIC ${PORTABLE_SOURCES} ${PORTABLE_SYSTEM_SOURCES})
 target_include_directories(vantrel_portable_tsan PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
 target_include_directories(vantrel_portable_tsan SYSTEM PUBLIC ${JSON_INCLUDE_DIR})
 target_link_libraries(vantrel_portable_tsan PUBLIC PkgConfig::NETTLE)
-target_compile_options(vantrel_portable_tsan PRIVATE ${TSAN})
-vantrel_warnings(vantrel_portable_tsan)
+add_library(bench_portable_tsan STATIC ${BENCH_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/tools/bench/native/ms_jis_text.cpp)
+target_include_directories(bench_portable_tsan PUBLIC ${CMAKE_SOURCE_DIR}/tools/bench)
+target_link_libraries(bench_portable_tsan PUBLIC vantrel_portable_tsan)
+target_compile_definitions(bench_portable_tsan PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
 add_library(gtest_main_tsan STATIC /usr/src/googletest/googletest/src/gtest-all.cc
                                    /usr/src/googletest/googletest/src/gtest_main.cc)
 target_include_directories(gtest_main_tsan SYSTEM PUBLIC /usr/src/googletest/googletest/include
                                                          PRIVATE /usr/src/googletest/googletest)
-target_compile_options(gtest_main_tsan PRIVATE ${TSAN})
+foreach(target vantrel_portable_tsan bench_portable_tsan gtest_main_tsan)
+  target_compile_options(${target} PRIVATE ${TSAN})
+endforeach()
+vantrel_warnings(vantrel_portable_tsan)
+vantrel_warnings(bench_portable_tsan)
 file(GLOB THREAD_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/threads/*_test.cpp)
+list(APPEND THREAD_TESTS ${CMAKE_SOURCE_DIR}/tests/unit/drive_discs_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/hung_drives_test.cpp)
 foreach(source ${THREAD_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(tsan_${name} ${source})
-  target_link_libraries(tsan_${name} PRIVATE vantrel_portable_tsan gtest_main_tsan)
+  target_link_libraries(tsan_${name} PRIVATE bench_portable_tsan gtest_main_tsan)
   target_compile_options(tsan_${name} PRIVATE ${TSAN})
   target_link_options(tsan_${name} PRIVATE ${TSAN})
   vantrel_warnings(tsan_${name})

@@ -18,6 +18,17 @@ bool IsOneWord(std::string_view word) {
   return !word.empty() && word.find_first_of(" \r\n") == std::string_view::npos;
 }
 
+// words stand at the start of a line of text, followed by a blank or the line's end.
+bool StartsALine(std::string_view text, const std::string& words) {
+  for (size_t at = text.find(words); at != std::string_view::npos; at = text.find(words, at + 1)) {
+    const bool line_start = at == 0 || text[at - 1] == '\n';
+    const size_t after = at + words.size();
+    if (line_start && (after == text.size() || text[after] == ' ' || text[after] == '\r' || text[after] == '\n'))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,33 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* const statuses[] = {"200", "211", "210", "202"};
   std::string_view status = statuses[data[0] % 4];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  TQueryMatch match;
-  match.Category = "untouched";
-  const bool found = SelectQueryMatch(status, text, match);
-  if (status != "200" && status != "211") FUZZ_REQUIRE(!found);
-
-  // Every match of a list is two words of one of its lines, no more are
-  // taken than asked for, and the first is the one a single read takes.
+  // Every match is two words at the start of one of the answer's lines (the
+  // status line for 200, a list's line for 211), followed by a blank or the
+  // line's end, and no more are taken than asked for.
   const std::vector<TQueryMatch> all = QueryMatches(status, text, 4);
+  if (status != "200" && status != "211") FUZZ_REQUIRE(all.empty());
   FUZZ_REQUIRE(all.size() <= 4);
   for (const TQueryMatch& each : all) {
     FUZZ_REQUIRE(IsOneWord(each.Category) && IsOneWord(each.DiscId));
-    FUZZ_REQUIRE(text.find(each.Category + " " + each.DiscId) != std::string_view::npos);
+    FUZZ_REQUIRE(StartsALine(text, each.Category + " " + each.DiscId));
   }
-  if (found) FUZZ_REQUIRE(!all.empty() && all[0].Category == match.Category && all[0].DiscId == match.DiscId);
-  if (!found) {
-    FUZZ_REQUIRE(match.Category == "untouched");
-    return 0;
-  }
-
-  std::string_view line = text;
-  if (status == "211") line.remove_prefix(text.find('\n') + 1);
-  line = line.substr(0, line.find_first_of("\r\n"));
-  FUZZ_REQUIRE(IsOneWord(match.Category) && IsOneWord(match.DiscId));
-  // Category, one blank, disc id, and the title (if any) after the next blank.
+  if (all.empty()) return 0;
+  const TQueryMatch& match = all[0];
   const std::string words = match.Category + " " + match.DiscId;
-  FUZZ_REQUIRE(line.substr(0, words.size()) == words);
-  FUZZ_REQUIRE(line.size() == words.size() || line[words.size()] == ' ');
 
   const std::string native = NativeReadCommand(match);
   FUZZ_REQUIRE(native == "cddb read " + words);

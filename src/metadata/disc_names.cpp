@@ -1,18 +1,12 @@
 #include "metadata/disc_names.h"
 
 #include "common/common.h"
+#include "metadata/stored_text.h"
 
 namespace {
 
-std::string Clean(const std::string& typed) {
-  std::string text;
-  for (char c : typed)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
-  return text;
-}
-
 void Take(const std::optional<std::string>& typed, std::string& name) {
-  if (typed) name = Clean(*typed);
+  if (typed) name = DropControlCharacters(*typed);
 }
 
 }  // namespace
@@ -24,7 +18,7 @@ void ApplyUserNames(const TUserNames& typed, unsigned track, TDiscNames& names) 
   Take(typed.Genre, names.Genre);
   if (typed.Disc) {
     names.DiscNumber = names.DiscCount = 0;
-    ParseDiscPosition(Clean(*typed.Disc), names.DiscNumber, names.DiscCount);
+    ParseDiscPosition(DropControlCharacters(*typed.Disc), names.DiscNumber, names.DiscCount);
   }
   if (track >= 1 && track <= kMaxDiscEntries) {
     Take(typed.Title, names.TrackTitles[track]);

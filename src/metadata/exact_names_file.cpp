@@ -1,6 +1,7 @@
 #include "metadata/exact_names_file.h"
 
 #include "common/common.h"
+#include "metadata/stored_text.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ std::string SectionText(std::string_view section, const TExactValues& values) {
   for (const auto& [key, value] : values) {
     text += key;
     text += '=';
-    for (char c : value)
-      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
+    text += DropControlCharacters(value);
     text += "\r\n";
   }
   return text;

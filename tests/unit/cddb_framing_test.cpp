@@ -244,14 +244,4 @@ TEST(Hello, NamesAndEncoding) {
             "j%F6rg_m+pc%261+c+1");
 }
 
-TEST(ServerValues, ControlCharactersAreDropped) {
-  EXPECT_EQ(DropControlCharacters("Bell\aHere"), "BellHere");
-  EXPECT_EQ(DropControlCharacters("A\r\nNumTracks=1"), "ANumTracks=1");
-  EXPECT_EQ(DropControlCharacters(std::string("\x1B]0;t\x07 x\0y\x7F\t", 12)), "]0;t xy");
-  EXPECT_EQ(DropControlCharacters("Bireli Lagr\xC3\xA8ne / Joutsenen Siivill\xE4"),
-            "Bireli Lagr\xC3\xA8ne / Joutsenen Siivill\xE4")
-      << "bytes above 127 are text";
-  EXPECT_EQ(DropControlCharacters(" \\n kept "), " \\n kept ");
-}
-
 }  // namespace

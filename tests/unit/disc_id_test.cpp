@@ -210,11 +210,11 @@ TEST(QueryMatch, ChoosesTheMatchOfTheAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + " " + c.text);
-    TQueryMatch match;
-    ASSERT_EQ(SelectQueryMatch(c.status, c.text, match), c.found);
+    const std::vector<TQueryMatch> first = QueryMatches(c.status, c.text, 1);
+    ASSERT_EQ(first.size(), c.found ? 1u : 0u);
     if (!c.found) continue;
-    EXPECT_EQ(match.Category, c.category);
-    EXPECT_EQ(match.DiscId, c.disc_id);
+    EXPECT_EQ(first[0].Category, c.category);
+    EXPECT_EQ(first[0].DiscId, c.disc_id);
   }
 }
 

@@ -215,7 +215,7 @@ TEST(MusicBrainzAnswer, CreditsTitlesAndOrder) {
   EXPECT_TRUE(names.TrackTitles[1].empty());  // the disc starts at track 2
   EXPECT_EQ(names.TrackTitles[2], "first");
   EXPECT_EQ(names.TrackTitles[3], "second");
-  EXPECT_EQ(names.TrackTitles[4], "third line");
+  EXPECT_EQ(names.TrackTitles[4], "thirdline") << "the one filter of every name";
 }
 
 // The shared answers' releases as the service lists them for a search by TOC.

@@ -90,8 +90,12 @@ TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
 std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {
   std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
   if (!metadata) return nullptr;
-  if (metadata->IsEnabled()) DescribeAndLookUp(*metadata, disc, name);
-  std::shared_ptr<const TDiscRecord> record = metadata->Record();
+  std::shared_ptr<const TDiscRecord> record = metadata->RecordWithNamesReadAtOnce();
+  // Warm: the disc is described and looked up already, and nothing more is asked.
+  if (record->Disc != disc.Description || record->DiscID == 0) {
+    if (metadata->IsEnabled()) DescribeAndLookUp(*metadata, disc, name);
+    record = metadata->RecordWithNamesReadAtOnce();
+  }
   // With every source off the store may still hold a disc looked up on request.
   if (!record->Names.Valid || record->Disc != disc.Description) return nullptr;
   return record;

@@ -65,20 +65,6 @@ std::string HttpQueryCommand(const TDiscDescription& disc, uint32_t disc_id) {
   return "cddb+query+" + QueryArguments(disc, disc_id, '+');
 }
 
-bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match) {
-  std::string_view line;
-  if (status == "200") {
-    line = UpToLineEnd(text);
-  } else if (status == "211") {
-    size_t list_start = text.find('\n');
-    if (list_start == std::string_view::npos) return false;
-    line = UpToLineEnd(text.substr(list_start + 1));
-  } else {
-    return false;
-  }
-  return MatchOfLine(line, match);
-}
-
 std::vector<TQueryMatch> QueryMatches(std::string_view status, std::string_view text, size_t max_matches) {
   std::vector<TQueryMatch> matches;
   TQueryMatch match;

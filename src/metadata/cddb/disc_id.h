@@ -28,11 +28,6 @@ struct TQueryMatch {
   std::string DiscId;  // as the server wrote it, not the computed one
 };
 
-// From a query answer's status ("200" exact, "211" inexact list) and the text
-// after the status and its blank: the match of the status line or of the
-// list's first line. False for other statuses and for a match that names no
-// category and disc id.
-bool SelectQueryMatch(std::string_view status, std::string_view text, TQueryMatch& match);
 // Every match a query answer names, so that each record can be read: the
 // status line's for "200", and for "211" the list's lines in the server's
 // order (closest first), at most max_matches, passing over lines that name no

@@ -1,4 +1,5 @@
 #include "metadata/musicbrainz/musicbrainz_reply.h"
+#include "metadata/stored_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,13 +35,10 @@ std::string StringMember(const Json& object, const char* key) {
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-// A name as it may go into a one-line record: control characters become
-// blanks, and the text is cut before the limit at a character's start.
+// A name as it may go into a one-line record: the one filter, and the text
+// cut before the limit at a character's start.
 std::string CleanName(const std::string& text) {
-  std::string name(CutUtf8(text, kMaxMusicBrainzNameBytes));
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return name;
+  return DropControlCharacters(CutUtf8(text, kMaxMusicBrainzNameBytes));
 }
 
 std::string JoinedCredit(const Json& object) {

@@ -70,16 +70,23 @@ void TDiscMetadata::SetOnLookupDone(TLookupDoneHandler handler) {
   settings_.on_lookup_done = handler;
 }
 
+// The switches alone, without copying the addresses: every title asks.
 bool TDiscMetadata::IsEnabled() const {
-  TSettings s = SettingsNow();
+  TLockHold hold(lock_);
+  const TSettings& s = settings_;
   return s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz;
 }
 
-bool TDiscMetadata::UseCDDB() const { return SettingsNow().use_cddb; }
-bool TDiscMetadata::UseLocalCDDB() const { return SettingsNow().use_local_cddb; }
-bool TDiscMetadata::UseCDText() const { return SettingsNow().use_cd_text; }
-bool TDiscMetadata::UseMusicBrainz() const { return SettingsNow().use_musicbrainz; }
-bool TDiscMetadata::UseCoverArt() const { return SettingsNow().use_cover_art; }
+bool TDiscMetadata::Switch(bool TSettings::*field) const {
+  TLockHold hold(lock_);
+  return settings_.*field;
+}
+
+bool TDiscMetadata::UseCDDB() const { return Switch(&TSettings::use_cddb); }
+bool TDiscMetadata::UseLocalCDDB() const { return Switch(&TSettings::use_local_cddb); }
+bool TDiscMetadata::UseCDText() const { return Switch(&TSettings::use_cd_text); }
+bool TDiscMetadata::UseMusicBrainz() const { return Switch(&TSettings::use_musicbrainz); }
+bool TDiscMetadata::UseCoverArt() const { return Switch(&TSettings::use_cover_art); }
 TLookupServers TDiscMetadata::Servers() const { return SettingsNow().servers; }
 TLookupDoneHandler TDiscMetadata::OnLookupDone() const { return SettingsNow().on_lookup_done; }
 
@@ -107,9 +114,29 @@ void TDiscMetadata::Describe(const TDiscDescription& disc, const TDiscAccess& ac
   disc_access_ = access;
 }
 
+void TDiscMetadata::WaitForNamesReadAtOnce() {
+  if (!reading_at_once_) return;
+  TLockHold hold(lock_);
+  while (reading_at_once_) read_at_once_.Wait(lock_);
+}
+
+std::shared_ptr<const TDiscRecord> TDiscMetadata::RecordWithNamesReadAtOnce() {
+  WaitForNamesReadAtOnce();
+  return store_->Record();
+}
+
+void TDiscMetadata::EndReadAtOnce() {
+  TLockHold hold(lock_);
+  reading_at_once_ = false;
+  read_at_once_.WakeAll();
+}
+
 TDriveOutcome TDiscMetadata::Lookup() {
   // Once looked up, at once: the warm path of every title and field.
-  if (store_->Record()->DiscID != 0) return TDriveOutcome{};
+  if (store_->Record()->DiscID != 0) {
+    WaitForNamesReadAtOnce();
+    return TDriveOutcome{};
+  }
   TSettings s = SettingsNow();
   return LookupWith(NetworkNameSources(s.use_musicbrainz, s.use_cddb));
 }
@@ -127,7 +154,10 @@ TDriveOutcome TDiscMetadata::LookupWith(const std::vector<TNameSource>& network_
     s = settings_;
     if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) return outcome;
     std::shared_ptr<const TDiscRecord> record = store_->Record();
-    if (record->DiscID != 0) return outcome;
+    if (record->DiscID != 0) {
+      while (reading_at_once_) read_at_once_.Wait(lock_);
+      return outcome;
+    }
     disc = record->Disc;
     const uint32_t disc_id = CalcDiscID(disc);
     if (!store_->Change(disc, [disc_id](TDiscRecord& r) { r.DiscID = disc_id; })) return outcome;
@@ -138,7 +168,13 @@ TDriveOutcome TDiscMetadata::LookupWith(const std::vector<TNameSource>& network_
     pending_disc_ = TDiscDescription();
     names_on_disc_ = TDiscNames();
     disc_access_ = TDiscAccess();
+    reading_at_once_ = true;
   }
+  // However the read below ends, the callers waiting for it go on.
+  struct TEndRead {
+    TDiscMetadata& metadata;
+    ~TEndRead() { metadata.EndReadAtOnce(); }
+  } end_read{*this};
   // The files and the drive are read outside every lock.
   TDiscNames names;
   if (s.use_local_cddb && !ReadLocalRecord(disc, names)) names = TDiscNames();

@@ -25,6 +25,7 @@
 // takes effect. Nothing here waits for the network.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,6 +117,10 @@ class TDiscMetadata {
 
   // What is known about the disc described now: a snapshot, never null.
   std::shared_ptr<const TDiscRecord> Record() const { return store_->Record(); }
+  // The same, once the names a caller is reading at once (cdplayer.ini, the
+  // disc's CD-Text) for a disc just described are in: a second caller of a
+  // new disc answers with them rather than without.
+  std::shared_ptr<const TDiscRecord> RecordWithNamesReadAtOnce();
   // The store itself, for lookups of other kinds (lookup_runner.h).
   const std::shared_ptr<TDiscStore>& Store() const { return store_; }
 
@@ -143,7 +148,10 @@ class TDiscMetadata {
     TCoverArrivedHandler on_cover_arrived = nullptr;
   };
   TSettings SettingsNow() const;
+  void WaitForNamesReadAtOnce();
+  void EndReadAtOnce();
   void SetSwitch(bool TSettings::*field, bool value);
+  bool Switch(bool TSettings::*field) const;
   // Starts the network lookup for disc with what it needs copied.
   TLookupTicket StartNetworkLookup(const TDiscDescription& disc, uint32_t disc_id,
                                    const std::vector<TNameSource>& sources);
@@ -156,6 +164,11 @@ class TDiscMetadata {
 
   mutable TLock lock_;  // before the store's locks
   TSettings settings_;
+  // A caller reads cdplayer.ini and the disc for the described disc (no lock
+  // held meanwhile); the others wait for its names rather than answer without.
+  // Set and cleared under lock_; read without it on the warm path.
+  std::atomic<bool> reading_at_once_{false};
+  TCondition read_at_once_;  // woken under lock_ when that read has ended
   // Of the disc described by Describe, until Lookup takes it.
   TDiscDescription pending_disc_;
   TDiscNames names_on_disc_;
