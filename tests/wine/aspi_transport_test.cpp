@@ -13,6 +13,7 @@
 #include "device/win32/discovery.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
+#include "table_read.h"
 #include "virtual_drive.h"
 #include "win32/device_bench.h"
 
@@ -30,26 +31,20 @@ TAspiResult ReadOnce(uint8_t style, uint32_t lba, uint32_t count, uint8_t* buffe
   return result;
 }
 
-// A read through the ASPI table and the one retry rule, as every reader makes it.
-TDriveOutcome ReadThroughTable(uint8_t style, uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
-                               int read_retries) {
+// The drive as the ASPI table reaches it.
+TDriveAddress AspiAddress() {
   TDriveAddress address;
   address.drive = "D:";
   address.aspi_device_known = true;
   address.aspi_adapter = kDrive.adapter;
   address.aspi_target = kDrive.target;
-  TOpenDrive drive;
-  TDriveOutcome opened = OpenDrive(kAspiDrive, address, drive);
-  if (!opened.Ok()) return opened;
-  TSectorRead read;
-  read.lba = lba;
-  read.count = count;
-  read.buffer = buffer;
-  read.buffer_bytes = buffer_bytes;
-  read.command_style = style;
-  TDriveOutcome outcome = ReadSectorsWithRetries(drive, read, read_retries);
-  CloseDrive(drive);
-  return outcome;
+  return address;
+}
+
+TDriveOutcome ReadThroughTable(uint8_t style, uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
+                               int read_retries) {
+  return ReadThroughTable(kAspiDrive, AspiAddress(), SectorRead(lba, count, buffer, buffer_bytes, style),
+                          read_retries);
 }
 
 SRB_ExecSCSICmd AsExecute(const BenchAspiRecord& record) {
@@ -245,13 +240,8 @@ TEST_F(AspiTransport, ReadsAreRetriedOnlyWhileTheStatusIsError) {
 
 TEST_F(AspiTransport, TheTableTellsTheDrivesIdentity) {
   UseAspi({});
-  TDriveAddress address;
-  address.drive = "D:";
-  address.aspi_device_known = true;
-  address.aspi_adapter = kDrive.adapter;
-  address.aspi_target = kDrive.target;
   TOpenDrive drive;
-  ASSERT_TRUE(OpenDrive(kAspiDrive, address, drive).Ok());
+  ASSERT_TRUE(OpenDrive(kAspiDrive, AspiAddress(), drive).Ok());
   TDriveIdentity identity;
   EXPECT_TRUE(InquireDrive(drive, identity).Ok());
   EXPECT_EQ(identity.vendor, drive_.Identity().vendor);

@@ -12,6 +12,7 @@
 #include "device/win32/spti_requests.h"
 #include "disc_model.h"
 #include "sector_pattern.h"
+#include "table_read.h"
 #include "virtual_drive.h"
 #include "win32/device_bench.h"
 
@@ -69,25 +70,13 @@ void ReadWholeDisc(const DiscModel& disc, ReadBlock read_block) {
   }
 }
 
-// A read through a drive table and the one retry rule, as every reader
-// makes it (the table opens the drive for itself).
 TDriveOutcome ReadThroughTable(const TDriveOps& ops, TReadUse use, uint8_t style, uint32_t lba, uint32_t count,
                                std::vector<uint8_t>& buffer, int read_retries) {
   TDriveAddress address;
   address.drive = "D:";
-  TOpenDrive drive;
-  TDriveOutcome opened = OpenDrive(ops, address, drive);
-  if (!opened.Ok()) return opened;
-  TSectorRead read;
-  read.lba = lba;
-  read.count = count;
-  read.buffer = buffer.data();
-  read.buffer_bytes = static_cast<uint32_t>(buffer.size());
-  read.command_style = style;
-  read.use = use;
-  TDriveOutcome outcome = ReadSectorsWithRetries(drive, read, read_retries);
-  CloseDrive(drive);
-  return outcome;
+  return ReadThroughTable(
+      ops, address, SectorRead(lba, count, buffer.data(), static_cast<uint32_t>(buffer.size()), style, use),
+      read_retries);
 }
 
 TEST_F(Transports, SptiReadsTheTocAndEverySectorInBothCommandStyles) {
