@@ -106,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(records.Ini.size() == 3 + titles && records.Ini[0].first == "Artist" &&
                records.Ini[1].first == "Title" && records.Ini[2].first == "NumTracks");
   for (unsigned i = 0; i < titles; ++i) FUZZ_REQUIRE(records.Ini[3 + i].first == DecimalText(i));
+  // Read back as the profile functions give values back: without blanks and quotes around them.
   TDiscNames again;
-  FUZZ_REQUIRE(NamesFromLocalRecords(track_count, [&](const std::string& key) { return stored[key]; },
+  FUZZ_REQUIRE(NamesFromLocalRecords(track_count, [&](const std::string& key) { return AsCdplayerIniReadsIt(stored[key]); },
                                      records.Exact, AsciiCodec(), again, outcome));
   FUZZ_REQUIRE(!outcome.Stale && SameNames(again, names));
   return 0;

@@ -43,6 +43,7 @@ constexpr uint32_t kRuleSerial = 0xE7F10100;
 constexpr uint32_t kEditSerial = 0xE7F10200;
 constexpr uint32_t kLimitsSerial = 0xE7F10300;
 constexpr uint32_t kInfoBoxSerial = 0xE7F10400;
+constexpr uint32_t kQuotedSerial = 0xE7F10500;
 
 std::string Ansi(const std::wstring& text) {
   if (text.empty()) return std::string();
@@ -347,6 +348,27 @@ TEST_F(ExtendedFileInfo, SetAndWriteStoreTheNamesAsTheInfoBoxDoes) {
   // Without the local database nothing can be kept.
   Begin(disc, {{"UseCDText", "1"}});
   EXPECT_FALSE(client_->SetW(file.c_str(), "title", L"x"));
+  End();
+  ForgetLocalRecord(serial);
+}
+
+// cdplayer.ini gives its values back without the blanks around them and
+// without surrounding quotes; the exact names are still recognised.
+TEST_F(ExtendedFileInfo, NamesWithQuotesAndBlanksKeepTheirExactTextAcrossARestart) {
+  const uint32_t serial = kQuotedSerial;
+  const DiscModel disc = MakeAudioDisc({4500, 4600, 4700}, serial);
+  ForgetLocalRecord(serial);
+  Begin(disc, {{"UseLocalCDDB", "1"}});
+  const Fields track1 = {{"title", L"\"Heroes\""}, {"artist", L"  Leading blanks"}, {"album", L"'Quoted album'"}};
+  const Fields track2 = {{"title", L"Trailing blanks  "}};
+  for (const auto& [field, value] : track1) ASSERT_TRUE(client_->SetW(TrackFile(1).c_str(), field.c_str(), value.c_str()));
+  for (const auto& [field, value] : track2) ASSERT_TRUE(client_->SetW(TrackFile(2).c_str(), field.c_str(), value.c_str()));
+  ASSERT_TRUE(client_->Write());
+  End();
+
+  Begin(disc, {{"UseLocalCDDB", "1"}});
+  ExpectFields(1, track1);
+  ExpectFields(2, track2);
   End();
   ForgetLocalRecord(serial);
 }

@@ -19,6 +19,8 @@ unsigned StoredTracks(unsigned track_count, unsigned first_track) {
   return first > kMaxDiscEntries ? 0 : std::min(track_count, kMaxDiscEntries - first + 1);
 }
 
+bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 class ExactWriter {
  public:
   explicit ExactWriter(TExactValues& values) : values_(values) {}
@@ -37,6 +39,14 @@ class ExactWriter {
 
 }  // namespace
 
+std::string AsCdplayerIniReadsIt(std::string_view value) {
+  while (!value.empty() && IsProfileBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsProfileBlank(value.back())) value.remove_suffix(1);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
 TLocalRecords LocalRecordsOfNames(unsigned track_count, const TDiscNames& names, const TAnsiCodec& codec,
                                   unsigned first_track) {
   TLocalRecords records;
@@ -47,7 +57,7 @@ TLocalRecords LocalRecordsOfNames(unsigned track_count, const TDiscNames& names,
                  const std::string& exact_key) {
     std::string ansi = codec.Encode(utf8);
     records.Ini.emplace_back(key, ansi);
-    if (!utf8.empty()) exact.AddName(exact_key, exact_name, codec.Decode(ansi, codec.CodePage));
+    if (!utf8.empty()) exact.AddName(exact_key, exact_name, codec.Decode(AsCdplayerIniReadsIt(ansi), codec.CodePage));
   };
   ini("Artist", names.Artist, names.Artist, "Artist");
   ini("Title", names.Album, names.Album, "Title");

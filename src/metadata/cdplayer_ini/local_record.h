@@ -35,6 +35,12 @@
 // The longest value cdplayer.ini gives back through the profile functions.
 constexpr size_t kMaxLocalValueBytes = 254;
 
+// A value written into cdplayer.ini as the profile functions give it back:
+// without the blanks around it and without one pair of matching quotes (" or
+// ') around the rest. The exact record keeps this text beside a name, so
+// that a title such as "Heroes", with its quotes, is still recognised.
+std::string AsCdplayerIniReadsIt(std::string_view value);
+
 // The value of a key of the disc's cdplayer.ini section; empty when the key is missing.
 using LocalRecordReader = std::function<std::string(const std::string& key)>;
 
