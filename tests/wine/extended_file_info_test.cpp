@@ -398,6 +398,11 @@ TEST_F(ExtendedFileInfo, LimitsOfTheCalls) {
   EXPECT_EQ(client_->GetW(L"cda://D,3", "bitrate"), std::nullopt) << "a data track has no audio format";
   for (const wchar_t* file : {L"D:\\Track04.cda", L"D:\\music\\song.mp3", L"E:\\Track01.cda"})
     EXPECT_EQ(client_->GetW(file, "track"), std::nullopt);
+  // Full-width letters that a code page's best fit would make "D:\Track01.cda".
+  const wchar_t* lookalike = L"\uFF24\uFF1A\\Track01.\uFF43\uFF44\uFF41";
+  EXPECT_EQ(client_->GetW(lookalike, "track"), std::nullopt);
+  EXPECT_FALSE(client_->SetW(lookalike, "title", L"Not drive D:'s"));
+  EXPECT_FALSE(client_->SetW(L"D:\\Track0\uFF11.cda", "title", L"Not track 1's"));
   const std::wstring track1 = TrackFile(1);
   EXPECT_EQ(client_->GetW(track1.c_str(), "title"), std::nullopt) << "an unnamed disc";
   EXPECT_EQ(client_->GetW(track1.c_str(), "comment"), std::nullopt);

@@ -23,6 +23,7 @@
 #include "host/win32/extended_info_exports.h"
 #include "host/win32/lifecycle.h"
 #include "host/win32/track_titles.h"
+#include "host/win32/wide_track_name.h"
 #include "metadata/win32/disc_metadata.h"
 
 namespace {
@@ -40,8 +41,6 @@ struct TPendingEdit {
 };
 TLock g_pending_lock;
 std::vector<TPendingEdit> g_pending;
-
-std::string NameOfWide(const wchar_t* file) { return file ? AnsiFromUtf8(Utf8FromWide(file)) : std::string(); }
 
 // The field's value for the named track, UTF-8; false when it has none.
 bool FieldValue(const std::string& file, const char* field, std::string& value) {
@@ -93,7 +92,7 @@ extern "C" __declspec(dllexport) int __cdecl winampGetExtendedFileInfoW(const wc
   if (!dest || dest_length == 0 || dest_length > kMaxDestLength) return 0;
   try {
     std::string value;
-    if (!FieldValue(NameOfWide(file), field, value)) return 0;
+    if (!FieldValue(TrackNameOfWide(file), field, value)) return 0;
     std::u16string wide = Utf16FromUtf8(value);
     std::u16string_view cut = CutUtf16(wide, dest_length - 1);
     std::memcpy(dest, cut.data(), cut.size() * sizeof(wchar_t));
@@ -122,7 +121,7 @@ extern "C" __declspec(dllexport) int __cdecl winampGetExtendedFileInfo(const cha
 extern "C" __declspec(dllexport) int __cdecl winampSetExtendedFileInfoW(const wchar_t* file, const char* field,
                                                                          const wchar_t* value) {
   try {
-    return value && SetField(NameOfWide(file), field, Utf8FromWide(value)) ? 1 : 0;
+    return value && SetField(TrackNameOfWide(file), field, Utf8FromWide(value)) ? 1 : 0;
   } catch (const std::exception&) {
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "config/win32/settings_holder.h"
 #include "device/toc.h"
 #include "disc/locator.h"
+#include "host/win32/wide_track_name.h"
 #include "playback/extended_handles.h"
 #include "playback/win32/extended_open.h"
 
@@ -38,15 +39,6 @@ intptr_t Open(std::string_view name, int* size, int* bps, int* nch, int* srate) 
   return handle;
 }
 
-// Names the plug-in claims are ASCII where it reads them (the drive, the
-// track number, the extension); any other character stays a character of its
-// own, so it cannot turn into a digit or a drive in some code page.
-std::string AsciiName(const wchar_t* name) {
-  std::string text;
-  for (const wchar_t* c = name; *c; ++c) text += *c < 0x80 ? static_cast<char>(*c) : '?';
-  return text;
-}
-
 }  // namespace
 
 extern "C" __declspec(dllexport) intptr_t __cdecl winampGetExtendedRead_open(const char* fn, int* size, int* bps,
@@ -63,7 +55,7 @@ extern "C" __declspec(dllexport) intptr_t __cdecl winampGetExtendedRead_openW(co
                                                                                int* bps, int* nch, int* srate) {
   if (!fn) return 0;
   try {
-    return Open(AsciiName(fn), size, bps, nch, srate);
+    return Open(TrackNameOfWide(fn), size, bps, nch, srate);
   } catch (...) {
     return 0;
   }
