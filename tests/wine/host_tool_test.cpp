@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ struct ToolRun {
   std::string output;  // stdout and stderr together
 };
 
-ToolRun RunProgram(const std::string& program, const std::string& arguments) {
+// on_output, when given, sees the output so far after each piece of it.
+ToolRun RunProgram(const std::string& program, const std::string& arguments,
+                   const std::function<void(const std::string&)>& on_output = nullptr) {
   ToolRun run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
@@ -54,7 +57,10 @@ ToolRun RunProgram(const std::string& program, const std::string& arguments) {
   if (started) {
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
+    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      run.output.append(chunk, got);
+      if (on_output) on_output(run.output);
+    }
     if (WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0)
       TerminateProcess(process.hProcess, 99);
     DWORD code = 0;
@@ -459,6 +465,64 @@ TEST(HostTool, RipsATrackOfADiscImageWithTheDiscsExactSamples) {
   EXPECT_NE(run.output.find("ripping D:\\Track01.cda: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(wav + ": 178752 bytes of audio (0:01)"), std::string::npos) << run.output;
   EXPECT_TRUE(WavSamples(wav) == std::vector<uint8_t>(audio.begin(), audio.begin() + 76 * 2352));
+}
+
+// The names of the files in a folder.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A rip or play that fails part way, over a file the user already has: the
+// image's BIN is cut short once the tool has started on it, so that the rest
+// of the track cannot be read.
+TEST(HostTool, AFailedRipOrPlayLeavesAnExistingFileAsItWasAndNoPartOfANewOne) {
+  TempDirectory directory;
+  std::string cue = directory.File("cut.cue");
+  std::string bin = directory.File("cut.bin");
+  std::string wav = directory.File("mine.wav");
+  const std::string folder = cue.substr(0, cue.rfind('\\'));
+  { std::ofstream(cue, std::ios::binary) << "FILE \"cut.bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"; }
+  const std::string mine = "the user's own file, not a WAV";
+  for (const char* action : {"--rip 1", "--play 1"}) {
+    // Twenty minutes of silence, without writing them: long enough that the
+    // cut comes before the end.
+    HANDLE image = CreateFileA(bin.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(image, INVALID_HANDLE_VALUE);
+    auto resize = [&](uint32_t sectors) {
+      LARGE_INTEGER size;
+      size.QuadPart = int64_t{sectors} * 2352;
+      return SetFilePointerEx(image, size, nullptr, FILE_BEGIN) && SetEndOfFile(image);
+    };
+    ASSERT_TRUE(resize(20 * 60 * 75));
+    { std::ofstream(wav, std::ios::binary) << mine; }
+    bool cut = false;
+    ToolRun run = RunProgram(ProgramDirectory() + "vantrel-host.exe",
+                             "--image \"" + cue + "\" " + action + " --out \"" + wav + "\"",
+                             [&](const std::string& output) {
+                               if (!cut && output.find(" into ") != std::string::npos) cut = resize(75);
+                             });
+    CloseHandle(image);
+    ASSERT_TRUE(cut) << action << "\n" << run.output;
+    EXPECT_EQ(run.exit_code, 1) << action << "\n" << run.output;
+    EXPECT_NE(run.output.find("no file written"), std::string::npos) << action << "\n" << run.output;
+    EXPECT_EQ(FileText(wav), mine) << action << run.output;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"cut.bin", "cut.cue", "mine.wav"})) << action;
+  }
 }
 
 // What the tool cannot do for the disc it has: one line that says why, the

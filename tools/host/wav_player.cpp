@@ -7,7 +7,7 @@
 #include "progress_bar.h"
 #include "time_text.h"
 #include "tool_output.h"
-#include "wav_writer.h"
+#include "wav_output.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
   Say("playing " + request.track_name + ": " + request.title + " (" + MinutesSeconds(request.length_ms) + ") into " +
       Utf8OfAnsi(request.wav_path) + "\n");
 
-  WavWriter wav;
-  if (!wav.Open(request.wav_path)) {
+  WavOutput output;
+  WavWriter& wav = output.Wav();
+  if (!output.Open(request.wav_path)) {
     Complain("cannot write " + Utf8OfAnsi(request.wav_path));
     return false;
   }
@@ -59,8 +60,7 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
   int result = host.Play(request.track_name.c_str());
   if (result != 0) {
     host.SetPcmSink(nullptr);
-    wav.Close();
-    std::remove(request.wav_path.c_str());  // nothing was played: leave no empty file
+    output.Discard();  // nothing was played: leave no empty file
     Complain(result == -1 ? "the plug-in finds no such track to play"
                           : "the drive did not start playing (Play answered " + std::to_string(result) + ")");
     return false;
@@ -95,9 +95,17 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
   EndProgress();
   host.Stop();
   host.SetPcmSink(nullptr);
-  bool written = wav.Close() && !sink.Failed();
-  if (!written) Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
-  Say(Utf8OfAnsi(request.wav_path) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
-      MinutesSeconds(static_cast<int>(uint64_t{wav.DataBytes()} * 1000 / 176400)) + ")\n");
-  return ended && written;
+  if (!ended) {
+    output.Discard();  // a partial track is no file, and what was there stays
+    Complain("no file written");
+    return false;
+  }
+  const uint32_t data_bytes = wav.DataBytes();
+  if (sink.Failed() || !output.Replace()) {
+    Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
+    return false;
+  }
+  Say(Utf8OfAnsi(request.wav_path) + ": " + std::to_string(data_bytes) + " bytes of audio (" +
+      MinutesSeconds(static_cast<int>(uint64_t{data_bytes} * 1000 / 176400)) + ")\n");
+  return true;
 }

@@ -6,7 +6,7 @@
 #include "progress_bar.h"
 #include "time_text.h"
 #include "tool_output.h"
-#include "wav_writer.h"
+#include "wav_output.h"
 #include "win32/extended_read_client.h"
 
 namespace {
@@ -53,8 +53,9 @@ bool RipToWav(HMODULE plugin, const RipRequest& request) {
     Complain(request.track_name + " cannot be read: no drive interface reads it");
     return false;
   }
-  WavWriter wav;
-  if (!wav.Open(request.wav_path)) {
+  WavOutput output;
+  WavWriter& wav = output.Wav();
+  if (!output.Open(request.wav_path)) {
     client.close(handle);
     Complain("cannot write " + Utf8OfAnsi(request.wav_path));
     return false;
@@ -82,9 +83,9 @@ bool RipToWav(HMODULE plugin, const RipRequest& request) {
   bool whole = last == 0 && !stopped && done == static_cast<uint64_t>(size);
   if (whole) DrawProgress(length_ms, length_ms);
   EndProgress();
-  bool written = wav.Close() && !write_failed;
+  bool written = whole && !write_failed && output.Replace();
   if (!whole || !written) {
-    std::remove(request.wav_path.c_str());  // never a shortened file
+    output.Discard();  // never a shortened file, and what was there stays
     if (last == kExtendedReadError)
       Complain("a sector after " + MinutesSeconds(Milliseconds(done)) + " cannot be read; no file written");
     else if (stopped)
