@@ -46,6 +46,9 @@ queuing a mode for the next request):
   500        500 with the service's error body
   503        503 as if rate limited, whatever the spacing
   redirect   301 to the same path below /moved; the answer is served there
+  many-media 200 with a disc answer for the id asked, just under 1 MiB, of one-track
+             releases that all hold the disc
+  dribble    the answer's head and its body one byte every DRIBBLE_SECONDS
 
 Transcript (--transcript): one line per request, flushed at once:
   "<n> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
@@ -71,7 +74,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
                               stop_on_signals, wait_for_end)
 
-FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect")
+FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect", "many-media",
+               "dribble")
 MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
 MAX_HEAD = 64 * 1024
 OVERSIZE_BYTES = 1536 * 1024
@@ -79,6 +83,8 @@ USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+( \( [^\s()]+ \))?$")
 VALID_ID = re.compile(r"^[A-Za-z0-9._]{27}-$")
 HELP = "For usage, please see: https://musicbrainz.org/development/mmd"
 TOC_TOLERANCE_MS = 10000
+MANY_MEDIA_BYTES = 1000 * 1000
+DRIBBLE_SECONDS = 2
 
 # The disc a release file is served for: three tracks.
 RELEASE_TOC = (1, 3, 60000, [150, 20000, 40000])
@@ -201,6 +207,18 @@ REASONS = {200: "OK", 301: "Moved Permanently", 400: "Bad Request", 404: "Not Fo
            500: "Internal Server Error", 503: "Service Unavailable"}
 
 
+def many_media_answer(disc_id):
+    """A disc answer of as many one-track releases holding disc_id as fit in MANY_MEDIA_BYTES."""
+    release = ('{"title":"Edition %d","artist-credit":[{"name":"Artist","joinphrase":""}],'
+               '"media":[{"position":1,"format":"CD","discs":[{"id":"%s"}],'
+               '"tracks":[{"position":1,"title":"Track"}]}]}')
+    parts, size = [], 0
+    while size < MANY_MEDIA_BYTES:
+        parts.append(release % (len(parts) + 1, disc_id))
+        size += len(parts[-1]) + 1
+    return ('{"id":"%s","releases":[%s]}' % (disc_id, ",".join(parts))).encode()
+
+
 def response_head(status, length, extra=""):
     return ("HTTP/1.1 %d %s\r\nContent-Type: application/json; charset=utf-8\r\n"
             "Content-Length: %d\r\nConnection: close\r\n%s\r\n"
@@ -310,9 +328,18 @@ class Server(StandIn):
                 status, body = 200, b'{"releases":[],"padding":"' + b"x" * OVERSIZE_BYTES + b'"}'
             elif mode == "malformed":
                 status, body = 200, body[: len(body) // 2] + b"\x00 not json ]]"
+            elif mode == "many-media":
+                status, body = 200, many_media_answer(urllib.parse.unquote(route[13:]))
         self.log(number, status, path, agent)
         if mode == "close-mid":
             sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
+            return
+        if mode == "dribble":
+            sock.sendall(response_head(status, len(body)))
+            for byte in body:
+                if self.stopping.wait(DRIBBLE_SECONDS):
+                    return
+                sock.sendall(bytes([byte]))
             return
         sock.sendall(response_head(status, len(body)) + body)
 

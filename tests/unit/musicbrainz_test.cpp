@@ -6,6 +6,7 @@
 
 #include "common/version.h"
 #include "disc/musicbrainz_disc_id.h"
+#include "metadata/lookup_limits.h"
 #include "metadata/musicbrainz/musicbrainz_reply.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
 #include "shared_data.h"
@@ -353,6 +354,36 @@ TEST(MusicBrainzCandidates, DiscAnswerListsEveryReleaseHoldingTheDisc) {
       Response("toc_fuzzy__aa11.sPglQ1x0cybDcDi0OsZw9Q-__inc-tags-genres__server-test.json"),
       {"aa11.sPglQ1x0cybDcDi0OsZw9Q-", "1 7 100000 150 10000 20000 30000 40000 50000 60000", 1, 7}, candidates));
   EXPECT_TRUE(candidates.empty());
+}
+
+// An answer as large as a lookup accepts, of one-track media that all hold
+// the disc (or fit its TOC): at most the cap, and the best of them.
+TEST(MusicBrainzCandidates, AnAnswerOfThousandsOfMediaGivesAtMostTheCap) {
+  const std::string one_track = R"([{"position":1,"title":"t","length":10000}])";
+  std::string releases;
+  size_t count = 0;
+  while (releases.size() < 1000 * 1000) {
+    if (count++) releases += ",";
+    releases += Release("R" + std::to_string(count), kOneCredit, "[" + Medium(kOurDisc, one_track) + "]");
+  }
+  // The one medium of the disc's two tracks comes last, and still first.
+  const std::string answer = DiscAnswer(releases + "," + Release("Exact", kOneCredit,
+                                        "[" + Medium(kOurDisc, R"([{"title":"a"},{"title":"b"}])") + "]"));
+  ASSERT_LE(answer.size(), kMaxReplyBytes);
+  ASSERT_GT(count, 10 * kMaxMusicBrainzCandidates);
+  TReleaseCandidates candidates;
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(answer, {"ID", "", 1, 2}, candidates));
+  ASSERT_EQ(candidates.size(), kMaxMusicBrainzCandidates);
+  EXPECT_EQ(candidates[0].Names.Album, "Exact");
+  EXPECT_EQ(candidates[1].Names.Album, "R1");
+
+  // A search by TOC keeps the closest: the one medium of the right length, listed last.
+  std::string list = R"({"releases":[)" + releases + "," +
+                     Release("Closest", kOneCredit, "[" + Medium("[]", R"([{"title":"c","length":20000}])") + "]") +
+                     "]}";
+  ASSERT_TRUE(CandidatesFromMusicBrainzAnswer(list, {"OTHER", "1 1 1650 150", 1, 1}, candidates));
+  ASSERT_EQ(candidates.size(), kMaxMusicBrainzCandidates);
+  EXPECT_EQ(candidates[0].Names.Album, "Closest");
 }
 
 TEST(MusicBrainzAnswer, HostileAnswers) {

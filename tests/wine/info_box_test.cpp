@@ -16,6 +16,7 @@
 
 #include "cd_text_packs.h"
 #include "disc_model.h"
+#include "metadata/musicbrainz/musicbrainz_reply.h"
 #include "resources/resource.h"
 #include "win32/build_screenshot.h"
 #include "win32/cddb_test_server.h"
@@ -443,6 +444,22 @@ TEST_F(InfoBoxReleases, PickingAnotherReleaseRenamesAtOnceAndOkKeepsItForTheNext
   EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Distance - V");
   Sleep(300);
   EXPECT_EQ(MusicBrainzRequests(), 0u);
+}
+
+// An answer as large as a lookup takes, of one-track media that all hold the
+// disc: the box opens and lists the first releases only.
+TEST_F(InfoBoxReleases, AnAnswerOfThousandsOfMediaListsAtMostTheCapAndTheBoxOpens) {
+  UseDisc(0x1F0B00D0, false);
+  own_disc_ = MakeAudioDisc({4500}, serial_);
+  g_musicbrainz.Control("mode many-media");
+  HWND box = Open(MusicBrainzOn(), "D:\\Track01.cda", true,
+                  [this] { ASSERT_TRUE(plugin_->WaitForTitleUpdates(1, 20000)); });
+  ASSERT_NE(box, nullptr);
+  const Lines releases = ComboItems(box, IDC_INFO_RELEASE);
+  ASSERT_EQ(releases.size(), kMaxMusicBrainzCandidates);
+  EXPECT_EQ(releases.front(), "Edition 1 - Artist, medium 1 of 1");
+  EXPECT_EQ(ControlText(box, IDC_INFO_TITLE), "Track");
+  ASSERT_TRUE(Close(box, IDCANCEL));
 }
 
 TEST_F(InfoBoxReleases, OneReleaseShowsNoDropDown) {

@@ -124,7 +124,11 @@ void FillDriveList(HWND page) {
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitConfigDialog(dialog);
+      try {
+        InitConfigDialog(dialog);
+      } catch (...) {
+        CloseConfigDialog(dialog, IDCANCEL);  // nothing thrown may cross the dialog manager
+      }
       return TRUE;  // the dialog manager sets the initial focus
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);

@@ -62,24 +62,49 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
 }
 
 int HOST_CALL Play(const char* file) {
-  const TTrackName track = ParseTrackName(file ? file : "");
-  if (!TakePlayRequest(track)) return -1;
-  return PlayTrack(ModuleRecord(), track);
+  try {
+    const TTrackName track = ParseTrackName(file ? file : "");
+    if (!TakePlayRequest(track)) return -1;
+    return PlayTrack(ModuleRecord(), track);
+  } catch (...) {
+    return -2;  // out of memory for a name or the settings: playback fails, and nothing reaches the host
+  }
 }
 
-void HOST_CALL Pause() { PausePlayback(ModuleRecord()); }
+// The transport controls allocate nothing; they are kept from the host all the same.
+void HOST_CALL Pause() {
+  try {
+    PausePlayback(ModuleRecord());
+  } catch (...) {
+  }
+}
 
-void HOST_CALL UnPause() { UnPausePlayback(ModuleRecord()); }
+void HOST_CALL UnPause() {
+  try {
+    UnPausePlayback(ModuleRecord());
+  } catch (...) {
+  }
+}
 
 int HOST_CALL IsPaused() { return IsPlaybackPaused() ? -1 : 0; }
 
-void HOST_CALL Stop() { StopPlayback(ModuleRecord()); }
+void HOST_CALL Stop() {
+  try {
+    StopPlayback(ModuleRecord());
+  } catch (...) {
+  }
+}
 
 int HOST_CALL GetLength() { return PlaybackLengthMs(); }
 
 int HOST_CALL GetOutputTime() { return ModuleRecord().outMod->GetOutputTime(); }
 
-void HOST_CALL SetOutputTime(int time_ms) { SeekPlayback(ModuleRecord(), time_ms); }
+void HOST_CALL SetOutputTime(int time_ms) {
+  try {
+    SeekPlayback(ModuleRecord(), time_ms);
+  } catch (...) {
+  }
+}
 
 void HOST_CALL SetVolume(int volume) { ModuleRecord().outMod->SetVolume(volume); }
 

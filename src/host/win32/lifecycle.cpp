@@ -54,19 +54,23 @@ void NotifyTitleUpdate(TDiscMetadata*) {
 void NotifyCoverUpdate(const TDiscDescription& disc) { NotifyCoverArrived(ModuleRecord().hMainWindow, disc); }
 
 void HOST_CALL Init() {
-  // A second Init keeps the objects of the first.
-  if (!GetDiscMetadata()) {
-    auto metadata = std::make_shared<TDiscMetadata>(kClientName, kVersionText);
-    metadata->SetOnLookupDone(NotifyTitleUpdate);
-    metadata->SetOnCoverArrived(NotifyCoverUpdate);
-    {
-      TLockHold hold(g_metadata_lock);
-      g_metadata = metadata;
+  try {
+    // A second Init keeps the objects of the first.
+    if (!GetDiscMetadata()) {
+      auto metadata = std::make_shared<TDiscMetadata>(kClientName, kVersionText);
+      metadata->SetOnLookupDone(NotifyTitleUpdate);
+      metadata->SetOnCoverArrived(NotifyCoverUpdate);
+      {
+        TLockHold hold(g_metadata_lock);
+        g_metadata = metadata;
+      }
+      // Made before any other thread can reach it: the ASPI scan may wait.
+      auto settings = std::make_unique<TCFG>(metadata.get());
+      settings->Load(HostSettingsFile());
+      InstallSettings(std::move(settings));
     }
-    // Made before any other thread can reach it: the ASPI scan may wait.
-    auto settings = std::make_unique<TCFG>(metadata.get());
-    settings->Load(HostSettingsFile());
-    InstallSettings(std::move(settings));
+  } catch (...) {
+    // Out of memory: the plug-in goes on without what it could not make, and nothing reaches the host.
   }
   ResetPlaybackState();
   // Outside the lock: it asks the host's window, which may answer from its own thread.
@@ -79,7 +83,11 @@ void HOST_CALL Quit() {
   ForgetExtendedInfoEdits();
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
-  if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
+  try {
+    if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
+  } catch (...) {
+    // Out of memory for a key: the settings stay as last saved, and nothing reaches the host.
+  }
   {
     TLockHold hold(g_metadata_lock);
     g_metadata.reset();

@@ -21,7 +21,13 @@ In_Module g_module = MakeRecord();
 
 In_Module& ModuleRecord() { return g_module; }
 
-int HOST_CALL IsOurFile(const char* file) { return ClaimsFile(file ? file : "") ? -1 : 0; }
+int HOST_CALL IsOurFile(const char* file) {
+  try {
+    return ClaimsFile(file ? file : "") ? -1 : 0;
+  } catch (...) {
+    return 0;  // out of memory for the name: another plug-in may take it
+  }
+}
 
 void HOST_CALL EQSet(int, char[10], int) {}
 

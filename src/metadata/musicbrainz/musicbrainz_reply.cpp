@@ -201,36 +201,52 @@ void ForEachMedium(const Json& releases, Visit visit) {
       }
 }
 
-// A disc answer: the media holding the disc's id.
+// A medium that could name the disc, before its names are taken.
+struct TMediumMatch {
+  const Json* release;
+  const Json* medium;
+  std::vector<const Json*> tracks;
+};
+
+// The candidates of the first kMaxMusicBrainzCandidates matches: an answer
+// may hold thousands of media, and each candidate costs the names of a disc.
+void TakeCandidates(const std::vector<TMediumMatch>& matches, const TMusicBrainzDisc& disc,
+                    TReleaseCandidates& candidates) {
+  for (size_t i = 0; i < matches.size() && i < kMaxMusicBrainzCandidates; ++i)
+    candidates.push_back(CandidateOf(*matches[i].release, *matches[i].medium, matches[i].tracks, disc.FirstTrack));
+}
+
+// A disc answer: the media holding the disc's id, the first of the disc's
+// track count first.
 void CandidatesHoldingDisc(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
+  std::vector<TMediumMatch> matches;
   bool exact_found = false;
   ForEachMedium(releases, [&](const Json& release, const Json& medium, const std::vector<const Json*>& tracks) {
     if (!HoldsDisc(medium, disc.Id)) return true;
-    candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+    matches.push_back({&release, &medium, tracks});
     if (!exact_found && tracks.size() == disc.TrackCount) {
       exact_found = true;
-      std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
+      std::rotate(matches.begin(), matches.end() - 1, matches.end());
     }
     return false;  // one medium per release holds a disc
   });
+  TakeCandidates(matches, disc, candidates);
 }
 
 // A release list from a search by TOC: media of the disc's track count,
 // closest lengths first.
 void CandidatesByLengths(const Json& releases, const TMusicBrainzDisc& disc, TReleaseCandidates& candidates) {
   std::vector<int64_t> toc_lengths = TrackLengthsOfToc(disc.Toc);
-  std::vector<std::pair<int64_t, size_t>> order;  // distance, index in candidates
+  std::vector<std::pair<int64_t, TMediumMatch>> ranked;
   ForEachMedium(releases, [&](const Json& release, const Json& medium, const std::vector<const Json*>& tracks) {
     if (tracks.size() != disc.TrackCount || !IsCdMedium(medium)) return true;
-    order.emplace_back(LengthDistance(toc_lengths, tracks), candidates.size());
-    candidates.push_back(CandidateOf(release, medium, tracks, disc.FirstTrack));
+    ranked.push_back({LengthDistance(toc_lengths, tracks), {&release, &medium, tracks}});
     return true;
   });
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  TReleaseCandidates sorted;
-  for (const auto& entry : order) sorted.push_back(std::move(candidates[entry.second]));
-  candidates = std::move(sorted);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TMediumMatch> matches;
+  for (auto& entry : ranked) matches.push_back(std::move(entry.second));
+  TakeCandidates(matches, disc, candidates);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 // Each name is cut to this many bytes of UTF-8, between characters.
 constexpr size_t kMaxMusicBrainzNameBytes = 1024;
+// At most this many candidates come from one answer (the best ones): enough
+// for the editions of a popular release, and a bounded cost for an answer
+// that lists thousands of media.
+constexpr size_t kMaxMusicBrainzCandidates = 25;
 
 // The disc as a request asked for it.
 struct TMusicBrainzDisc {
@@ -21,7 +25,8 @@ struct TMusicBrainzDisc {
   unsigned TrackCount = 0;  // its audio tracks
 };
 
-// Every release medium in an answer that could name the disc, best first.
+// The release media in an answer that could name the disc, best first, at
+// most kMaxMusicBrainzCandidates of them.
 // A disc answer (the service knew the id): each release's medium holding the
 // id, in the answer's order, except that the first whose track count is the
 // disc's comes first. A release list without the disc around it, to a request

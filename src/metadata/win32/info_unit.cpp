@@ -186,12 +186,25 @@ std::string GetItemText(HWND dialog, int id) {
 }
 
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  // Nothing thrown may cross the dialog manager into the host: out of memory
+  // for the names closes the box, or ends the watch of a lookup.
   switch (message) {
     case WM_INITDIALOG:
-      InitInfoBox(dialog);
+      try {
+        InitInfoBox(dialog);
+      } catch (...) {
+        EndDialog(dialog, IDCANCEL);
+      }
       return TRUE;
     case WM_TIMER:
-      if (wparam == kLookupTimer) WatchLookUp(dialog);
+      if (wparam != kLookupTimer) return TRUE;
+      try {
+        WatchLookUp(dialog);
+      } catch (...) {
+        KillTimer(dialog, kLookupTimer);
+        InfoLookingUp = false;
+        SetDlgItemTextW(dialog, IDC_INFO_STATUS, L"Not found");
+      }
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
