@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Connecting, and each wait for data, give up after these.
 constexpr unsigned kConnectTimeoutMs = 10000;
 constexpr unsigned kReceiveTimeoutMs = 30000;
+// Each source has this long from its start to the end of its answer, name
+// resolution and connection included: a server that sends a byte now and
+// then cannot hold the names, and the next source is asked once it is over.
+constexpr unsigned kSourceDeadlineMs = 30000;
+
+// What is left of a source's time at now, both on a millisecond clock that
+// wraps (GetTickCount); 0 once the deadline has passed.
+unsigned SourceTimeLeft(uint32_t source_started, uint32_t now);
 
 // A reply longer than this ends the lookup: no real disc record comes near it, and the
 // lookup must not grow its buffer without bound for a misbehaving server.

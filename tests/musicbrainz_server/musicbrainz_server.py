@@ -48,7 +48,7 @@ queuing a mode for the next request):
   redirect   301 to the same path below /moved; the answer is served there
   many-media 200 with a disc answer for the id asked, just under 1 MiB, of one-track
              releases that all hold the disc
-  dribble    the answer's head and its body one byte every DRIBBLE_SECONDS
+  dribble    the answer, head and body, one byte every DRIBBLE_SECONDS
 
 Transcript (--transcript): one line per request, flushed at once:
   "<n> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
@@ -335,8 +335,7 @@ class Server(StandIn):
             sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
             return
         if mode == "dribble":
-            sock.sendall(response_head(status, len(body)))
-            for byte in body:
+            for byte in response_head(status, len(body)) + body:
                 if self.stopping.wait(DRIBBLE_SECONDS):
                     return
                 sock.sendall(bytes([byte]))

@@ -18,6 +18,7 @@
 #include "common/win32/ansi_text.h"
 #include "disc_model.h"
 #include "metadata/cddb/disc_id.h"
+#include "metadata/lookup_limits.h"
 #include "metadata/musicbrainz/musicbrainz_request.h"
 #include "metadata/win32/disc_metadata.h"
 #include "metadata/musicbrainz/win32/musicbrainz_lookup.h"
@@ -414,6 +415,31 @@ TEST_F(MusicBrainzNames, IsAskedBeforeTheCddbServerWhichNamesWhatItDoesNotKnow) 
     // A new module spaces its requests afresh; the stand-in's rule is kept across them.
     Sleep(kMinRequestSpacingMs);
   }
+}
+
+// A service that sends its answer a byte every two seconds has its time, and
+// then the CDDB server names the disc.
+TEST_F(MusicBrainzNames, AServiceThatDribblesRunsOutOfTimeAndTheNextSourceNamesTheDisc) {
+  CddbTestServer cddb;
+  ASSERT_TRUE(cddb.Start());
+  // The demo disc, which the CDDB test server knows as misc 23009605.
+  DiscModel disc = MakeAudioDisc({1500, 1875, 2250, 2625, 3000}, 0x3B000052);
+  Use(disc.volume_serial);
+  g_server.Control("mode dribble");
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(disc);
+  SettingsList settings = Settings();
+  settings.push_back({"UseCDDB", "1"});
+  settings.push_back({"Protocol", "0"});
+  settings.push_back({"CDDBAddress", "127.0.0.1:" + std::to_string(cddb.Port("cddbp"))});
+  ASSERT_TRUE(session.Start(settings));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(session.WaitForTitleUpdates(1, kSourceDeadlineMs + kLookupWaitMs));
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Vantrel Demo Ensemble - A440 Sine");
+  EXPECT_EQ(Requests(), 1u);
+  g_server.Control("mode none");
+  EndSession();
+  Sleep(kMinRequestSpacingMs);
 }
 
 std::atomic<int> g_lookups_done{0};

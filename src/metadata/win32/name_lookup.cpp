@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "metadata/cdplayer_ini/win32/local_db.h"
+#include "metadata/lookup_limits.h"
 #include "metadata/win32/lookup_runner.h"
 
 namespace {
@@ -34,6 +35,8 @@ void Deliver(const TLookupTicket& ticket, const TNameLookup& lookup, const TName
 
 void AskSources(const TLookupTicket& ticket, TNameLookup& lookup) {
   lookup.Query.Cancelled = [&ticket] { return ticket.IsCancelled(); };
+  DWORD source_started = GetTickCount();
+  lookup.Query.TimeLeft = [&source_started] { return SourceTimeLeft(source_started, GetTickCount()); };
   lookup.Query.DeliverNow = [&ticket, &lookup](const TNamesFound& found) { Deliver(ticket, lookup, &found); };
   bool reached_server = false;
   bool named = false;
@@ -42,6 +45,7 @@ void AskSources(const TLookupTicket& ticket, TNameLookup& lookup) {
     // Ends once cancelled, or once a source has delivered early.
     if (ticket.Store->StateOf(ticket) != TLookupState::Running) return;
     found = TNamesFound();
+    source_started = GetTickCount();
     TSourceOutcome outcome = source(lookup.Query, found);
     if (outcome != TSourceOutcome::Unreached) reached_server = true;
     if (outcome == TSourceOutcome::Found) {

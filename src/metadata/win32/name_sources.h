@@ -39,6 +39,9 @@ struct TNameQuery {
   uint32_t DiscID = 0;  // the CDDB disc id
   // True once the lookup is cancelled; sources look between short waits.
   std::function<bool()> Cancelled;
+  // What the source now asked has left of its kSourceDeadlineMs, in
+  // milliseconds; once 0 it ends as a cancelled one does, and the next is asked.
+  std::function<unsigned()> TimeLeft;
   // Hands found to the host's side at once, for a source that still has to
   // take leave of its server after its records are complete.
   std::function<void(const TNamesFound& found)> DeliverNow;

@@ -1,5 +1,6 @@
 #include "metadata/cddb/win32/cddb_connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "metadata/cddb/cddb_client_texts.h"
@@ -17,6 +18,7 @@ enum class TWait { Ready, TimedOut, Cancelled, Failed };
 // connect failed.
 TWait WaitFor(TCddbSession& session, bool writable, unsigned timeout_ms) {
   DWORD start = GetTickCount();
+  timeout_ms = std::min(timeout_ms, TimeLeft(session));
   for (;;) {
     if (IsCancelled(session)) return TWait::Cancelled;
     fd_set ready_set;
@@ -34,19 +36,91 @@ TWait WaitFor(TCddbSession& session, bool writable, unsigned timeout_ms) {
   }
 }
 
-bool ResolveHost(const std::string& host, in_addr& address) {
+// One name resolution on a thread of its own: gethostbyname cannot be
+// interrupted, so the lookup waits for it in slices and, cancelled or out of
+// time, leaves it to finish alone. Whichever of the two lets go last frees it;
+// the resolving thread keeps the module loaded with a reference of its own.
+struct TResolution {
+  std::string Name;
+  HANDLE Done = nullptr;  // set once the fields below are filled
+  bool Found = false;
+  in_addr Address{};
+  std::string OfficialName;
+  LONG Holders = 2;
+  HMODULE Module = nullptr;
+};
+
+void LetGo(TResolution* resolution) {
+  if (InterlockedDecrement(&resolution->Holders) != 0) return;
+  CloseHandle(resolution->Done);
+  delete resolution;
+}
+
+DWORD WINAPI ResolveAlone(void* argument) {
+  auto* resolution = static_cast<TResolution*>(argument);
+  HMODULE module = resolution->Module;
+  WSADATA sockets;
+  bool started = WSAStartup(MAKEWORD(1, 1), &sockets) == 0;  // the source's own may end first
+  const hostent* entry = gethostbyname(resolution->Name.c_str());
+  if (entry && entry->h_addrtype == AF_INET && entry->h_length == 4 && entry->h_addr_list && entry->h_addr_list[0]) {
+    std::memcpy(&resolution->Address, entry->h_addr_list[0], 4);
+    resolution->Found = true;
+    try {
+      if (entry->h_name) resolution->OfficialName = entry->h_name;
+    } catch (...) {
+      // Out of memory: the address without its official name.
+    }
+  }
+  if (started) WSACleanup();
+  SetEvent(resolution->Done);
+  LetGo(resolution);
+  FreeLibraryAndExitThread(module, 0);
+}
+
+// Resolves name within the source's time; false when it does not resolve, or
+// the lookup is cancelled or out of time first.
+bool ResolveName(const TCddbSession& session, const std::string& name, in_addr& address,
+                 std::string* official_name) {
+  auto* resolution = new TResolution;
+  resolution->Name = name;
+  resolution->Done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+  if (resolution->Done &&
+      GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ResolveAlone),
+                         &resolution->Module)) {
+    thread = CreateThread(nullptr, 0, ResolveAlone, resolution, 0, nullptr);
+    if (!thread) FreeLibrary(resolution->Module);
+  }
+  if (!thread) {
+    if (resolution->Done) CloseHandle(resolution->Done);
+    delete resolution;
+    return false;
+  }
+  CloseHandle(thread);
+  bool resolved = false;
+  for (;;) {
+    if (WaitForSingleObject(resolution->Done, kSliceMicroseconds / 1000) == WAIT_OBJECT_0) {
+      resolved = resolution->Found;
+      if (resolved) {
+        address = resolution->Address;
+        if (official_name) *official_name = resolution->OfficialName;
+      }
+      break;
+    }
+    if (IsCancelled(session) || TimeLeft(session) == 0) break;
+  }
+  LetGo(resolution);
+  return resolved;
+}
+
+bool ResolveHost(const TCddbSession& session, const std::string& host, in_addr& address) {
   if (host.empty()) return false;  // an empty name would stand for this machine
   unsigned long dotted = inet_addr(host.c_str());
   if (dotted != INADDR_NONE) {
     address.s_addr = dotted;
     return true;
   }
-  const hostent* entry = gethostbyname(host.c_str());
-  if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list ||
-      !entry->h_addr_list[0])
-    return false;
-  std::memcpy(&address, entry->h_addr_list[0], 4);
-  return true;
+  return ResolveName(session, host, address, nullptr);
 }
 
 // Connects the non-blocking socket; Cancelled when the lookup was cancelled
@@ -80,7 +154,7 @@ bool ConnectToServer(TCddbSession& session) {
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
-  if (!ResolveHost(host, target.sin_addr)) {
+  if (!ResolveHost(session, host, target.sin_addr)) {
     ShowLookupError(session.Query, "Unable to resolve host name.");
     return false;
   }
@@ -136,20 +210,21 @@ TReceive ReceiveMore(TCddbSession& session, std::string& into) {
   }
 }
 
-std::string LocalHostNameForHello() {
+std::string LocalHostNameForHello(const TCddbSession& session) {
   char name[256] = {};
   if (gethostname(name, sizeof name) != 0) return "unknown";
   name[sizeof name - 1] = '\0';
   if (name[0] == '\0') return "unknown";
-  const hostent* entry = gethostbyname(name);
-  if (entry && entry->h_name && entry->h_name[0] != '\0') return HelloHostName(entry->h_name);
+  in_addr address{};
+  std::string official;
+  if (ResolveName(session, name, address, &official) && !official.empty()) return HelloHostName(official);
   return HelloHostName(name);
 }
 
 void HelloNames(const TCddbSession& session, std::string& user, std::string& host) {
   if (ContactHelloNames(session.Query.Servers.ContactEmail, user, host)) return;
   user = UserNameForHello();
-  host = LocalHostNameForHello();
+  host = LocalHostNameForHello(session);
 }
 
 std::string UserNameForHello() {

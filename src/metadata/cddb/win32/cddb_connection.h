@@ -1,7 +1,9 @@
 // The lookup thread's connection to the CDDB server or proxy. The socket is
 // non-blocking and every wait is a select in short slices, so that a
-// cancelled lookup notices within a slice and a silent server costs at most
-// the time-out; nothing here ever blocks the host's thread. The socket is
+// cancelled lookup notices within a slice and a silent or slow server costs
+// at most the source's time (kSourceDeadlineMs); names resolve on a thread of
+// their own, waited for in the same slices. Nothing here ever blocks the
+// host's thread. The socket is
 // the session's alone and never closed by another thread: once another thread
 // had closed it, its number could already belong to a new lookup's socket
 // while this thread is about to use it again.
@@ -36,9 +38,10 @@ enum class TReceive {
 TReceive ReceiveMore(TCddbSession& session, std::string& into);
 
 // The names the hello carries: the local host's official name (the name
-// itself when it does not resolve, "unknown" when there is none) and the
+// itself when it does not resolve within the source's time, "unknown" when
+// there is none) and the
 // user's name, both already in the form HelloHostName and HelloUserName give.
-std::string LocalHostNameForHello();
+std::string LocalHostNameForHello(const TCddbSession& session);
 std::string UserNameForHello();
 // The hello's user and host: the halves of the user's address when it is
 // set and is one, else the Windows user and computer names.

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "metadata/lookup_limits.h"
 #include "metadata/win32/name_sources.h"
 
 struct TCddbSession {
@@ -25,3 +26,7 @@ struct TCddbSession {
 
 // True once the lookup is cancelled.
 inline bool IsCancelled(const TCddbSession& session) { return session.Query.Cancelled && session.Query.Cancelled(); }
+// What the source has left of its kSourceDeadlineMs, in milliseconds.
+inline unsigned TimeLeft(const TCddbSession& session) {
+  return session.Query.TimeLeft ? session.Query.TimeLeft() : kSourceDeadlineMs;
+}

@@ -22,7 +22,10 @@ TSourceOutcome MusicBrainzSource(const TNameQuery& query, TNamesFound& found) {
   request.Version = query.ClientVersion;
   request.ContactEmail = query.Servers.ContactEmail;
   TReleaseCandidates candidates;
-  auto cancelled = [&query] { return query.Cancelled && query.Cancelled(); };
+  // A service out of time is left as a cancelled one is, and the next source asked.
+  auto cancelled = [&query] {
+    return (query.Cancelled && query.Cancelled()) || (query.TimeLeft && query.TimeLeft() == 0);
+  };
   TMusicBrainzOutcome outcome = LookupMusicBrainz(request, cancelled, candidates);
   if (outcome == TMusicBrainzOutcome::NotFound) return TSourceOutcome::NoRecord;
   if (outcome != TMusicBrainzOutcome::Named) return TSourceOutcome::Unreached;
