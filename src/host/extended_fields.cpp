@@ -2,6 +2,7 @@
 
 #include "common/common.h"
 #include "metadata/info_text.h"
+#include "metadata/stored_text.h"
 
 namespace {
 
@@ -122,6 +123,6 @@ bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned tr
 bool ExtendedFieldEdit(std::string_view field, std::string_view value, TUserNames& edits) {
   size_t index = FieldIndex(field);
   if (index == sizeof kFields / sizeof kFields[0] || !kFields[index].edit) return false;
-  edits.*kFields[index].edit = std::string(value);
+  edits.*kFields[index].edit = StoredName(value);  // a host's text is bounded as every source's is
   return true;
 }

@@ -5,10 +5,16 @@
 // they are. Plain functions on text; the file access is the caller's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The file is never written larger than this: names are bounded
+// (kMaxNameBytes), so this holds thousands of discs, and it stays far below
+// the 64 MiB the store reads.
+constexpr size_t kMaxExactNamesFileBytes = 16u << 20;
 
 // One disc's keys and values, in file order.
 using TExactValues = std::vector<std::pair<std::string, std::string>>;

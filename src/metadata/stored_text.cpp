@@ -1,5 +1,7 @@
 #include "metadata/stored_text.h"
 
+#include "common/unicode_text.h"
+
 std::string DropControlCharacters(std::string_view value) {
   std::string result;
   result.reserve(value.size());
@@ -8,4 +10,9 @@ std::string DropControlCharacters(std::string_view value) {
     if (byte >= 0x20 && byte != 0x7F) result += c;
   }
   return result;
+}
+
+std::string StoredName(std::string_view value) {
+  const std::string kept = DropControlCharacters(value);
+  return std::string(CutUtf8(kept, kMaxNameBytes));
 }

@@ -1,6 +1,7 @@
 // Cleaning of names that come from outside (a server, a disc) before they are stored.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,3 +10,12 @@
 // byte is kept. A CR or LF would otherwise split a cdplayer.ini line. The one
 // filter of every name, whatever its source.
 std::string DropControlCharacters(std::string_view value);
+
+// The longest name kept, in bytes of UTF-8: far beyond any real title, and
+// small enough that the names of thousands of discs stay far below what the
+// file of exact names can hold.
+constexpr size_t kMaxNameBytes = 1024;
+
+// A name from outside (a server, a disc, a host's edit) as it may be stored:
+// without control characters, cut to kMaxNameBytes between characters.
+std::string StoredName(std::string_view value);

@@ -1,4 +1,5 @@
 #include "metadata/cddb/cddb_client_texts.h"
+#include "metadata/stored_text.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,25 @@ TEST(ClientTexts, NamesFromAReadAnswer) {
   // A "#" inside the status line's own text starts the record there.
   names = NamesFromReadAnswer("misc 1 #x\r\nDTITLE=A\r\n");
   EXPECT_EQ(names.Artist, "A");
+}
+
+// A server's titles go into both files of names: each is cut to the bound,
+// between characters, however the record repeats or lengthens its lines.
+TEST(ClientTexts, ATenMegabyteTitleIsCut) {
+  std::string huge;
+  for (int i = 0; i < 5 * 1000 * 1000; ++i) huge += "\xC3\xA9";  // é, two bytes each
+  const std::string record = "DTITLE=" + huge + " / " + huge + "\r\nTTITLE0=" + huge + "\r\nTTITLE0=more\r\n" +
+                             "TTITLE1=Guest " + huge + " / Title\r\n";
+  TDiscNames names = NamesFromReadAnswer(record);
+  const std::string cut = huge.substr(0, kMaxNameBytes);
+  EXPECT_EQ(names.Artist, cut);
+  EXPECT_EQ(names.Album, cut);
+  EXPECT_EQ(names.TrackTitles[1], cut);
+  EXPECT_EQ(names.TrackArtists[2], "Guest " + huge.substr(0, kMaxNameBytes - 6));
+  EXPECT_EQ(names.TrackTitles[2], "Title");
+  // An odd bound falls inside a character: the cut goes before it.
+  std::string odd = NamesFromReadAnswer("DTITLE=x" + huge + "\r\n").Artist;
+  EXPECT_EQ(odd, "x" + huge.substr(0, kMaxNameBytes - 2));
 }
 
 }  // namespace

@@ -252,9 +252,9 @@ TDiscNames CdTextNames(const TCdTextBlock& block, unsigned first_track, unsigned
   TDiscNames names;
   // A CR or LF would split the name's cdplayer.ini line; control bytes are
   // never part of a UTF-8 character, so dropping them after the conversion
-  // leaves every character whole.
+  // leaves every character whole. Names are bounded as every source's are.
   auto text = [&](TCdTextField field, unsigned track) {
-    return DropControlCharacters(convert(block.Of(field, track), block.CharacterCode));
+    return StoredName(convert(block.Of(field, track), block.CharacterCode));
   };
   auto composer = [&](unsigned track) {
     bool has_composer = !block.Of(TCdTextField::Composer, track).empty();

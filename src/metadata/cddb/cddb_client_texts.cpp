@@ -100,10 +100,10 @@ TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track,
   const std::string record = charset == TRecordCharset::Latin1 ? Utf8FromLatin1(read_text) : ValidUtf8(read_text);
   TDiscNames names;
   ParseReply(names, record, first_track);
-  for (std::string* text : {&names.Artist, &names.Album, &names.Year, &names.Genre}) *text = DropControlCharacters(*text);
+  for (std::string* text : {&names.Artist, &names.Album, &names.Year, &names.Genre}) *text = StoredName(*text);
   for (unsigned t = 0; t <= kMaxDiscEntries; ++t) {
-    names.TrackTitles[t] = DropControlCharacters(names.TrackTitles[t]);
-    names.TrackArtists[t] = DropControlCharacters(names.TrackArtists[t]);
+    names.TrackTitles[t] = StoredName(names.TrackTitles[t]);
+    names.TrackArtists[t] = StoredName(names.TrackArtists[t]);
   }
   return names;
 }

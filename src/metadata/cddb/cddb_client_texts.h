@@ -66,7 +66,8 @@ enum class TRecordCharset { Utf8, Latin1 };
 // The names in the text of a "210" read answer, in UTF-8: the record starts
 // at its first "#" (the rest of the status line goes), bytes that are no
 // UTF-8 character become U+FFFD, and every value loses its control
-// characters, since it will be shown and stored. Titles are kept by track
+// characters and is cut to kMaxNameBytes (StoredName), since it will be shown
+// and stored. Titles are kept by track
 // number, the record's first at first_track.
 TDiscNames NamesFromReadAnswer(std::string_view read_text, unsigned first_track = 1,
                                TRecordCharset charset = TRecordCharset::Utf8);

@@ -9,9 +9,11 @@
 
 #include "metadata/disc_names.h"
 #include "metadata/release_candidates.h"
+#include "metadata/stored_text.h"
 
-// Each name is cut to this many bytes of UTF-8, between characters.
-constexpr size_t kMaxMusicBrainzNameBytes = 1024;
+// Each name is cut to this many bytes of UTF-8, between characters: the
+// bound of every source's names.
+constexpr size_t kMaxMusicBrainzNameBytes = kMaxNameBytes;
 // At most this many candidates come from one answer (the best ones): enough
 // for the editions of a popular release, and a bounded cost for an answer
 // that lists thousands of media.

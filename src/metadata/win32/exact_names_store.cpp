@@ -8,7 +8,7 @@
 namespace {
 
 constexpr wchar_t kFileName[] = L"disc-names.txt";
-// Far beyond what names of thousands of discs take; a bigger file is not ours to rewrite.
+// Far beyond what the store writes (kMaxExactNamesFileBytes); a bigger file is not ours to rewrite.
 constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr char kHeader[] =
     "; Vantrel: the exact names of discs, in UTF-8, beside cdplayer.ini. A section per disc, named\r\n"
@@ -43,5 +43,8 @@ bool WriteExactRecord(const std::string& section, const TExactValues& values) {
     if (values.empty()) return true;
     text = kHeader;
   }
-  return ReplaceWholeFile(path, WithExactSection(text, section, values));
+  std::string written = WithExactSection(text, section, values);
+  // A full file keeps what it has: the names stay in cdplayer.ini, in its code page only.
+  if (written.size() > kMaxExactNamesFileBytes && written.size() >= text.size()) return false;
+  return ReplaceWholeFile(path, written);
 }

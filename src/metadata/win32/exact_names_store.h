@@ -16,5 +16,6 @@ std::wstring ExactNamesFilePath();
 // The disc's section; empty when there is none or the file cannot be read.
 TExactValues ReadExactRecord(const std::string& section);
 // Replaces the disc's section (removes it when values is empty). False when
-// the file could not be written; it is then unchanged.
+// the file could not be written, or would grow past kMaxExactNamesFileBytes;
+// it is then unchanged.
 bool WriteExactRecord(const std::string& section, const TExactValues& values);
