@@ -49,6 +49,7 @@ queuing a mode for the next request):
   many-media 200 with a disc answer for the id asked, just under 1 MiB, of one-track
              releases that all hold the disc
   dribble    the answer, head and body, one byte every DRIBBLE_SECONDS
+  slow-body  the head and half the body, the rest once released (see "release")
 
 Transcript (--transcript): one line per request, flushed at once:
   "<n> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
@@ -75,7 +76,7 @@ from loopback_standin import (StandIn, announce_ports, close_all, make_listener,
                               stop_on_signals, wait_for_end)
 
 FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect", "many-media",
-               "dribble")
+               "dribble", "slow-body")
 MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
 MAX_HEAD = 64 * 1024
 OVERSIZE_BYTES = 1536 * 1024
@@ -333,6 +334,13 @@ class Server(StandIn):
         self.log(number, status, path, agent)
         if mode == "close-mid":
             sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
+            return
+        if mode == "slow-body":
+            sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
+            released = self.releases
+            while not self.stopping.is_set() and self.releases == released:
+                time.sleep(0.05)
+            sock.sendall(body[len(body) // 2:])
             return
         if mode == "dribble":
             for byte in response_head(status, len(body)) + body:

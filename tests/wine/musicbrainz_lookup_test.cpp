@@ -442,6 +442,30 @@ TEST_F(MusicBrainzNames, AServiceThatDribblesRunsOutOfTimeAndTheNextSourceNamesT
   Sleep(kMinRequestSpacingMs);
 }
 
+// Quit and unload while a read waits for the rest of a slow body: the
+// module goes at once, and the late bytes, which WinHTTP still writes once
+// they come, land in a buffer that is still the request's: the heap stays whole.
+TEST_F(MusicBrainzNames, QuitWhileAReadWaitsLeavesWinHttpABufferOfItsOwn) {
+  DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000053);
+  Use(disc.volume_serial);
+  g_server.Control("mode slow-body");
+  PluginSession& session = NewSession();
+  session.drive.InsertDisc(disc);
+  ASSERT_TRUE(session.Start(Settings()));
+  session.Title("D:\\Track01.cda");
+  ASSERT_TRUE(WaitForRequests(1));
+  Sleep(500);  // the head and half the body are in: a read waits for the rest
+  session.Quit();
+  session.Unload();
+  EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "the lookup ended without the rest";
+  g_server.Control("release");
+  Sleep(500);  // WinHTTP takes the late bytes
+  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+  EXPECT_EQ(session.TitleUpdates(), 0u);
+  EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
+  g_server.Control("mode none");
+}
+
 std::atomic<int> g_lookups_done{0};
 void CountLookupDone(TDiscMetadata*) { ++g_lookups_done; }
 

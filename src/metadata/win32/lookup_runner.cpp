@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "metadata/win32/web_request.h"
+
 namespace {
 
 struct TRunningLookup {
@@ -23,6 +25,7 @@ DWORD WINAPI LookupThread(void* argument) {
   }
   lookup->Ticket.Store->Finish(lookup->Ticket);
   delete lookup;
+  LetClosedRequestsFinish();  // a closed request's callback may still be on its way
   FreeLibraryAndExitThread(module, 0);
 }
 

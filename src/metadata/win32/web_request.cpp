@@ -1,6 +1,7 @@
 #include "metadata/win32/web_request.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/lock.h"
 #include "common/win32/ansi_text.h"
@@ -34,11 +35,19 @@ HINTERNET OpenWithSystemProxy(const std::wstring& agent) {
 
 }  // namespace
 
-// What the request's callback reports; lives until the handle has closed.
+constexpr DWORD kReadChunk = 16 * 1024;
+
+// What WinHTTP may still signal or write once the request is closed: the
+// completion event, what the callback reports and the buffer a read fills.
+// Never freed on a timer: the request and the callback each hold it, and the
+// callback lets go when WinHTTP says the handle is closing; a request closed
+// with a call under way gives it to WinHTTP for good (see ~TWebRequest).
 struct TRequestEvents {
   HANDLE Completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   DWORD Status = 0;  // the completion that set Completed
   DWORD Bytes = 0;
+  char Chunk[kReadChunk];  // what a read fills; copied out once it has completed
+  LONG Holders = 1;        // the request, and the callback once it is set
   ~TRequestEvents() {
     if (Completed) CloseHandle(Completed);
   }
@@ -46,26 +55,46 @@ struct TRequestEvents {
 
 namespace {
 
+// Of every request of the module: those whose handle WinHTTP has not said is
+// closing, and callbacks running now. While either is not 0 a callback may
+// run the module's code, so it must stay loaded (LetClosedRequestsFinish).
+std::atomic<long> g_requests_not_closed{0};
+std::atomic<long> g_callbacks_running{0};
+
+void LetGo(TRequestEvents* events) {
+  if (InterlockedDecrement(&events->Holders) == 0) delete events;
+}
+
 void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  ++g_callbacks_running;
   auto* events = reinterpret_cast<TRequestEvents*>(context);
-  if (!events) return;
-  switch (status) {
+  switch (events ? status : 0) {
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      // The last call for this request: nothing of it is written from here on.
+      LetGo(events);
+      --g_requests_not_closed;
+      break;
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       events->Bytes = 0;
+      events->Status = status;
+      SetEvent(events->Completed);
       break;
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
       events->Bytes = info ? *static_cast<DWORD*>(info) : 0;
+      events->Status = status;
+      SetEvent(events->Completed);
       break;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       events->Bytes = length;
+      events->Status = status;
+      SetEvent(events->Completed);
       break;
     default:
-      return;
+      break;
   }
-  events->Status = status;
-  SetEvent(events->Completed);
+  --g_callbacks_running;
 }
 
 // Waits for the completion that an asynchronous call started; Failed when it
@@ -122,14 +151,21 @@ void KeepWinHttpLoaded() {
 TWebRequest::TWebRequest() : events_(new TRequestEvents) {}
 
 TWebRequest::~TWebRequest() {
-  if (request_) {
-    // No callback from here on: the completion of a receive the close could
-    // not interrupt would otherwise call into this module, perhaps unloaded.
+  if (request_ && pending_ && callback_set_) {
+    // WinHTTP may finish a call it has under way long after the close (a
+    // silent server keeps a receive until WinHTTP's own time-out, and Wine
+    // keeps it longer still), and only then say the handle is closing.
+    // Waiting for that would keep the module loaded after the host let it
+    // go: the callback is taken off instead, so that nothing calls into the
+    // module, and what that call may write into is WinHTTP's for good.
     WinHttpSetStatusCallback(request_, nullptr, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
     WinHttpCloseHandle(request_);
-    if (pending_) Sleep(kSliceMs);  // lets a callback already under way return
+    --g_requests_not_closed;
+  } else {
+    // The callback hears the handle closing, and lets go of the events then.
+    if (request_) WinHttpCloseHandle(request_);
+    LetGo(events_);
   }
-  delete events_;
   if (connection_) WinHttpCloseHandle(connection_);
   if (session_) WinHttpCloseHandle(session_);
 }
@@ -163,8 +199,16 @@ bool TWebRequest::Open(const TWebRequestSetup& setup, const TServiceAddress& add
     if (!WinHttpSetOption(request_, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects))
       return false;
   }
-  return WinHttpSetStatusCallback(request_, OnRequestStatus, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS, 0) !=
-         WINHTTP_INVALID_STATUS_CALLBACK;
+  // Counted first: the callback may hear the handle closing at any time from here.
+  InterlockedIncrement(&events_->Holders);
+  ++g_requests_not_closed;
+  callback_set_ = WinHttpSetStatusCallback(request_, OnRequestStatus,
+                                           WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                                           0) != WINHTTP_INVALID_STATUS_CALLBACK;
+  if (callback_set_) return true;
+  --g_requests_not_closed;
+  LetGo(events_);
+  return false;
 }
 
 DWORD TWebRequest::Exchange(const TCancelled& cancelled, bool& was_cancelled) {
@@ -203,16 +247,16 @@ bool TWebRequest::ReadBody(std::string& body, size_t max_bytes, const TCancelled
     if (!WinHttpQueryDataAvailable(request_, nullptr) ||
         !Await(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, kReceiveTimeoutMs, cancelled, was_cancelled))
       return false;
-    DWORD available = events_->Bytes;
+    DWORD available = std::min(events_->Bytes, kReadChunk);
     if (available == 0) break;
     if (body.size() + available > max_bytes) return false;
-    size_t at = body.size();
-    body.resize(at + available);
-    if (!WinHttpReadData(request_, &body[at], available, nullptr) ||
+    // Into the events' own buffer, which outlives a read left under way.
+    if (!WinHttpReadData(request_, events_->Chunk, available, nullptr) ||
         !Await(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, kReceiveTimeoutMs, cancelled, was_cancelled))
       return false;
-    body.resize(at + std::min(available, events_->Bytes));
-    if (events_->Bytes == 0) break;
+    DWORD got = std::min(available, events_->Bytes);
+    body.append(events_->Chunk, got);
+    if (got == 0) break;
   }
   DWORD length = 0;
   DWORD size = sizeof length;
@@ -228,4 +272,18 @@ bool TWebRequest::Await(DWORD expected, DWORD timeout_ms, const TCancelled& canc
   if (end == TWaitEnd::Cancelled) was_cancelled = true;
   pending_ = end == TWaitEnd::Cancelled || end == TWaitEnd::TimedOut;
   return end == TWaitEnd::Done;
+}
+
+bool LetClosedRequestsFinish() {
+  // WinHTTP's own time-outs end any call it still has under way by then.
+  const DWORD limit = kConnectTimeoutMs + kReceiveTimeoutMs;
+  for (DWORD start = GetTickCount(); g_requests_not_closed > 0 || g_callbacks_running > 0; Sleep(kSliceMs)) {
+    if (GetTickCount() - start < limit) continue;
+    // A callback may still come: the module's code stays for the process.
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&OnRequestStatus), &module);
+    return false;
+  }
+  return true;
 }

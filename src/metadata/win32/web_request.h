@@ -1,10 +1,13 @@
 // One HTTP GET of a network source (MusicBrainz, the Cover Art Archive) on
 // the lookup thread. WinHTTP is used in its asynchronous form, so that every
 // wait is a short slice that looks at the cancellation and the time-outs; a
-// request that is cancelled or times out is closed here, with its callback
-// removed first, so that no WinHTTP callback reaches this module after the
-// request is gone (WinHTTP itself stays loaded for a receive it cannot
-// interrupt). The host's thread never uses this.
+// request that is cancelled or times out is closed here at once. What
+// WinHTTP may still write for a request (its context, the buffer a read
+// fills) is never freed on a timer: it lives until WinHTTP says the handle is
+// closing, or, for a request closed with a call still under way, whose
+// callback is then removed so that nothing calls into the module, for the
+// process (WinHTTP itself stays loaded for a receive it cannot interrupt).
+// The host's thread never uses this.
 //
 // Across all requests of the module at most one a second goes out
 // (TakeRequestTurn), the spacing MusicBrainz asks of its clients.
@@ -27,6 +30,12 @@ bool PatientSleep(DWORD ms, const TCancelled& cancelled);
 bool TakeRequestTurn(const TCancelled& cancelled);
 // Keeps WinHTTP loaded for the process (see above); once, before the first request.
 void KeepWinHttpLoaded();
+// Waits until WinHTTP has closed every request of the module that kept its
+// callback, and no callback runs, so that none can come into the module once
+// it is unloaded; the lookup thread calls it last. False when some were not
+// closed within WinHTTP's own time-outs: the module then stays loaded for
+// the process.
+bool LetClosedRequestsFinish();
 
 struct TWebRequestSetup {
   std::string UserAgent;
@@ -60,6 +69,7 @@ class TWebRequest {
   bool Await(DWORD expected, DWORD timeout_ms, const TCancelled& cancelled, bool& was_cancelled);
 
   TRequestEvents* events_;
+  bool callback_set_ = false;
   bool pending_ = false;  // an asynchronous call has not completed
   HINTERNET session_ = nullptr;
   HINTERNET connection_ = nullptr;
