@@ -357,22 +357,38 @@ TEST_F(MusicBrainzNames, ANewDiscCancelsALookupThatHangs) {
   EXPECT_EQ(Requests(), 2u);
 }
 
-// The service hangs whatever the disc, so any disc will do.
-TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangs) {
-  DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000030);
-  Use(disc.volume_serial);
-  g_server.Control("mode hang");
-  PluginSession& session = NewSession();
-  session.drive.InsertDisc(disc);
-  ASSERT_TRUE(session.Start(Settings()));
-  session.Title("D:\\Track01.cda");
-  ASSERT_TRUE(WaitForRequests(1));
-  session.Quit();
-  session.Unload();
-  EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "the lookup ended without the service";
-  EXPECT_EQ(session.TitleUpdates(), 0u);
-  EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
-  g_server.Control("mode none");
+// Quit and unload while the service hangs, and while a read waits for the
+// rest of a slow body: the module goes at once, and what comes late, which
+// WinHTTP still writes, lands in a buffer that is still the request's: the
+// heap stays whole. The service does so whatever the disc.
+TEST_F(MusicBrainzNames, QuitAndUnloadWhileTheServiceHangsOrSendsTooSlowly) {
+  const struct {
+    const char* mode;
+    uint32_t serial;
+  } cases[] = {{"hang", 0x3B000030}, {"slow-body", 0x3B000053}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, c.serial);
+    Use(disc.volume_serial);
+    g_server.Control(std::string("mode ") + c.mode);
+    PluginSession& session = NewSession();
+    session.drive.InsertDisc(disc);
+    ASSERT_TRUE(session.Start(Settings()));
+    session.Title("D:\\Track01.cda");
+    ASSERT_TRUE(WaitForRequests(1));
+    Sleep(500);  // a slow body's head and first half are in: a read waits for the rest
+    session.Quit();
+    session.Unload();
+    EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "the lookup ended without the service";
+    g_server.Control("release");
+    Sleep(500);  // WinHTTP takes what comes late
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+    EXPECT_EQ(session.TitleUpdates(), 0u);
+    EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
+    g_server.Control("mode none");
+    EndSession();
+    Sleep(kMinRequestSpacingMs);  // a new module spaces its requests afresh; the stand-in's rule holds across them
+  }
 }
 
 // With the CDDB server on as well, MusicBrainz is asked first: a disc it names
@@ -442,29 +458,6 @@ TEST_F(MusicBrainzNames, AServiceThatDribblesRunsOutOfTimeAndTheNextSourceNamesT
   Sleep(kMinRequestSpacingMs);
 }
 
-// Quit and unload while a read waits for the rest of a slow body: the
-// module goes at once, and the late bytes, which WinHTTP still writes once
-// they come, land in a buffer that is still the request's: the heap stays whole.
-TEST_F(MusicBrainzNames, QuitWhileAReadWaitsLeavesWinHttpABufferOfItsOwn) {
-  DiscModel disc = MakeAudioDisc({4000, 4100, 4200}, 0x3B000053);
-  Use(disc.volume_serial);
-  g_server.Control("mode slow-body");
-  PluginSession& session = NewSession();
-  session.drive.InsertDisc(disc);
-  ASSERT_TRUE(session.Start(Settings()));
-  session.Title("D:\\Track01.cda");
-  ASSERT_TRUE(WaitForRequests(1));
-  Sleep(500);  // the head and half the body are in: a read waits for the rest
-  session.Quit();
-  session.Unload();
-  EXPECT_TRUE(PluginSession::WaitForModuleGone(kLookupWaitMs)) << "the lookup ended without the rest";
-  g_server.Control("release");
-  Sleep(500);  // WinHTTP takes the late bytes
-  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
-  EXPECT_EQ(session.TitleUpdates(), 0u);
-  EXPECT_TRUE(LocalRecord(disc.volume_serial).empty());
-  g_server.Control("mode none");
-}
 
 std::atomic<int> g_lookups_done{0};
 void CountLookupDone(TDiscMetadata*) { ++g_lookups_done; }
