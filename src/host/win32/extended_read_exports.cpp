@@ -74,9 +74,17 @@ extern "C" __declspec(dllexport) size_t __cdecl winampGetExtendedRead_getData(in
 
 extern "C" __declspec(dllexport) int __cdecl winampGetExtendedRead_setTime(intptr_t handle, int ms) {
   TBorrowedRead read(handle);
-  return read.get() && read.get()->Seek(ms) ? 1 : 0;
+  try {
+    return read.get() && read.get()->Seek(ms) ? 1 : 0;
+  } catch (...) {
+    return 0;  // nothing may reach the host
+  }
 }
 
 extern "C" __declspec(dllexport) void __cdecl winampGetExtendedRead_close(intptr_t handle) {
-  CloseExtendedRead(handle);
+  try {
+    CloseExtendedRead(handle);
+  } catch (...) {
+    // Nothing may reach the host.
+  }
 }
