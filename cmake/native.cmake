@@ -99,9 +99,10 @@ add_test(NAME layout.include_direction_self_test
 add_test(NAME layout.skip_summary_self_test COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/skip-summary --self-test)
 
 # The portable parts that hold state shared between threads, under
-# ThreadSanitizer: builds of the portable library and the bench of their own,
+# ThreadSanitizer: builds of the portable library, the bench and the test
+# support of their own,
 # the tests in tests/threads, and the unit tests that run the drives' discs
-# and the hung drives from several threads at once.
+# the hung drives and the extended reads from several threads at once.
 set(TSAN -fsanitize=thread -fno-omit-frame-pointer)
 add_library(vantrel_portable_tsan STATIC ${PORTABLE_SOURCES} ${PORTABLE_SYSTEM_SOURCES})
 target_include_directories(vantrel_portable_tsan PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
@@ -111,21 +112,27 @@ add_library(bench_portable_tsan STATIC ${BENCH_PORTABLE_SOURCES} ${CMAKE_SOURCE_
 target_include_directories(bench_portable_tsan PUBLIC ${CMAKE_SOURCE_DIR}/tools/bench)
 target_link_libraries(bench_portable_tsan PUBLIC vantrel_portable_tsan)
 target_compile_definitions(bench_portable_tsan PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
+add_library(test_support_tsan STATIC ${TEST_SUPPORT_PORTABLE_SOURCES})
+target_include_directories(test_support_tsan PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(test_support_tsan PUBLIC bench_portable_tsan)
+target_compile_definitions(test_support_tsan PRIVATE SHARED_DATA_DIR="${SHARED_DATA_DIR}")
 add_library(gtest_main_tsan STATIC /usr/src/googletest/googletest/src/gtest-all.cc
                                    /usr/src/googletest/googletest/src/gtest_main.cc)
 target_include_directories(gtest_main_tsan SYSTEM PUBLIC /usr/src/googletest/googletest/include
                                                          PRIVATE /usr/src/googletest/googletest)
-foreach(target vantrel_portable_tsan bench_portable_tsan gtest_main_tsan)
+foreach(target vantrel_portable_tsan bench_portable_tsan test_support_tsan gtest_main_tsan)
   target_compile_options(${target} PRIVATE ${TSAN})
 endforeach()
 vantrel_warnings(vantrel_portable_tsan)
 vantrel_warnings(bench_portable_tsan)
+vantrel_warnings(test_support_tsan)
 file(GLOB THREAD_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/threads/*_test.cpp)
-list(APPEND THREAD_TESTS ${CMAKE_SOURCE_DIR}/tests/unit/drive_discs_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/hung_drives_test.cpp)
+list(APPEND THREAD_TESTS ${CMAKE_SOURCE_DIR}/tests/unit/drive_discs_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/hung_drives_test.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/unit/extended_read_test.cpp)
 foreach(source ${THREAD_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(tsan_${name} ${source})
-  target_link_libraries(tsan_${name} PRIVATE bench_portable_tsan gtest_main_tsan)
+  target_link_libraries(tsan_${name} PRIVATE test_support_tsan gtest_main_tsan)
   target_compile_options(tsan_${name} PRIVATE ${TSAN})
   target_link_options(tsan_${name} PRIVATE ${TSAN})
   vantrel_warnings(tsan_${name})
