@@ -115,9 +115,9 @@ void TDiscMetadata::Describe(const TDiscDescription& disc, const TDiscAccess& ac
 }
 
 void TDiscMetadata::WaitForNamesReadAtOnce() {
-  if (!reading_at_once_) return;
+  if (readers_at_once_ == 0) return;
   TLockHold hold(lock_);
-  while (reading_at_once_) read_at_once_.Wait(lock_);
+  while (readers_at_once_ != 0) read_at_once_.Wait(lock_);
 }
 
 std::shared_ptr<const TDiscRecord> TDiscMetadata::RecordWithNamesReadAtOnce() {
@@ -127,7 +127,7 @@ std::shared_ptr<const TDiscRecord> TDiscMetadata::RecordWithNamesReadAtOnce() {
 
 void TDiscMetadata::EndReadAtOnce() {
   TLockHold hold(lock_);
-  reading_at_once_ = false;
+  --readers_at_once_;
   read_at_once_.WakeAll();
 }
 
@@ -155,12 +155,18 @@ TDriveOutcome TDiscMetadata::LookupWith(const std::vector<TNameSource>& network_
     if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) return outcome;
     std::shared_ptr<const TDiscRecord> record = store_->Record();
     if (record->DiscID != 0) {
-      while (reading_at_once_) read_at_once_.Wait(lock_);
+      while (readers_at_once_ != 0) read_at_once_.Wait(lock_);
       return outcome;
     }
     disc = record->Disc;
     const uint32_t disc_id = CalcDiscID(disc);
-    if (!store_->Change(disc, [disc_id](TDiscRecord& r) { r.DiscID = disc_id; })) return outcome;
+    // Counted before the disc id shows, so that whoever sees the id waits.
+    ++readers_at_once_;
+    if (!store_->Change(disc, [disc_id](TDiscRecord& r) { r.DiscID = disc_id; })) {
+      --readers_at_once_;
+      read_at_once_.WakeAll();
+      return outcome;
+    }
     if (pending_disc_ == disc) {
       names_on_disc = std::move(names_on_disc_);
       access = disc_access_;
@@ -168,7 +174,6 @@ TDriveOutcome TDiscMetadata::LookupWith(const std::vector<TNameSource>& network_
     pending_disc_ = TDiscDescription();
     names_on_disc_ = TDiscNames();
     disc_access_ = TDiscAccess();
-    reading_at_once_ = true;
   }
   // However the read below ends, the callers waiting for it go on.
   struct TEndRead {

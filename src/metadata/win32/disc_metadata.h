@@ -164,10 +164,10 @@ class TDiscMetadata {
 
   mutable TLock lock_;  // before the store's locks
   TSettings settings_;
-  // A caller reads cdplayer.ini and the disc for the described disc (no lock
-  // held meanwhile); the others wait for its names rather than answer without.
-  // Set and cleared under lock_; read without it on the warm path.
-  std::atomic<bool> reading_at_once_{false};
+  // Callers reading cdplayer.ini and the disc for a disc just described (no
+  // lock held meanwhile); the others wait for their names rather than answer
+  // without. Changed under lock_; read without it on the warm path.
+  std::atomic<unsigned> readers_at_once_{0};
   TCondition read_at_once_;  // woken under lock_ when that read has ended
   // Of the disc described by Describe, until Lookup takes it.
   TDiscDescription pending_disc_;
