@@ -103,6 +103,13 @@ TEST(Guide, ShowsWhatTheNetworkSourcesSend) {
     EXPECT_NE(guide.find("no project page or mail address of its own yet"), std::string::npos);
   }
   EXPECT_EQ(guide.find("example.org"), std::string::npos) << "a placeholder address";
+  // Every request line the guide shows is one a source sends: none with an empty
+  // or unfilled address in its brackets.
+  const std::string project_agent = "User-Agent: " + MusicBrainzUserAgent(kVersionText, kProjectAddress, "");
+  const std::string user_agent = "User-Agent: Vantrel/" + std::string(kVersionText) + " ( <your e-mail address> )";
+  for (const std::string& line : lines)
+    if (line.rfind("User-Agent: ", 0) == 0)
+      EXPECT_TRUE(line == project_agent || (!*kProjectAddress && line == user_agent)) << line;
   EXPECT_TRUE(HasLine(lines, NativeHelloLine("<user>", "<computer>", "Vantrel_plugin_for_ZovorUruvid", kVersionText)));
   EXPECT_TRUE(HasLine(lines, std::string(kNativeLevelCommand)));
   for (uint8_t protocol : {0, 1}) {
