@@ -21,6 +21,8 @@
 #include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
+#include "metadata/win32/whole_file.h"
+#include "win32/cover_art_test_server.h"
 #include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/scratch_copy.h"
@@ -217,20 +219,27 @@ TEST(HostTool, ListsImagesOfRealDiscs) {
 
 // An enhanced CD whose audio is the disc the MusicBrainz stand-in knows from
 // its release file (tracks at 150, 20000 and 40000 frames, audio lead-out at
-// 60000), listed by a copy of the tool whose settings turn MusicBrainz on.
-TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
+// 60000), listed by a copy of the tool whose settings turn MusicBrainz on;
+// its release's front cover comes from the Cover Art Archive stand-in.
+TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainzAndWritesItsCover) {
   if (SharedDataDir().empty()) GTEST_SKIP() << "shared data absent";
   MusicBrainzTestServer server;
+  CoverArtTestServer covers;
   ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(covers.Start());
+  const std::wstring cached = PluginDataFolder() + L"\\aff4a693-5970-4e2e-bd46-e2ee49c22de7.jpg";
+  DeleteFileW(cached.c_str());
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
   std::string directory = std::string(temp) + "host_tool_mb_" + std::to_string(GetCurrentProcessId()) + "\\";
   CreateDirectoryA(directory.c_str(), nullptr);
   for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll"})
     ASSERT_TRUE(CopyFileA((ProgramDirectory() + file).c_str(), (directory + file).c_str(), FALSE)) << file;
-  std::ofstream(directory + "ZovorUruvid.ini")
-      << "[Vantrel Input Plugin]\r\nUseMusicBrainz=1\r\nUseCDText=0\r\nMusicBrainzAddress=" << server.Address()
-      << "\r\n";
+  auto write_settings = [&](const char* use_cover_art) {
+    std::ofstream(directory + "ZovorUruvid.ini")
+        << "[Vantrel Input Plugin]\r\nUseMusicBrainz=1\r\nUseCDText=0\r\nMusicBrainzAddress=" << server.Address()
+        << "\r\nCoverArtAddress=" << covers.Address() << "\r\nUseCoverArt=" << use_cover_art << "\r\n";
+  };
   std::ofstream(directory + "real.cue", std::ios::binary)
       << "FILE \"real.bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 04:24:50\r\n"
          "TRACK 03 AUDIO\r\nINDEX 01 08:51:25\r\nREM SESSION 02\r\nTRACK 04 MODE1/2352\r\nINDEX 01 13:18:00\r\n";
@@ -242,10 +251,22 @@ TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
   CloseHandle(bin);
 
   std::string program = directory + "vantrel-host.exe";
-  ToolRun run = RunProgram(program, "--image \"" + directory + "real.cue\" --list");
-  for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll", "ZovorUruvid.ini", "real.cue", "real.bin"})
+  const std::string image = "--image \"" + directory + "real.cue\" ";
+  write_settings("0");
+  ToolRun without = RunProgram(program, image + "--art 1");
+  write_settings("1");
+  ToolRun run = RunProgram(program, image + "--list --art 1 --out \"" + directory + "cover.jpg\"");
+  std::ifstream written(directory + "cover.jpg", std::ios::binary);
+  const std::string cover((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  written.close();
+  for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll", "ZovorUruvid.ini", "real.cue", "real.bin", "cover.jpg"})
     DeleteFileA((directory + file).c_str());
   RemoveDirectoryA(directory.c_str());
+  DeleteFileW(cached.c_str());
+  EXPECT_EQ(without.exit_code, 1) << without.output;
+  EXPECT_NE(without.output.find("vantrel-host: no cover for D:\\Track01.cda: fetching covers is off (UseCoverArt=0)\n"),
+            std::string::npos)
+      << without.output;
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // Tracks 1 and 3 are credited to other artists than the release ("m-flo"),
   // track 1 to "m-flo\u2665BoA", its heart in the code page or "?".
@@ -253,6 +274,11 @@ TEST(HostTool, ListsARealDiscImageWithNamesFromMusicBrainz) {
   EXPECT_NE(run.output.find("BoA - the Love Bug\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("   3    4:26  BAGDAD CAFE THE trench town - the Love Bug (cover)\n"), std::string::npos)
       << run.output;
+  const std::string served = CoverArtTestServer::Image();
+  EXPECT_NE(run.output.find("cover of D:\\Track01.cda: JPEG, " + std::to_string(served.size()) + " bytes, written to "),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(cover == served) << "the file holds the served image, " << cover.size() << " bytes";
 }
 
 TEST(HostTool, RefusesAnImageLongerThanACdHolds) {
@@ -575,10 +601,14 @@ TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
       {"--seek 5 --list", "--seek needs --play", "--play N --seek ms"},
       {"--demo --rip 1 --play 1", "--play and --rip exclude each other", "--rip N [--out F.wav]"},
       {"--demo --rip 1 --seek 5", "--seek needs --play", "--play N --seek ms"},
-      {"--out x.wav --list", "--out needs --play or --rip", "--play N --out F.wav | --rip N --out F.wav"},
+      {"--out x.wav --list", "--out needs --play, --rip or --art",
+       "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg"},
+      {"--demo --art 1 --play 1 --out x", "--out names one file: give --art apart from --play and --rip",
+       "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg"},
+      {"--art 100", "--art wants a number from 1 to 99", "--art N [--out F.jpg]"},
       {"--demo --image x.cue --list", "--demo and --image exclude each other", "--image F.cue --list"},
       {"--image", "--image wants a file name", "--image F.cue --list"},
-      {"--demo", "nothing to do: give --list, --info, --tags, --play, --rip or --forget",
+      {"--demo", "nothing to do: give --list, --info, --tags, --art, --play, --rip or --forget",
        "--list | --info N | --tags N | --play N | --rip N"},
       {"--no-server --list", "--no-server goes with --demo", "--demo --no-server --list"},
   };

@@ -25,10 +25,13 @@ const OptionUsage kOptionUsages[] = {
     {"--list", "--list", "--list", "list the tracks with their titles and lengths"},
     {"--info", "--info N", "--info N", "show the CD Info Box text of track N"},
     {"--tags", "--tags N", "--tags N", "print every field of track N's extended file info"},
+    {"--art", "--art N", "--art N [--out F.jpg]",
+     "write the cover of track N's disc, as the player's album art gets\nit (default CoverNN.jpg or .png), or say why there is none"},
     {"--play", "--play N", "--play N [--out F.wav] [--seek ms]", "play track N into a WAV file (default TrackNN.wav)"},
     {"--rip", "--rip N", "--rip N [--out F.wav]",
      "rip track N into a WAV file through the extended read, as a\nplayer's ripper does: the disc's exact samples, or no file"},
-    {"--out", "--out F.wav", "--play N --out F.wav | --rip N --out F.wav", "the WAV file to write"},
+    {"--out", "--out F.wav", "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg",
+     "the WAV file (or the cover) to write"},
     {"--seek", "--seek ms", "--play N --seek ms", "start playing this far into the track"},
     {"--verbose", "--verbose", "--verbose --list", "also show the module record and the track names it claims"},
     {"--help", "--help", "--help", "show this list"},
@@ -61,7 +64,7 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 
 std::string HostUsage() {
   std::string text =
-      "usage: vantrel-host [--demo [--no-server] | --image F.cue] [--forget] [--list] [--info N] [--tags N]\n"
+      "usage: vantrel-host [--demo [--no-server] | --image F.cue] [--forget] [--list] [--info N] [--tags N] [--art N]\n"
       "                    [--play N [--out F.wav] [--seek ms] | --rip N [--out F.wav]] [--verbose]\n"
       "  (no arguments)  show the demo disc and play its first track into demo.wav\n";
   for (const OptionUsage& row : kOptionUsages) {
@@ -113,6 +116,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
     } else if (std::strcmp(arg, "--tags") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.tags_track, error)) return wrong(arg, error);
       ++i;
+    } else if (std::strcmp(arg, "--art") == 0) {
+      if (!ReadNumber(arg, value, 1, 99, options.art_track, error)) return wrong(arg, error);
+      ++i;
     } else if (std::strcmp(arg, "--play") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return wrong(arg, error);
       ++i;
@@ -137,10 +143,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
   if (options.demo && !options.image_path.empty()) return wrong("--image", "--demo and --image exclude each other");
   if (options.play_track && options.rip_track) return wrong("--rip", "--play and --rip exclude each other");
   if (!options.play_track && options.seek) return wrong("--seek", "--seek needs --play");
-  if (!options.play_track && !options.rip_track && !options.out_path.empty())
-    return wrong("--out", "--out needs --play or --rip");
+  if (!options.play_track && !options.rip_track && !options.art_track && !options.out_path.empty())
+    return wrong("--out", "--out needs --play, --rip or --art");
+  if (options.art_track && (options.play_track || options.rip_track) && !options.out_path.empty())
+    return wrong("--out", "--out names one file: give --art apart from --play and --rip");
   if (!options.help && !options.forget && !options.list && !options.info_track && !options.tags_track &&
-      !options.play_track && !options.rip_track)
-    return wrong("", "nothing to do: give --list, --info, --tags, --play, --rip or --forget");
+      !options.play_track && !options.rip_track && !options.art_track)
+    return wrong("", "nothing to do: give --list, --info, --tags, --art, --play, --rip or --forget");
   return true;
 }

@@ -11,6 +11,7 @@ struct HostOptions {
   bool forget = false;  // drop the disc's names kept in cdplayer.ini first
   int info_track = 0;  // 0: show no Info Box text
   int tags_track = 0;  // 0: print no extended file info
+  int art_track = 0;   // 0: write no cover
   int play_track = 0;  // 0: play nothing
   int rip_track = 0;   // 0: rip nothing
   std::string out_path;  // empty: TrackNN.wav in the current directory

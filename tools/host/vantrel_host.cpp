@@ -13,6 +13,7 @@
 #include "drive_toc.h"
 #include "host_options.h"
 #include "info_box_text.h"
+#include "track_cover.h"
 #include "track_list.h"
 #include "tool_mistakes.h"
 #include "tool_output.h"
@@ -57,6 +58,8 @@ void PrintClaims(const In_Module& m) {
 
 // How long a listing waits for the disc lookup's titles.
 constexpr DWORD kTitleWaitMs = 5000;
+// How long --art waits for a cover still on its way after the names.
+constexpr DWORD kCoverWaitMs = 20000;
 
 // Whether the plug-in's settings beside the tool switch on a name source on
 // the network, whose titles a listing should wait for.
@@ -145,6 +148,9 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
   if (options.tags_track)
     ok = track_taken(options.tags_track, false) &&
          PrintTrackTags(host, plugin.module, letter, options.tags_track, title_wait_ms) && ok;
+  if (options.art_track)
+    ok = track_taken(options.art_track, false) &&
+         WriteTrackCover(host, letter, options.art_track, options.out_path, title_wait_ms, kCoverWaitMs) && ok;
   if (options.play_track) {
     bool played = track_taken(options.play_track, true);
     if (played) {

@@ -1,6 +1,7 @@
 // The disc's front cover, after its names, on the lookup thread. A release
 // whose cover the folder holds needs no request, so a second disc of the
-// same release, or the same disc again, costs nothing; a cover the user
+// same release, or the same disc again, costs nothing; a release the archive
+// has no cover for is not asked about again for the disc; a cover the user
 // chose for the disc is never replaced. Every failure is silent: the disc
 // shows no cover.
 #include "metadata/cdplayer_ini/win32/local_db.h"
@@ -10,12 +11,14 @@
 
 void FetchDiscCover(const TLookupTicket& ticket, const TNameQuery& query, const std::string& release,
                     TCoverArrivedHandler on_arrived) {
-  if (!IsReleaseId(release) || ticket.IsCancelled()) return;
+  // A disc without a volume serial has no section of its own to keep a cover for.
+  if (query.Disc.DiscSerial == 0 || !IsReleaseId(release) || ticket.IsCancelled()) return;
   const std::string section = LocalDBSection(query.Disc.DiscSerial);
   const TCoverRecord record = ReadCoverRecord(section);
   if (record.ByUser) return;
   std::string cached = CachedReleaseCover(release);
   if (!cached.empty() && record.Release == release && record.File == cached) return;  // shown already
+  if (cached.empty() && record.Release == release && record.File.empty()) return;    // the archive has none
   bool shown = false;
   const TLookupResult count_change = [](TDiscRecord& r) { ++r.CoverChanges; };
   if (!cached.empty()) {
@@ -27,9 +30,11 @@ void FetchDiscCover(const TLookupTicket& ticket, const TNameQuery& query, const 
     cover.ProxyAddress = query.Servers.ProxyAddress;
     cover.ReleaseId = release;
     cover.Version = query.ClientVersion;
-    cover.ContactEmail = query.Servers.ContactEmail;
     std::string image;
-    if (FetchFrontCover(cover, [&ticket] { return ticket.IsCancelled(); }, image) != TCoverOutcome::Fetched) return;
+    const TCoverOutcome outcome = FetchFrontCover(cover, [&ticket] { return ticket.IsCancelled(); }, image);
+    if (outcome == TCoverOutcome::NoCover)
+      ticket.Deliver([](TDiscRecord&) {}, [&](bool) { NoteMissingCover(section, release); });
+    if (outcome != TCoverOutcome::Fetched) return;
     ticket.Deliver(count_change, [&](bool) { shown = KeepReleaseCover(section, release, image); });
   }
   // Outside the gate: the host is asked to come back, and may take a moment to answer.

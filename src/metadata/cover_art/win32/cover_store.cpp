@@ -112,6 +112,16 @@ bool UseReleaseCover(const std::string& disc_section, const std::string& release
   return WriteRecordLocked(disc_section, record);
 }
 
+bool NoteMissingCover(const std::string& disc_section, const std::string& release_id) {
+  if (!IsReleaseId(release_id)) return false;
+  TLockHold hold(record_lock);
+  TCoverRecord record = ReadRecordLocked(disc_section);
+  if (record.ByUser) return false;
+  record.Release = release_id;
+  record.File.clear();
+  return WriteRecordLocked(disc_section, record);
+}
+
 bool KeepReleaseCover(const std::string& disc_section, const std::string& release_id, std::string_view image) {
   std::string file_name = ReleaseCoverFileName(release_id, CoverTypeOf(image));
   if (file_name.empty()) return false;

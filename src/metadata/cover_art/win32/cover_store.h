@@ -34,3 +34,6 @@ bool UseReleaseCover(const std::string& disc_section, const std::string& release
 // Keeps a fetched front cover as the release's file and, as UseReleaseCover,
 // as the disc's. False for bytes that are no image or a file not written.
 bool KeepReleaseCover(const std::string& disc_section, const std::string& release_id, std::string_view image);
+// The archive has no front cover for the release: the disc shows none and is
+// not asked about again (one request per disc), unless the user chose.
+bool NoteMissingCover(const std::string& disc_section, const std::string& release_id);
