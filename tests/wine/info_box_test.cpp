@@ -16,10 +16,13 @@
 
 #include "cd_text_packs.h"
 #include "disc_model.h"
+#include "metadata/cover_art/win32/cover_store.h"
 #include "metadata/musicbrainz/musicbrainz_reply.h"
+#include "png_writer.h"
 #include "resources/resource.h"
 #include "win32/build_screenshot.h"
 #include "win32/cddb_test_server.h"
+#include "win32/cover_art_test_server.h"
 #include "win32/dialog_driver.h"
 #include "shared_data.h"
 #include "win32/local_disc_db.h"
@@ -33,6 +36,21 @@ CddbTestServer g_server;
 MusicBrainzTestServer g_musicbrainz;
 
 constexpr char kCaption[] = "CD Info Box";
+// Types a file name into the system's Open dialog: the edit field of the
+// combo box inside its file name box.
+void SetOpenFileName(HWND open, const std::string& path) {
+  HWND box = GetDlgItem(open, 0x47C);
+  HWND combo = FindWindowExA(box, nullptr, "ComboBox", nullptr);
+  HWND edit = FindWindowExA(combo ? combo : box, nullptr, "Edit", nullptr);
+  SendMessageA(edit ? edit : box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
 using Lines = std::vector<std::string>;
 
 // Two audio tracks (the first 15000 sectors, copy permitted) and a data track.
@@ -584,6 +602,85 @@ TEST_F(InfoBoxReleases, LookUpOfADiscNobodyKnowsSaysNotFound) {
   EXPECT_EQ(MusicBrainzRequests(), 1u);
   EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_not_found").empty());
   ASSERT_TRUE(Close(box, IDCANCEL));
+}
+
+// The colour of one pixel of the bitmap the box shows as the cover, and the
+// bitmap's size; {-1, -1} without one.
+struct ShownCover {
+  SIZE size{-1, -1};
+  COLORREF center = 0, top = 0;
+};
+
+ShownCover CoverShown(HWND box) {
+  ShownCover shown;
+  auto bitmap = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(box, IDC_INFO_COVER, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return shown;
+  shown.size = {info.bmWidth, info.bmHeight};
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  shown.center = GetPixel(memory, info.bmWidth / 2, info.bmHeight / 2);
+  shown.top = GetPixel(memory, info.bmWidth / 2, 1);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return shown;
+}
+
+bool IsRed(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
+bool IsWhite(COLORREF c) { return GetRValue(c) > 230 && GetGValue(c) > 230 && GetBValue(c) > 230; }
+
+TEST_F(InfoBox, ShowsTheDiscsCoverAndTakesTheUsersOwnOrNone) {
+  UseDisc(0x1F0B00F0, true);
+  const std::string section = LocalSectionOf(serial_);
+  ForgetDiscCover(section);
+  // A wide red picture: shown as wide as the square, with the box's colour above and below it.
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 40 * 10; ++i) rgb.insert(rgb.end(), {0xFF, 0x00, 0x00});
+  std::vector<uint8_t> png = EncodePng(40, 10, rgb);
+  ASSERT_TRUE(StoreUserCover(section, std::string(png.begin(), png.end())));
+  HWND box = Open(kLocalDatabaseOn, "D:\\Track01.cda");
+  ASSERT_NE(box, nullptr);
+  RECT client{};
+  GetClientRect(GetDlgItem(box, IDC_INFO_COVER), &client);
+  ShownCover shown = CoverShown(box);
+  EXPECT_EQ(shown.size.cx, client.right);
+  EXPECT_EQ(shown.size.cy, client.bottom);
+  EXPECT_TRUE(IsRed(shown.center)) << std::hex << shown.center;
+  EXPECT_EQ(shown.top, GetSysColor(COLOR_BTNFACE)) << "the aspect is kept";
+  EXPECT_TRUE(IsControlEnabled(box, IDC_INFO_COVER_REMOVE));
+
+  Click(box, IDC_INFO_COVER_REMOVE);
+  EXPECT_EQ(CoverShown(box).size.cx, -1);
+  EXPECT_FALSE(IsControlEnabled(box, IDC_INFO_COVER_REMOVE));
+  EXPECT_TRUE(ReadCoverRecord(section).ByUser) << "no fetched cover takes its place";
+
+  // Cover...: a file that is no image is refused, a JPEG becomes the disc's cover.
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string not_image = std::string(temp) + "not-a-cover.png";
+  WriteFileBytes(not_image, "<html>not an image</html>");
+  const std::string jpeg = std::string(temp) + "a-cover.jpg";
+  WriteFileBytes(jpeg, CoverArtTestServer::Image());
+  for (const std::string& file : {not_image, jpeg}) {
+    ClickLater(box, IDC_INFO_COVER_PICK);
+    HWND open = dialog_->WaitForDialog("Cover of this disc");
+    ASSERT_NE(open, nullptr);
+    SetOpenFileName(open, file);
+    Click(open, IDOK);
+    ASSERT_EQ(dialog_->WaitForDialog(kCaption), box);
+    if (file == not_image) {
+      EXPECT_EQ(ControlText(box, IDC_INFO_STATUS), "Not a JPEG or PNG image");
+    }
+  }
+  EXPECT_EQ(ControlText(box, IDC_INFO_STATUS), "") << "the JPEG was taken";
+  shown = CoverShown(box);
+  EXPECT_TRUE(IsWhite(shown.center)) << std::hex << shown.center;  // the picture's white disc
+  EXPECT_EQ(ReadCoverRecord(section).File, "disc-" + section + ".jpg");
+  EXPECT_FALSE(SaveBuildScreenshot(box, "info_box_cover").empty());
+  ASSERT_TRUE(Close(box, IDCANCEL));
+  DeleteFileA(not_image.c_str());
+  DeleteFileA(jpeg.c_str());
+  ForgetDiscCover(section);
 }
 
 }  // namespace

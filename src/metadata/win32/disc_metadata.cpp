@@ -89,6 +89,7 @@ bool TDiscMetadata::UseMusicBrainz() const { return Switch(&TSettings::use_music
 bool TDiscMetadata::UseCoverArt() const { return Switch(&TSettings::use_cover_art); }
 TLookupServers TDiscMetadata::Servers() const { return SettingsNow().servers; }
 TLookupDoneHandler TDiscMetadata::OnLookupDone() const { return SettingsNow().on_lookup_done; }
+TCoverArrivedHandler TDiscMetadata::OnCoverArrived() const { return SettingsNow().on_cover_arrived; }
 
 void TDiscMetadata::Clear() {
   TLockHold hold(lock_);

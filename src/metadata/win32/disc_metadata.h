@@ -134,6 +134,7 @@ class TDiscMetadata {
   std::string ClientName() const { return client_name_; }
   std::string ClientVersion() const { return client_version_; }
   TLookupDoneHandler OnLookupDone() const;
+  TCoverArrivedHandler OnCoverArrived() const;
   bool HasLookupThread() const { return store_->StateOf(TLookupKind::Names) == TLookupState::Running; }
 
  private:

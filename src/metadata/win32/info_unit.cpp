@@ -7,8 +7,11 @@
 #include "common/win32/ansi_text.h"
 #include "common/win32/module_instance.h"
 #include "disc/locator.h"
+#include "metadata/cdplayer_ini/win32/local_db.h"
+#include "metadata/cover_art/win32/cover_store.h"
 #include "metadata/info_text.h"
 #include "metadata/win32/disc_metadata.h"
+#include "metadata/win32/info_cover.h"
 #include "resources/resource.h"
 
 namespace {
@@ -44,6 +47,36 @@ size_t InfoPicked = 0;
 bool InfoLookingUp = false;  // the user's Look up runs
 
 bool CanStore() { return InfoTarget && InfoTarget->UseLocalCDDB(); }
+
+// The disc's section for its cover; empty for a disc without a serial, which has none.
+std::string CoverSection() {
+  return InfoHasTrack && InfoShownDisc.DiscSerial ? LocalDBSection(InfoShownDisc.DiscSerial) : std::string();
+}
+
+void ShowCover(HWND dialog) {
+  const std::string section = CoverSection();
+  ShowDiscCover(dialog, IDC_INFO_COVER, section);
+  EnableWindow(GetDlgItem(dialog, IDC_INFO_COVER_PICK), !section.empty());
+  EnableWindow(GetDlgItem(dialog, IDC_INFO_COVER_REMOVE), !section.empty() && !DiscCoverPath(section).empty());
+}
+
+// The user's cover, or none: the player is told to ask for the art again.
+void ChangeCover(HWND dialog, bool pick) {
+  const std::string section = CoverSection();
+  if (section.empty()) return;
+  if (pick) {
+    const TCoverPick picked = PickDiscCover(dialog, section);
+    if (picked == TCoverPick::Cancelled) return;
+    SetDlgItemTextW(dialog, IDC_INFO_STATUS, picked == TCoverPick::NoImage     ? L"Not a JPEG or PNG image"
+                                             : picked == TCoverPick::NotStored ? L"The cover could not be kept"
+                                                                               : L"");
+    if (picked != TCoverPick::Stored) return;
+  } else if (!RemoveDiscCover(section)) {
+    return;
+  }
+  ShowCover(dialog);
+  if (InfoTarget && InfoTarget->OnCoverArrived()) InfoTarget->OnCoverArrived()(InfoShownDisc);
+}
 
 InfoBoxNames NamesOfTrack(const TDiscNames& names) {
   return InfoBoxNames{names.TrackTitles[InfoTrack], names.Artist, names.Album};
@@ -136,6 +169,7 @@ void WatchLookUp(HWND dialog) {
   TakeShownNames(InfoShownDisc);
   ShowNames(dialog);
   ShowCandidates(dialog);
+  ShowCover(dialog);
 }
 
 void EndLookUp(HWND dialog) {
@@ -154,6 +188,7 @@ void InitInfoBox(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, IDOK), CanStore());
   EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), InfoTarget && InfoHasTrack);
   SetItemText(dialog, IDC_INFO_TEXT, InfoText);
+  ShowCover(dialog);
 }
 
 void StoreNames(HWND dialog) {
@@ -206,15 +241,21 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
         SetDlgItemTextW(dialog, IDC_INFO_STATUS, L"Not found");
       }
       return TRUE;
+    case WM_DESTROY:
+      DropShownCover(dialog, IDC_INFO_COVER);
+      return FALSE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
       const bool closing = id == IDOK || id == IDCANCEL;
-      const bool look_up = id == IDC_INFO_LOOKUP && HIWORD(wparam) == BN_CLICKED;
+      const bool clicked = HIWORD(wparam) == BN_CLICKED;
+      const bool look_up = id == IDC_INFO_LOOKUP && clicked;
       const bool pick = id == IDC_INFO_RELEASE && HIWORD(wparam) == CBN_SELCHANGE;
-      if (!closing && !look_up && !pick) return FALSE;
+      const bool cover = (id == IDC_INFO_COVER_PICK || id == IDC_INFO_COVER_REMOVE) && clicked;
+      if (!closing && !look_up && !pick && !cover) return FALSE;
       try {
         if (look_up) StartLookUp(dialog);
         if (pick) PickCandidate(dialog);
+        if (cover) ChangeCover(dialog, id == IDC_INFO_COVER_PICK);
         // Closing the box ends the lookup it asked for.
         if (closing) EndLookUp(dialog);
         if (id == IDOK) StoreNames(dialog);

@@ -2,7 +2,9 @@
 // known for its disc, which the user may edit, and a technical description of
 // the track from the table of contents. Where more than one release could
 // name the disc, a drop-down lists them and picking one shows its names; Look
-// up asks the network for the disc's names while the box stays open.
+// up asks the network for the disc's names while the box stays open. Beside
+// them the disc's cover (info_cover.h), which the user may replace with a
+// file of their own or remove.
 // Confirmed changes go into the disc metadata object and the local disc
 // database.
 #pragma once

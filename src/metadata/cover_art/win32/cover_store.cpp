@@ -58,6 +58,11 @@ bool ReadDiscCover(const std::string& disc_section, std::string& image, TCoverTy
   return type != TCoverType::None;
 }
 
+std::wstring DiscCoverPath(const std::string& disc_section) {
+  std::wstring path = CoverPath(ReadCoverRecord(disc_section).File);
+  return !path.empty() && FileExists(path) ? path : std::wstring();
+}
+
 bool StoreUserCover(const std::string& disc_section, std::string_view image) {
   std::string file_name = UserCoverFileName(disc_section, CoverTypeOf(image));
   if (file_name.empty()) return false;

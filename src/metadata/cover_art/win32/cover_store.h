@@ -14,6 +14,8 @@
 // The cover the disc (its cdplayer.ini section) shows: the image and its
 // type. False when it shows none, or its file is gone or is no image.
 bool ReadDiscCover(const std::string& disc_section, std::string& image, TCoverType& type);
+// The file of the cover the disc shows; empty when it shows none.
+std::wstring DiscCoverPath(const std::string& disc_section);
 // The image the user gave as the disc's cover, which wins over fetched ones
 // from now on. False, changing nothing, for bytes that are no JPEG or PNG or
 // when the file cannot be written.
