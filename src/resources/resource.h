@@ -65,6 +65,6 @@
 #define IDC_INFO_RELEASE 1075  // the releases that could name the disc
 #define IDC_INFO_LOOKUP 1076
 #define IDC_INFO_STATUS 1077   // how a Look up goes
-#define IDC_INFO_COVER 1080    // the disc's cover
-#define IDC_INFO_COVER_PICK 1081
-#define IDC_INFO_COVER_REMOVE 1082
+#define IDC_INFO_COVER 1094    // the disc's cover
+#define IDC_INFO_COVER_PICK 1095
+#define IDC_INFO_COVER_REMOVE 1096
