@@ -21,7 +21,8 @@ TCoverOutcome FetchFrontCover(const TCoverQuery& query, const std::function<bool
   };
   TWebRequest request;
   TWebRequestSetup setup;
-  setup.UserAgent = MusicBrainzUserAgent(query.Version, kProjectAddress, query.ContactEmail);
+  // The archive needs no contact: the request carries nothing about the user.
+  setup.UserAgent = MusicBrainzUserAgent(query.Version, kProjectAddress, "");
   setup.UseProxy = query.UseProxy;
   setup.ProxyAddress = query.ProxyAddress;
   setup.FollowRedirects = true;

@@ -19,7 +19,6 @@ struct TCoverQuery {
   std::string ProxyAddress;  // "host[:port]"
   std::string ReleaseId;
   std::string Version;       // for the User-Agent
-  std::string ContactEmail;  // the user's, for the User-Agent when the project has no address
 };
 
 enum class TCoverOutcome {
