@@ -3,7 +3,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 # What ships carries no link time, so that a commit builds to the same bytes.
 set(NO_LINK_TIME -Wl,--no-insert-timestamp)
-set(SYSTEM_LIBS ws2_32 wsock32 winhttp gdiplus comdlg32 gdi32 user32 advapi32 kernel32)
+set(SYSTEM_LIBS ws2_32 wsock32 winhttp gdi32 user32 advapi32 kernel32)
 
 collect_sources(WIN32_SOURCES "win32/")
 # The entry point belongs to the DLL alone, not to the test programs that link the glue.

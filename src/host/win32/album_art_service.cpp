@@ -226,11 +226,20 @@ void RegisterAlbumArtService(void* host_window) {
   int global_lock = 1;
   auto* memory = memory_factory ? CallHost<THostDispatchable*>(memory_factory, kFactoryGetInterface, &global_lock)
                                 : nullptr;
+  bool first = false;
   {
     TLockHold hold(service_lock);
-    g_service_manager = manager;
-    g_memory_factory = memory_factory;
-    g_memory = memory;
+    first = !g_service_manager;
+    if (first) {
+      g_service_manager = manager;
+      g_memory_factory = memory_factory;
+      g_memory = memory;
+    }
+  }
+  if (!first) {
+    // An Init on another thread registered meanwhile: this one gives back what it took.
+    if (memory_factory && memory) CallHost<int>(memory_factory, kFactoryReleaseInterface, &memory);
+    return;
   }
   THostDispatchable* factory = &g_factory;
   CallHost<int>(manager, kServiceRegister, &factory);

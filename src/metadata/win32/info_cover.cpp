@@ -10,39 +10,88 @@
 
 namespace {
 
+// GDI+ and the common dialogs are loaded only while the box uses them, from
+// the system's folder: imported, they would come and go with every load of
+// the plug-in, which costs a host that loads it often (Wine keeps a handle of
+// each such load).
+class TSystemLibrary {
+ public:
+  explicit TSystemLibrary(const wchar_t* name)
+      : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+  ~TSystemLibrary() {
+    if (module_) FreeLibrary(module_);
+  }
+  TSystemLibrary(const TSystemLibrary&) = delete;
+  TSystemLibrary& operator=(const TSystemLibrary&) = delete;
+  // The export, of the type of the declaration given; null when missing.
+  template <typename Function>
+  Function* Get(Function*, const char* name) const {
+    return module_ ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
+  }
+
+ private:
+  HMODULE module_;
+};
+
 namespace gdip = Gdiplus::DllExports;
 
-// GDI+ for as long as the box needs it.
+// The GDI+ functions the box draws a cover with, for as long as it draws.
 class TGdiPlus {
  public:
-  TGdiPlus() {
+  TGdiPlus()
+      : library_(L"gdiplus.dll"),
+        startup_(library_.Get(&Gdiplus::GdiplusStartup, "GdiplusStartup")),
+        shutdown_(library_.Get(&Gdiplus::GdiplusShutdown, "GdiplusShutdown")),
+        CreateBitmapFromFile(library_.Get(&gdip::GdipCreateBitmapFromFile, "GdipCreateBitmapFromFile")),
+        GetImageWidth(library_.Get(&gdip::GdipGetImageWidth, "GdipGetImageWidth")),
+        GetImageHeight(library_.Get(&gdip::GdipGetImageHeight, "GdipGetImageHeight")),
+        CreateFromHDC(library_.Get(&gdip::GdipCreateFromHDC, "GdipCreateFromHDC")),
+        SetInterpolationMode(library_.Get(&gdip::GdipSetInterpolationMode, "GdipSetInterpolationMode")),
+        DrawImageRectI(library_.Get(&gdip::GdipDrawImageRectI, "GdipDrawImageRectI")),
+        DeleteGraphics(library_.Get(&gdip::GdipDeleteGraphics, "GdipDeleteGraphics")),
+        DisposeImage(library_.Get(&gdip::GdipDisposeImage, "GdipDisposeImage")) {
     Gdiplus::GdiplusStartupInput input;
-    ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+    ok_ = startup_ && shutdown_ && CreateBitmapFromFile && GetImageWidth && GetImageHeight && CreateFromHDC &&
+          SetInterpolationMode && DrawImageRectI && DeleteGraphics && DisposeImage &&
+          startup_(&token_, &input, nullptr) == Gdiplus::Ok;
   }
   ~TGdiPlus() {
-    if (ok_) Gdiplus::GdiplusShutdown(token_);
+    if (ok_) shutdown_(token_);
   }
   TGdiPlus(const TGdiPlus&) = delete;
   TGdiPlus& operator=(const TGdiPlus&) = delete;
   bool Ok() const { return ok_; }
 
  private:
+  TSystemLibrary library_;
+  decltype(&Gdiplus::GdiplusStartup) startup_;
+  decltype(&Gdiplus::GdiplusShutdown) shutdown_;
   ULONG_PTR token_ = 0;
   bool ok_ = false;
+
+ public:
+  decltype(&gdip::GdipCreateBitmapFromFile) CreateBitmapFromFile;
+  decltype(&gdip::GdipGetImageWidth) GetImageWidth;
+  decltype(&gdip::GdipGetImageHeight) GetImageHeight;
+  decltype(&gdip::GdipCreateFromHDC) CreateFromHDC;
+  decltype(&gdip::GdipSetInterpolationMode) SetInterpolationMode;
+  decltype(&gdip::GdipDrawImageRectI) DrawImageRectI;
+  decltype(&gdip::GdipDeleteGraphics) DeleteGraphics;
+  decltype(&gdip::GdipDisposeImage) DisposeImage;
 };
 
 // The image file drawn into a bitmap of the control's size and the dialog's
-// colour, centred in the largest square that fits and as large as fits in
-// it; null when it cannot be decoded.
+// colour, centred in it and as large as fits in the largest square there;
+// null when it cannot be decoded.
 HBITMAP ImageInSquare(const std::wstring& path, int box_width, int box_height) {
-  TGdiPlus gdi_plus;
+  TGdiPlus gdi;
   const int side = std::min(box_width, box_height);
-  if (!gdi_plus.Ok() || side <= 0) return nullptr;
+  if (!gdi.Ok() || side <= 0) return nullptr;
   Gdiplus::GpBitmap* image = nullptr;
-  if (gdip::GdipCreateBitmapFromFile(path.c_str(), &image) != Gdiplus::Ok || !image) return nullptr;
+  if (gdi.CreateBitmapFromFile(path.c_str(), &image) != Gdiplus::Ok || !image) return nullptr;
   UINT width = 0, height = 0;
-  gdip::GdipGetImageWidth(image, &width);
-  gdip::GdipGetImageHeight(image, &height);
+  gdi.GetImageWidth(image, &width);
+  gdi.GetImageHeight(image, &height);
   HBITMAP square = nullptr;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -55,17 +104,17 @@ HBITMAP ImageInSquare(const std::wstring& path, int box_width, int box_height) {
     const int shown_width = std::max(1, static_cast<int>(width * scale + 0.5));
     const int shown_height = std::max(1, static_cast<int>(height * scale + 0.5));
     Gdiplus::GpGraphics* graphics = nullptr;
-    if (gdip::GdipCreateFromHDC(memory, &graphics) == Gdiplus::Ok && graphics) {
-      gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
-      gdip::GdipDrawImageRectI(graphics, image, (box_width - shown_width) / 2, (box_height - shown_height) / 2,
-                               shown_width, shown_height);
-      gdip::GdipDeleteGraphics(graphics);
+    if (gdi.CreateFromHDC(memory, &graphics) == Gdiplus::Ok && graphics) {
+      gdi.SetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
+      gdi.DrawImageRectI(graphics, image, (box_width - shown_width) / 2, (box_height - shown_height) / 2,
+                         shown_width, shown_height);
+      gdi.DeleteGraphics(graphics);
     }
     SelectObject(memory, old);
   }
   if (memory) DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  gdip::GdipDisposeImage(image);  // lets go of the file
+  gdi.DisposeImage(image);  // lets go of the file
   return square;
 }
 
@@ -90,6 +139,9 @@ void ShowDiscCover(HWND dialog, int control_id, const std::string& disc_section)
 void DropShownCover(HWND dialog, int control_id) { SetShownBitmap(dialog, control_id, nullptr); }
 
 TCoverPick PickDiscCover(HWND dialog, const std::string& disc_section) {
+  TSystemLibrary dialogs(L"comdlg32.dll");
+  auto get_open_file_name = dialogs.Get(&GetOpenFileNameW, "GetOpenFileNameW");
+  if (!get_open_file_name) return TCoverPick::Cancelled;
   wchar_t file[MAX_PATH] = {};
   OPENFILENAMEW request{};
   request.lStructSize = sizeof request;
@@ -99,7 +151,7 @@ TCoverPick PickDiscCover(HWND dialog, const std::string& disc_section) {
   request.nMaxFile = MAX_PATH;
   request.lpstrTitle = L"Cover of this disc";
   request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&request)) return TCoverPick::Cancelled;
+  if (!get_open_file_name(&request)) return TCoverPick::Cancelled;
   std::string image;
   if (ReadWholeFile(file, kMaxCoverBytes, image) != TFileRead::Read || CoverTypeOf(image) == TCoverType::None)
     return TCoverPick::NoImage;
