@@ -8,6 +8,7 @@ namespace {
 constexpr char kPluginFile[] = "in_Vantrel.dll";
 constexpr char kSection[] = "Vantrel Input Plugin";
 constexpr LPARAM kTitleUpdateRequest = 243;
+constexpr char kNoCoverArchive[] = "http://127.0.0.1:1";
 
 }  // namespace
 
@@ -18,6 +19,10 @@ PluginSession::~PluginSession() { Unload(); }
 bool PluginSession::Start(const SettingsList& settings) {
   std::string file = SettingsFileOfThisProgram();
   DeleteFileA(file.c_str());
+  // A disc MusicBrainz names would have its cover fetched from the real
+  // archive: unless a test names one, covers go to a closed loopback port.
+  // Without settings there is no file at all, and no MusicBrainz.
+  if (!settings.empty()) WritePrivateProfileStringA(kSection, "CoverArtAddress", kNoCoverArchive, file.c_str());
   for (const auto& [key, value] : settings)
     WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), file.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // flush the cache

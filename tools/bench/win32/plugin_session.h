@@ -32,7 +32,8 @@ class PluginSession {
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 
-  // Writes the settings file (only these keys), loads the plug-in, attaches
+  // Writes the settings file (only these keys, and with any CoverArtAddress at
+  // a closed loopback port unless they name one), loads the plug-in, attaches
   // the host and the bench, and runs Init.
   bool Start(const SettingsList& settings);
   // GetFileInfo with the host's 2048-byte buffer.
