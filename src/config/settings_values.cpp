@@ -48,6 +48,8 @@ const DriveField kDriveFields[] = {
      [](TDrive& d, int64_t v) { d.IgnoreReadErrors = Low8(v) != 0; }},
     {"ReadOffsetOf", 0, [](const TDrive& d) -> int64_t { return d.ReadOffset; },
      [](TDrive& d, int64_t v) { d.ReadOffset = OfferedReadOffset(v); }},
+    {"SecureReadOf", 0, [](const TDrive& d) -> int64_t { return d.SecureRead ? 1 : 0; },
+     [](TDrive& d, int64_t v) { d.SecureRead = Low8(v) != 0; }},
 };
 
 int64_t NumberOr(const std::string& text, int64_t fallback) {
@@ -107,6 +109,7 @@ bool AddSystemDrive(TConfigurationValues& values, std::string_view root, uint8_t
   drive.ReadRetries = 5;
   drive.IgnoreReadErrors = false;
   drive.ReadOffset = 0;
+  drive.SecureRead = false;
   ++values.DriveCount;
   return true;
 }

@@ -46,6 +46,9 @@ struct TDrive {
   // Samples the drive returns its audio late by (negative: early); the
   // extended read delivers track sample k from the drive's k + ReadOffset.
   int32_t ReadOffset = 0;
+  // The extended read delivers only samples that two reads agreed on
+  // (secure reading; playback never reads this way).
+  bool SecureRead = false;
 };
 
 using TDrives = std::array<TDrive, kMaxDrives>;

@@ -39,6 +39,11 @@ class TExtendedRead {
   // lands). False, with the position unchanged, for a time outside the track.
   bool Seek(int ms) { return reader_.SeekTrack(ms); }
 
+  // In secure mode (the setup's secure): sectors that needed re-reads, and
+  // the first that never agreed (TTrackReader::kNoSector: none).
+  uint32_t SectorsReread() const { return reader_.SectorsReread(); }
+  uint32_t UnreadableSector() const { return reader_.UnreadableSector(); }
+
  private:
   TTrackReader reader_;
 };

@@ -3,9 +3,8 @@
 #include <cstring>
 
 uint32_t SecureAttempts(int read_retries) {
-  if (read_retries < 2) return 2;
-  return static_cast<uint32_t>(read_retries) < kMaxSectorVotes ? static_cast<uint32_t>(read_retries)
-                                                                : kMaxSectorVotes;
+  uint32_t rereads = read_retries < 1 ? 1 : static_cast<uint32_t>(read_retries);
+  return rereads < kMaxSectorVotes - 2 ? 2 + rereads : kMaxSectorVotes;
 }
 
 bool TSectorVotes::Add() {

@@ -17,8 +17,8 @@ enum class TSectorAgreement : uint8_t {
   ReadFailed,   // a read failed outright (the drive said so)
 };
 
-// Reads made of one sector: at least two, at most ReadRetries, and never
-// more than the slots kept for them.
+// Reads made of one sector whose first two differ: those two, then up to
+// ReadRetries more (at least one), never more than the slots kept for them.
 constexpr uint32_t kMaxSectorVotes = 16;
 uint32_t SecureAttempts(int read_retries);
 

@@ -6,6 +6,7 @@
 #include "device/medium_changes.h"
 #include "device/toc.h"
 #include "playback/playback_rules.h"
+#include "playback/secure_read.h"
 
 namespace {
 
@@ -40,10 +41,15 @@ TTrackReader::~TTrackReader() { Close(); }
 
 void TTrackReader::Close() {
   CloseDrive(drive_);
-  if (buffer_abandoned_)
-    buffer_.Abandon();
-  else
-    buffer_.Release();
+  for (TAlignedBuffer* buffer : {&buffer_, &second_, &votes_}) {
+    if (buffer_abandoned_)
+      buffer->Abandon();
+    else
+      buffer->Release();
+  }
+  secure_ = false;
+  sectors_reread_ = 0;
+  unreadable_lba_ = kNoSector;
   buffer_abandoned_ = false;  // the next Open has a buffer of its own
   disc_ = nullptr;
   disc_gone_ = false;
@@ -129,6 +135,13 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
     return TPreparation::LeaveAttempts;
   }
   std::memset(buffer_.Data(), 0, buffer_.Size());
+  secure_ = setup.secure;
+  if (secure_ && (!second_.Allocate(buffer_.Size(), setup.buffer_mask) ||
+                  !votes_.Allocate(kMaxSectorVotes * kSectorBytes, setup.buffer_mask))) {
+    message = ops.Describe(TDriveStep::TrialRead, ops.no_memory);
+    Close();
+    return TPreparation::LeaveAttempts;
+  }
   if (!TrialNeeded(setup)) return TPreparation::Prepared;
 
   // Sectors of the trial: the buffer's worth, or the whole of a shorter track.
@@ -168,15 +181,13 @@ bool TTrackReader::StillTheSameDisc() {
   return true;
 }
 
-TBlockRead TTrackReader::ReadBlock(uint32_t lba, uint32_t count, bool every_failure_fatal,
-                                   bool (*keep_going)(const void*), const void* context, std::string& message) {
-  // After a request that never completed the buffer is the manager's.
-  if (!drive_.IsOpen() || buffer_abandoned_ || disc_gone_) return TBlockRead::Fatal;
+TDriveOutcome TTrackReader::ReadInto(uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
+                                     bool (*keep_going)(const void*), const void* context) {
   TSectorRead read;
   read.lba = lba;
-  read.count = std::min(count, buffer_size_);
-  read.buffer = buffer_.Data();
-  read.buffer_bytes = buffer_.Size();  // the transfer length of every read: the whole buffer
+  read.count = count;
+  read.buffer = buffer;
+  read.buffer_bytes = buffer_bytes;
   read.command_style = command_style_;
   read.use = TReadUse::Stream;
   TDriveOutcome outcome = ReadSectorsWithRetries(drive_, read, read_retries_, keep_going, context);
@@ -185,9 +196,46 @@ TBlockRead TTrackReader::ReadBlock(uint32_t lba, uint32_t count, bool every_fail
     if (outcome.result == TDriveResult::Abandoned) buffer_abandoned_ = true;
     // Later probes and reads of this disc then fail at once.
     if (DriveStoppedAnswering(outcome)) MarkDriveHung(drive_key_);
-    // The caller has gone meanwhile: nobody is to be told about this track any more.
-    if (!KeepGoing(keep_going, context)) return TBlockRead::Stopped;
   }
+  return outcome;
+}
+
+bool TTrackReader::ConfirmBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*),
+                                const void* context) {
+  if (!ReadInto(lba, count, second_.Data(), second_.Size(), keep_going, context).Ok()) return false;
+  const uint32_t attempts = SecureAttempts(read_retries_);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* first = buffer_.Data() + size_t{i} * kSectorBytes;
+    const uint8_t* second = second_.Data() + size_t{i} * kSectorBytes;
+    if (std::memcmp(first, second, kSectorBytes) == 0) continue;
+    // The two reads differ: the sector is read alone until two reads agree.
+    ++sectors_reread_;
+    TSectorVotes votes(votes_.Data(), kMaxSectorVotes);
+    std::memcpy(votes.NextSlot(), first, kSectorBytes);
+    votes.Add();
+    std::memcpy(votes.NextSlot(), second, kSectorBytes);
+    votes.Add();
+    TSectorAgreement agreement = AgreeOnSector(votes, attempts, [&](uint8_t* slot) {
+      return ReadInto(lba + i, 1, slot, kSectorBytes, keep_going, context).Ok();
+    });
+    if (agreement != TSectorAgreement::Agreed) {
+      if (agreement == TSectorAgreement::NeverAgreed) unreadable_lba_ = lba + i;
+      return false;
+    }
+    std::memcpy(first, votes.Agreed(), kSectorBytes);
+  }
+  return true;
+}
+
+TBlockRead TTrackReader::ReadBlock(uint32_t lba, uint32_t count, bool every_failure_fatal,
+                                   bool (*keep_going)(const void*), const void* context, std::string& message) {
+  // After a request that never completed the buffer is the manager's.
+  if (!drive_.IsOpen() || buffer_abandoned_ || disc_gone_) return TBlockRead::Fatal;
+  count = std::min(count, buffer_size_);
+  // The transfer length of every read: the whole buffer.
+  TDriveOutcome outcome = ReadInto(lba, count, buffer_.Data(), buffer_.Size(), keep_going, context);
+  // The caller has gone meanwhile: nobody is to be told about this track any more.
+  if (!outcome.Ok() && !KeepGoing(keep_going, context)) return TBlockRead::Stopped;
   // Whatever the read delivered, it is no sample of another disc; a read
   // that failed because the disc went ends as a disc change does.
   if (!buffer_abandoned_ && !StillTheSameDisc()) return TBlockRead::Fatal;
@@ -217,6 +265,17 @@ size_t TTrackReader::Read(uint8_t* dest, size_t length, const volatile int* kill
           const_cast<const int*>(kill_switch), message);
       if (read == TBlockRead::Stopped) break;
       if (read == TBlockRead::Fatal) return kTrackReadFailed;
+      if (secure_) {
+        bool confirmed = ConfirmBlock(
+            next_lba_, count, [](const void* kill) { return !Killed(static_cast<const volatile int*>(kill)); },
+            const_cast<const int*>(kill_switch));
+        // What the second reads met is checked as the first read's was.
+        if (!buffer_abandoned_ && !StillTheSameDisc()) return kTrackReadFailed;
+        if (!confirmed) {
+          if (Killed(kill_switch) && unreadable_lba_ == kNoSector) break;
+          return kTrackReadFailed;
+        }
+      }
       held_bytes_ = count * kSectorBytes;
       taken_bytes_ = skip_bytes_;
       skip_bytes_ = 0;

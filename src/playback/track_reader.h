@@ -61,6 +61,9 @@ struct TTrackReaderSetup {
   bool publish_disc = false;
   bool read_toc_again = false;
   TProvenTrial* proven = nullptr;
+  // The byte stream delivers only sectors that two reads agreed on
+  // (secure_read.h); playback never reads this way.
+  bool secure = false;
 };
 
 // How reading one block ended.
@@ -116,6 +119,12 @@ class TTrackReader {
   // A request never completed: the buffer is the manager's from now on.
   bool RequestAbandoned() const { return buffer_abandoned_; }
 
+  // Secure reading's account of the stream so far: sectors that needed more
+  // than two reads, and the first that never agreed (kNoSector: none).
+  static constexpr uint32_t kNoSector = UINT32_MAX;
+  uint32_t SectorsReread() const { return sectors_reread_; }
+  uint32_t UnreadableSector() const { return unreadable_lba_; }
+
   // The byte stream: up to length bytes from where the last call ended
   // (any length; a piece of a sample frame is followed by its rest), 0 only
   // at the stream's end. kill_switch (null: never set) is looked at before
@@ -142,10 +151,23 @@ class TTrackReader {
   void MarkTrial(const TTrackReaderSetup& setup) const;
   // After a medium change: false when the disc is not the one opened on.
   bool StillTheSameDisc();
+  // Secure mode, after ReadBlock: the block read again and compared, each
+  // sector that differs read until two reads agree. False when one never
+  // does (or a read fails, or Stop comes).
+  bool ConfirmBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context);
+  TDriveOutcome ReadInto(uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
+                         bool (*keep_going)(const void*), const void* context);
 
   TOpenDrive drive_;
   TAlignedBuffer buffer_;
-  bool buffer_abandoned_ = false;  // a request that never completed may still write into it
+  bool buffer_abandoned_ = false;  // a request that never completed may still write into it (any of the three)
+  // Secure mode's second read of a block and the reads of one sector that
+  // differed, allocated at Open: nothing is allocated per read.
+  bool secure_ = false;
+  TAlignedBuffer second_;
+  TAlignedBuffer votes_;
+  uint32_t sectors_reread_ = 0;
+  uint32_t unreadable_lba_ = kNoSector;
   TDiscRef disc_;                  // the disc the reader was opened on
   uint32_t change_count_ = 0;      // the drive's medium-change count the disc is known under
   bool disc_gone_ = false;         // another disc, or none, since

@@ -312,6 +312,62 @@ TEST_F(ExtendedRead, AResetUnderTheReadIsNoDiscChange) {
   EXPECT_EQ(drive_.Counts().read_toc, 0u) << "the TOC is read only after a medium change";
 }
 
+// Secure mode reads every block twice and takes a sector only when two
+// reads agree: a sector the drive gets wrong once, without an error, is
+// read again until two reads agree; one wrong every time is never handed
+// over. Without it the wrong samples pass, as the drive gave them.
+TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
+  struct Case {
+    const char* what;
+    bool secure;
+    std::vector<Fault> faults;
+    bool whole;               // the whole track comes, right
+    uint32_t reread;          // sectors that needed re-reads
+    uint32_t unreadable;      // the sector that never agreed
+    uint32_t reads;           // READ CD requests after the trial
+  } cases[] = {
+      {"a clean disc, secure", true, {}, true, 0, TTrackReader::kNoSector, 2 * 51},
+      {"a clean disc, as today", false, {}, true, 0, TTrackReader::kNoSector, 51},
+      {"sectors wrong once", true,
+       {Fault::MisreadAt(RequestKind::ReadCd, 400), Fault::MisreadAt(RequestKind::ReadCd, 1000)}, true, 2,
+       TTrackReader::kNoSector, 2 * 51 + 2},
+      {"a sector wrong every time", true, {Fault::MisreadAt(RequestKind::ReadCd, 700).Repeating()}, false, 1, 700,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive_.ClearFaults();
+    TExtendedReadSetup setup = ReadSetup(2);
+    setup.secure = c.secure;
+    setup.read_retries = 4;
+    TExtendedRead read;
+    ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+    drive_.ResetCounts();
+    for (const Fault& fault : c.faults) drive_.AddFault(fault);
+    size_t last = 0;
+    std::vector<uint8_t> pcm = ReadAll(read, 10000, &last);
+    EXPECT_EQ(read.SectorsReread(), c.reread);
+    EXPECT_EQ(read.UnreadableSector(), c.unreadable);
+    if (c.whole) {
+      EXPECT_EQ(last, 0u);
+      EXPECT_EQ(pcm.size(), 1201u * 2352);
+      EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+      EXPECT_EQ(drive_.Counts().read_cd, c.reads);
+    } else {
+      EXPECT_EQ(last, kExtendedReadFailed);
+      EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % 2352, 300), "");
+      EXPECT_LE(pcm.size(), (700u - 300u) * 2352) << "nothing of the block that never agreed";
+    }
+  }
+  // As today, a sector wrong once passes unnoticed: what secure mode is for.
+  drive_.ClearFaults();
+  TExtendedRead plain;
+  ASSERT_EQ(plain.Prepare(ReadSetup(2)), TPreparation::Prepared);
+  drive_.AddFault(Fault::MisreadAt(RequestKind::ReadCd, 400));
+  std::vector<uint8_t> pcm = ReadAll(plain, 10000);
+  EXPECT_NE(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+}
+
 TEST_F(ExtendedRead, TheKillSwitchIsLookedAtBeforeEveryDriveRequest) {
   TDriveOps killing = kVirtualDriveTable;  // outlives the read that uses it
   killing.ReadSectors = ReadThenKill;

@@ -54,10 +54,10 @@ TEST(SecureRead, ASectorCountsOnceTwoReadsAgree) {
   }
 }
 
-TEST(SecureRead, AttemptsAreAtLeastTwoAndAtMostTheSlots) {
-  EXPECT_EQ(SecureAttempts(-1), 2u);
-  EXPECT_EQ(SecureAttempts(1), 2u);
-  EXPECT_EQ(SecureAttempts(5), 5u);
+TEST(SecureRead, TwoReadsThatDifferAreFollowedByReadRetriesMoreWithinTheSlots) {
+  EXPECT_EQ(SecureAttempts(-1), 3u);
+  EXPECT_EQ(SecureAttempts(1), 3u);
+  EXPECT_EQ(SecureAttempts(5), 7u);
   EXPECT_EQ(SecureAttempts(1000), kMaxSectorVotes);
   // With the slots full, no read is asked for.
   std::vector<uint8_t> slots(2 * kSectorBytes);

@@ -235,22 +235,23 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
   TConfigurationValues stored = values;
   values.Drives[1].ReadRetries = 9;
   values.Drives[1].ReadOffset = -6;  // written signed
+  values.Drives[1].SecureRead = true;
   SaveValues(stored, values, section.Writer());
 
-  ASSERT_EQ(section.log.size(), 16u + 17u + 16u);
+  ASSERT_EQ(section.log.size(), 18u + 17u + 18u);
   EXPECT_EQ(section.log[0], "InterfaceOfD:\\ deleted");
-  EXPECT_EQ(section.log[7], "ReadOffsetOfD:\\ deleted");
-  EXPECT_EQ(section.log[15], "ReadOffsetOfE:\\ deleted");
+  EXPECT_EQ(section.log[8], "SecureReadOfD:\\ deleted");
+  EXPECT_EQ(section.log[16], "ReadOffsetOfE:\\ deleted");
   const char* globals[] = {"Priority=2", "UseCDDB=0", "UseLocalCDDB=0", "UseProxy=0",
                            "Protocol=0", "CDDBAddress=gnudb.gnudb.org", "ProxyAddress=", "TitleFormat=%2",
                            "UseCDText=1", "UseMusicBrainz=0", "MusicBrainzAddress=https://musicbrainz.org",
                            "UseCoverArt=1", "CoverArtAddress=https://coverartarchive.org", "ContactEmail=",
                            "DeEmphasis=1", "UseAccurateRip=0", "AccurateRipAddress=http://www.accuraterip.com"};
-  for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(section.log[16 + i], globals[i]);
+  for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(section.log[18 + i], globals[i]);
   const char* drive_e[] = {"InterfaceOfE:\\=1", "DeviceNumberOfE:\\=0", "BufferSizeOfE:\\=24",
                            "CommandStyleOfE:\\=0", "SpeedOfE:\\=360", "ReadRetriesOfE:\\=9",
-                           "IgnoreReadErrorsOfE:\\=0", "ReadOffsetOfE:\\=-6"};
-  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(section.log[41 + i], drive_e[i]);
+                           "IgnoreReadErrorsOfE:\\=0", "ReadOffsetOfE:\\=-6", "SecureReadOfE:\\=1"};
+  for (unsigned i = 0; i < 9; ++i) EXPECT_EQ(section.log[44 + i], drive_e[i]);
 
   // Keys of a drive not on the machine stay where they were; the machine's
   // drive keys stand at the end, grouped by drive in drive order.
@@ -262,7 +263,7 @@ TEST(SettingsValues, SaveDeletesThenWritesInKeyOrder) {
                                        "DeEmphasis", "UseAccurateRip", "AccurateRipAddress"};
   for (const char* drive : {"D:\\", "E:\\"})
     for (const char* prefix : {"InterfaceOf", "DeviceNumberOf", "BufferSizeOf", "CommandStyleOf",
-                               "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf", "ReadOffsetOf"})
+                               "SpeedOf", "ReadRetriesOf", "IgnoreReadErrorsOf", "ReadOffsetOf", "SecureReadOf"})
       expected.push_back(std::string(prefix) + drive);
   EXPECT_EQ(keys, expected);
 }

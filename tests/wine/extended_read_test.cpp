@@ -342,6 +342,39 @@ TEST_P(ExtendedRead, ADiscChangedDuringTheReadIsMinusOneWhoeverMetTheChange) {
   }
 }
 
+// With SecureReadOf set, a rip of sectors the drive reads wrong once,
+// without an error, equals the disc; a sector wrong every time is -1.
+TEST_P(ExtendedRead, ASecureRipTakesOnlySectorsTwoReadsAgreedOn) {
+  for (bool for_good : {false, true}) {
+    SCOPED_TRACE(for_good ? "a sector wrong every time" : "sectors wrong once");
+    PluginSession& s = NewSession();
+    s.drive.InsertDisc(MakeAudioDisc({1200}));
+    SettingsList settings = DriveSettings(GetParam());
+    settings.push_back({Key("SecureReadOf"), "1"});
+    ASSERT_TRUE(s.Start(settings));
+    client_ = std::make_unique<ExtendedReadClient>(s.plugin.module);
+    ASSERT_TRUE(client_->Complete());
+    intptr_t handle = Open(Track(1));
+    ASSERT_NE(handle, 0);
+    if (for_good) {
+      s.drive.AddFault(Fault::MisreadAt(RequestKind::ReadCd, 800).Repeating());
+    } else {
+      for (uint32_t lba : {300u, 301u, 1199u}) s.drive.AddFault(Fault::MisreadAt(RequestKind::ReadCd, lba));
+    }
+    std::vector<uint8_t> pcm;
+    size_t last = client_->ReadToEnd(handle, kPiece, pcm);
+    if (for_good) {
+      EXPECT_EQ(last, kExtendedReadError);
+      EXPECT_LE(pcm.size(), size_t{800} * kSector);
+      EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
+    } else {
+      EXPECT_EQ(last, 0u);
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 1200)) << "the disc's samples, though three sectors read wrong once";
+    }
+    client_->close(handle);
+  }
+}
+
 // Quit closes what a careless converter left open; afterwards its handle is
 // refused like any other that is not live.
 TEST_P(ExtendedRead, QuitClosesOpenHandlesAndStaleHandlesAreRefused) {

@@ -19,7 +19,7 @@ namespace {
 const char kSection[] = "Vantrel Input Plugin";
 const char* const kDriveKeyPrefixes[] = {"InterfaceOf",   "DeviceNumberOf", "BufferSizeOf",
                                          "CommandStyleOf", "SpeedOf",        "ReadRetriesOf",
-                                         "IgnoreReadErrorsOf", "ReadOffsetOf"};
+                                         "IgnoreReadErrorsOf", "ReadOffsetOf", "SecureReadOf"};
 
 BenchDriveOptions AtTarget(uint8_t target, bool on_aspi = true) {
   BenchDriveOptions options;

@@ -26,6 +26,7 @@ TExtendedReadSetup SetupOf(const TDrive& drive, uint32_t track, const std::strin
   setup.speed = static_cast<uint16_t>(drive.Speed);
   setup.read_retries = static_cast<int>(drive.ReadRetries);
   setup.ignore_read_errors = drive.IgnoreReadErrors;
+  setup.secure = drive.SecureRead;
   setup.serial = serial;
   setup.drive_key = {drive_name, serial, drive};
   return setup;
