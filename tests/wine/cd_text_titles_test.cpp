@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cd_text_packs.h"
 #include "disc_model.h"
+#include "win32/file_info_client.h"
 #include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -113,6 +116,22 @@ TEST_F(CdTextTitles, NoNamesFromThisSourceWithoutGoodCdText) {
     EXPECT_EQ(session.Title("D:\\Track02.cda"), "CD Track 2");
     EXPECT_EQ(CdTextRequests(), c.requests);
   }
+}
+
+// Two callers meet the new disc at once (a library scan and the playlist):
+// the CD-Text is read once, and the one that did not read it waits for its
+// names rather than answering without.
+TEST_F(CdTextTitles, TwoCallersAtOnceBothGetTheNamesOfOneRead) {
+  PluginSession& session = NewSession(CompilationDisc());
+  session.drive.AddFault(Fault::Delay(RequestKind::ReadCdText, 300).Repeating());
+  ASSERT_TRUE(session.Start({{"InterfaceOfD:\\", "1"}}));
+  std::optional<std::string> artist;
+  std::thread scan([&] { artist = FileInfoClient(session.plugin.module).GetUtf8(L"D:\\Track02.cda", "artist"); });
+  Sleep(50);  // the scan is reading the CD-Text by now
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "A Guest - Second Song");
+  scan.join();
+  EXPECT_EQ(artist, std::optional<std::string>("A Guest"));
+  EXPECT_EQ(CdTextRequests(), 2u) << "the header, then the packs, once";
 }
 
 }  // namespace
