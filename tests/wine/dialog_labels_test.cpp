@@ -11,9 +11,10 @@
 // DLL whose dialog templates name it, in the scratch copy's own directory.
 //
 // A control added to a dialog is measured without any change here: every
-// child window of each dialog is.
+// child window of each dialog is, and each line of a list box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -112,8 +113,40 @@ struct Walk {
   int measured = 0;
 };
 
+// A list's lines show whole in the list, or by scrolling it sideways: each
+// needs its width and the item's inset of a pixel on either side.
+void MeasureListLines(HWND list, Walk& walk) {
+  RECT client{};
+  GetClientRect(list, &client);
+  const LONG room = std::max<LONG>(client.right, static_cast<LONG>(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0)));
+  HDC dc = GetDC(list);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring line(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
+    line.resize(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0])));
+    RECT needed{};
+    DrawTextW(dc, line.c_str(), -1, &needed, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    ++walk.measured;
+    if (needed.right + 2 <= room) continue;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s: list %d line \"%ls\" needs %ld pixels, has %ld", walk.where.c_str(),
+                  GetDlgCtrlID(list), line.c_str(), needed.right + 2, room);
+    walk.misfits.push_back(text);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+}
+
 BOOL CALLBACK MeasureControl(HWND control, LPARAM param) {
   Walk& walk = *reinterpret_cast<Walk*>(param);
+  wchar_t class_name[16] = {};
+  GetClassNameW(control, class_name, 16);
+  if (_wcsicmp(class_name, L"ListBox") == 0) {
+    MeasureListLines(control, walk);
+    return TRUE;
+  }
   const int length = GetWindowTextLengthW(control);
   if (length == 0) return TRUE;
   std::wstring text(length + 1, L'\0');

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/win32/control_text_width.h"
 #include "common/win32/module_instance.h"
 #include "config/read_options.h"
 #include "config/win32/cddb_page.h"
@@ -110,15 +111,21 @@ bool IsConfigureAction(WPARAM wparam) {
 }  // namespace
 
 void FillDriveList(HWND page) {
-  SendDlgItemMessageA(page, IDC_DRIVE_LIST, LB_RESETCONTENT, 0, 0);
+  HWND list = GetDlgItem(page, IDC_DRIVE_LIST);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
   if (!ConfigTarget) return;
   const TConfigurationValues& values = ConfigTarget->Values;
+  const TControlTextWidth width(list);
+  LONG widest = 0;
   for (uint32_t i = 0; i < std::min<uint32_t>(values.DriveCount, kMaxDrives); ++i) {
     const std::string line = DriveListLine(values.Drives[i], ConfigTarget->AspiDevices);
-    const LRESULT added =
-        SendDlgItemMessageA(page, IDC_DRIVE_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    if (added >= 0) SendDlgItemMessageA(page, IDC_DRIVE_LIST, LB_SETITEMDATA, added, i);
+    const LRESULT added = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (added >= 0) SendMessageA(list, LB_SETITEMDATA, added, i);
+    widest = std::max(widest, width.Of(line));
   }
+  // A drive's product name can make its line wider than the list: the list
+  // then scrolls sideways to the end of it (the margin is the item's own).
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, widest + 2 * GetSystemMetrics(SM_CXEDGE), 0);
 }
 
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/win32/ansi_text.h"
+#include "common/win32/control_text_width.h"
 #include "common/win32/module_instance.h"
 #include "disc/locator.h"
 #include "metadata/cdplayer_ini/win32/local_db.h"
@@ -115,18 +116,13 @@ void ShowCandidates(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_INFO_RELEASE);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   // The list opens as wide as its longest line, past the box's edge if need be.
-  HDC dc = GetDC(list);
-  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  const TControlTextWidth width(list);
   LONG widest = 0;
   for (const TReleaseCandidate& candidate : InfoCandidates) {
     const std::wstring label = WideFromUtf8(CandidateLabel(candidate));
     SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &extent);
-    widest = std::max(widest, extent.cx);
+    widest = std::max(widest, width.Of(label));
   }
-  SelectObject(dc, old_font);
-  ReleaseDC(list, dc);
   SendMessageW(list, CB_SETDROPPEDWIDTH, widest + 2 * GetSystemMetrics(SM_CXVSCROLL), 0);
   SendMessageW(list, CB_SETCURSEL, InfoInUse, 0);
   const int show = InfoCandidates.size() > 1 ? SW_SHOW : SW_HIDE;
