@@ -342,7 +342,7 @@ FunctionEnd
 Var UserFilesBox
 
 Function un.UserFilesPage
-  !insertmacro MUI_HEADER_TEXT "Remove ${NAME}" "${NAME} ${VERSION} is removed from ${PLAYER}."
+  !insertmacro MUI_HEADER_TEXT "Remove ${NAME}" "${NAME} ${VERSION} will be removed from ${PLAYER}."
   nsDialogs::Create 1018
   Pop $0
   ${GetParent} $INSTDIR $1
