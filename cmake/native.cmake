@@ -86,6 +86,9 @@ add_subdirectory(tests/cddb_server)
 # The MusicBrainz disc id against libdiscid, and the MusicBrainz stand-in.
 add_subdirectory(tests/musicbrainz_server)
 
+# The AccurateRip database stand-in.
+add_subdirectory(tests/accuraterip_server)
+
 # The Cover Art Archive stand-in.
 add_subdirectory(tests/cover_art_server)
 

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(expand("%%") == "%");
   FUZZ_REQUIRE(expand("%1") == names.Artist);
   FUZZ_REQUIRE(expand("%3") == names.Album);
-  const bool has_title = track >= 1 && track <= kMaxDiscEntries;
+  // Track 0 is the track hidden before track 1, with a title of its own.
+  const bool has_title = track <= kMaxDiscEntries;
   FUZZ_REQUIRE(expand("%2") == (has_title ? std::string(title) : std::string()));
   const std::string extension = expand("%9");
   const std::string whole = expand("%8%7") + (extension.empty() ? "" : "." + extension);

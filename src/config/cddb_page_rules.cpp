@@ -3,7 +3,7 @@
 CDDBPageEnabling CDDBPageEnablingFor(const CDDBPageChecks& checks) {
   const bool internet = checks.use_cddb;
   const bool http = internet && checks.http;
-  const bool proxied = http || checks.use_musicbrainz;
+  const bool proxied = http || checks.use_musicbrainz || checks.use_accuraterip;
   CDDBPageEnabling enabling;
   enabling.use_proxy = proxied;
   enabling.cddb_address = internet;

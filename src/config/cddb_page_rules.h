@@ -10,10 +10,11 @@ struct CDDBPageChecks {
   bool http = false;        // "HTTP" chosen
   bool use_cd_text = false; // "Use CD-Text": always within reach, it needs nothing else
   bool use_musicbrainz = false;  // "Use MusicBrainz"
+  bool use_accuraterip = false;  // "Use AccurateRip": its requests take the proxy too
 };
 
 struct CDDBPageEnabling {
-  bool use_proxy = false;      // only HTTP and MusicBrainz go through a proxy
+  bool use_proxy = false;      // only HTTP, MusicBrainz and AccurateRip go through a proxy
   bool cddb_address = false;
   bool proxy_address = false;
   bool protocol = false;       // both radio buttons

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/toc.h"
+
 constexpr uint32_t kAccurateRipFirstTrackSkip = 5 * 588 - 1;  // frames
 constexpr uint32_t kAccurateRipLastTrackSkip = 5 * 588;       // frames
 constexpr uint32_t kOffsetFindingSector = 450;
@@ -27,8 +29,9 @@ class TAccurateRipChecksum {
  public:
   // track_frames: the track's length in sample frames (588 per sector).
   void Start(uint32_t track_frames, bool first_audio_track, bool last_audio_track);
-  // The track's next bytes in order. Whole frames only: a trailing part of a
-  // frame is not counted. Frames past the track's length are not counted.
+  // The track's next bytes in order, in pieces of any size (a frame split
+  // between two pieces counts once whole). Frames past the track's length
+  // are not counted.
   void Add(const uint8_t* data, size_t bytes);
   // True once every frame of the track has passed.
   bool Complete() const { return position_ == track_frames_; }
@@ -40,7 +43,20 @@ class TAccurateRipChecksum {
   uint32_t first_counted_ = 1;  // 1-based positions counted in v1 and v2
   uint32_t last_counted_ = 0;
   TAccurateRipSums sums_;
+  uint8_t pending_[4] = {};  // the start of a frame the last piece split
+  size_t pending_bytes_ = 0;
+  void AddFrames(const uint8_t* data, size_t frames);
 };
+
+// Where an audio track stands among the disc's audio tracks: the checksums
+// leave out the ends of the first and the last of them.
+struct TAudioTrackPlace {
+  unsigned Index = 0;  // 0-based among the audio tracks, as the database counts them
+  bool First = false;
+  bool Last = false;
+};
+// False for a track that is not an audio track on the disc.
+bool AudioTrackPlaceOf(const TDiscTOC& toc, unsigned track, TAudioTrackPlace& place);
 
 // The checksums of a whole track held in memory: 4 bytes per frame.
 TAccurateRipSums AccurateRipSumsOf(const uint8_t* data, size_t bytes, bool first_audio_track,

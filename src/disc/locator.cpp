@@ -39,6 +39,12 @@ TTrackName ParseTrackName(std::string_view name) {
   parsed.file = std::string(name);
   parsed.drive = DriveOfFile(name);
   parsed.track = TrackOfFile(name);
+  // The first run of digits, as TrackOfFile reads it, made of zeros only.
+  const size_t start = name.find_first_of("0123456789");
+  if (start != std::string_view::npos) {
+    const std::string_view run = name.substr(start, name.find_first_not_of("0123456789", start) - start);
+    parsed.hidden_track = run.find_first_not_of('0') == std::string_view::npos;
+  }
   return parsed;
 }
 

@@ -17,6 +17,9 @@ struct TTrackName {
   std::string file;   // the name itself
   std::string drive;  // DriveOfFile
   uint32_t track = 0;  // TrackOfFile
+  // The name's number is 0 (Track00.cda, cda://D,0): the track hidden in
+  // track 1's pregap, which some discs have (disc/hidden_track.h).
+  bool hidden_track = false;
 };
 TTrackName ParseTrackName(std::string_view name);
 

@@ -27,6 +27,7 @@ enum class TField {
   BitsPerSample,
   Channels,
   FormatInformation,
+  AccurateRip,
   Unknown,
 };
 
@@ -58,6 +59,7 @@ const struct {
     {"bitspersample", TField::BitsPerSample, nullptr},
     {"channels", TField::Channels, nullptr},
     {"formatinformation", TField::FormatInformation, nullptr},
+    {"accuraterip", TField::AccurateRip, nullptr},
 };
 
 size_t FieldIndex(std::string_view name) {
@@ -81,7 +83,7 @@ const std::string& NameOr(const std::string& name, const std::string& otherwise)
 bool IsTypeField(std::string_view field) { return FieldOf(field) == TField::Type; }
 
 bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned track, const TDiscNames* names,
-                        std::string& value) {
+                        std::string& value, const std::string& rip_verdict) {
   static const std::string kNone;
   const bool audio = !IsDataTrack(toc, track);
   const bool named = names && names->Valid && track <= kMaxDiscEntries;
@@ -115,6 +117,7 @@ bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned tr
     case TField::BitsPerSample: value = audio ? "16" : ""; break;
     case TField::Channels: value = audio ? "2" : ""; break;
     case TField::FormatInformation: value = InfoBoxText(toc, track); break;
+    case TField::AccurateRip: value = rip_verdict; break;
     case TField::Unknown: return false;
   }
   return !value.empty();

@@ -16,9 +16,12 @@ constexpr std::string_view kTypeAudio = "0";
 
 // The value of field for track, a track of toc, with names known for the
 // disc now (null while none are). False for an unknown field or one the
-// track has no value for (an empty name counts as none).
+// track has no value for (an empty name counts as none). The field of our
+// own, "accuraterip", answers rip_verdict: what AccurateRip said of the
+// track's last whole rip through the extended read (rip_verdicts.h), none
+// for a track not ripped or not checked.
 bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned track, const TDiscNames* names,
-                        std::string& value);
+                        std::string& value, const std::string& rip_verdict = std::string());
 
 // The edit of field to value, added to edits; false for a field that cannot
 // be edited (the disc's facts: its TOC, ISRCs and catalogue number).

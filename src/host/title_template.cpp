@@ -35,13 +35,13 @@ std::string ExpandTitleTemplate(std::string_view format, const TDiscNames& names
     switch (format[i]) {
       case '%': out += '%'; break;
       case '1':
-        if (track >= 1 && track <= kMaxDiscEntries && !names.TrackArtists[track].empty())
+        if (track <= kMaxDiscEntries && !names.TrackArtists[track].empty())
           out += names.TrackArtists[track];
         else
           out += names.Artist;
         break;
       case '2':
-        if (track >= 1 && track <= kMaxDiscEntries) out += names.TrackTitles[track];
+        if (track <= kMaxDiscEntries) out += names.TrackTitles[track];
         break;
       case '3': out += names.Album; break;
       case '7': out += parts.stem; break;

@@ -16,7 +16,7 @@ bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track) {
   return IsUsableToc(toc) && IsTrackOnDisc(toc, track);
 }
 
-std::string InfoBoxText(const TDiscTOC& toc, unsigned track) {
+std::string InfoBoxText(const TDiscTOC& toc, unsigned track, const std::string& rip_verdict) {
   if (!InfoBoxHasTrack(toc, track)) return kNoDiscInformation;
   const uint32_t frames = TrackLengthSectors(toc, track);
   const uint8_t control = TrackEntry(toc, track)->AdrControl & 0x0F;
@@ -28,7 +28,8 @@ std::string InfoBoxText(const TDiscTOC& toc, unsigned track) {
   if (control & kControlDataTrack) return size + "\nCD-Data\n" + copy;
   const std::string seconds = DecimalText(FramesToMilliseconds(frames) / 1000);
   return size + "\nLength: " + seconds + " seconds\nCD-DA 44100Hz Stereo\n1411kbit\nPre-emphasis: " +
-         ((control & kControlPreEmphasis) ? "Yes" : "No") + "\n" + copy;
+         ((control & kControlPreEmphasis) ? "Yes" : "No") + "\n" + copy +
+         (rip_verdict.empty() ? "" : "\nAccurateRip: " + rip_verdict);
 }
 
 bool InfoBoxNamesToStore(bool valid, const InfoBoxNames& known, const InfoBoxNames& typed) {

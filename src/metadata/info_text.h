@@ -15,8 +15,9 @@ bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track);
 
 // The description lines, separated by a single LF: size, length, format and
 // flags of an audio track; size, "CD-Data" and the copy flag of a data track.
-// kNoDiscInformation when the TOC does not list the track.
-std::string InfoBoxText(const TDiscTOC& toc, unsigned track);
+// kNoDiscInformation when the TOC does not list the track. An audio track
+// ripped and checked gets a last line "AccurateRip: " + rip_verdict.
+std::string InfoBoxText(const TDiscTOC& toc, unsigned track, const std::string& rip_verdict = std::string());
 
 struct InfoBoxNames {
   std::string title;   // the track's

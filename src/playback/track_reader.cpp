@@ -5,6 +5,7 @@
 
 #include "device/medium_changes.h"
 #include "device/toc.h"
+#include "disc/hidden_track.h"
 #include "playback/playback_rules.h"
 #include "playback/secure_read.h"
 
@@ -110,14 +111,17 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
   if (!ReadTheToc(setup, outcome)) return Fail(setup, TDriveStep::ReadToc, outcome, message);
   change_count_ = KnownChangeCount(drive_.name, disc_);
   const TDiscTOC& toc = disc_->Toc;
-  if (!IsTrackOnDisc(toc, setup.track) || IsDataTrack(toc, setup.track)) {
-    if (!IsTrackOnDisc(toc, setup.track)) result = -1;
+  // Track 0 is the track hidden in track 1's pregap, which the caller found to hold audio.
+  const bool hidden = setup.track == 0;
+  const bool on_disc = hidden ? PregapSectors(toc) > 0 : IsTrackOnDisc(toc, setup.track);
+  if (!on_disc || IsDataTrack(toc, setup.track)) {
+    if (!on_disc) result = -1;
     Close();
     return TPreparation::LeaveAttempts;
   }
-  track_start_ = static_cast<uint32_t>(TrackStartLBA(toc, setup.track));
-  track_length_ = TrackLengthSectors(toc, setup.track);
-  is_last_track_ = setup.track == TocLastTrack(toc);
+  track_start_ = hidden ? 0 : static_cast<uint32_t>(TrackStartLBA(toc, setup.track));
+  track_length_ = hidden ? PregapSectors(toc) : TrackLengthSectors(toc, setup.track);
+  is_last_track_ = !hidden && setup.track == TocLastTrack(toc);
   buffer_size_ = std::max<uint32_t>(setup.buffer_size, 1);
   command_style_ = setup.command_style;
   read_retries_ = setup.read_retries;

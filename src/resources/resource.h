@@ -48,6 +48,8 @@
 #define IDC_COVER_ART_SENDS 1079    // what the Cover Art Archive is sent
 #define IDC_CONTACT_EMAIL 1090      // the user's e-mail address
 #define IDC_CONTACT_SENDS 1091      // where it goes
+#define IDC_USE_ACCURATERIP 1081
+#define IDC_ACCURATERIP_SENDS 1082  // what AccurateRip is sent
 
 // About box.
 #define IDC_ABOUT_TITLE 1049

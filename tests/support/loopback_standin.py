@@ -151,3 +151,42 @@ def close_all(listeners, port_file):
             os.remove(port_file)
         except OSError:
             pass
+
+
+def serve_http_and_control(server, options, serve_request):
+    """Listens on an "http" and a "control" port, announces them, and serves until the end:
+    serve_request(sock) answers one HTTP connection, which is closed after it; the control
+    port takes the line commands. For stand-ins without ports of their own; options needs
+    port_file, quiet, idle_timeout and end_with."""
+    def serve_http(sock):
+        try:
+            serve_request(sock)
+        except OSError:
+            pass
+        finally:
+            sock.close()
+
+    def serve_control(sock):
+        try:
+            server.serve_control(sock)
+        finally:
+            sock.close()
+
+    def accept_loop(listener, serve):
+        while not server.stopping.is_set():
+            try:
+                sock, _ = listener.accept()
+            except OSError:
+                return
+            server.touch()
+            threading.Thread(target=serve, args=(sock,), daemon=True).start()
+
+    listeners = {"http": make_listener(), "control": make_listener()}
+    for kind, serve in (("http", serve_http), ("control", serve_control)):
+        threading.Thread(target=accept_loop, args=(listeners[kind], serve), daemon=True).start()
+    stop_on_signals(server)
+    announce_ports({kind: sock.getsockname()[1] for kind, sock in listeners.items()}, options.port_file,
+                   options.quiet)
+    parent = os.getppid()
+    wait_for_end(server, options.idle_timeout, lambda: options.end_with == "parent" and os.getppid() != parent)
+    close_all(listeners, options.port_file)

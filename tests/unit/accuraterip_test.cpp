@@ -8,6 +8,7 @@
 #include "metadata/accuraterip/accuraterip_ids.h"
 #include "metadata/accuraterip/dbar_answer.h"
 #include "metadata/accuraterip/offset_search.h"
+#include "metadata/accuraterip/rip_verdicts.h"
 #include "toc_fixture.h"
 
 namespace {
@@ -98,8 +99,9 @@ TEST(AccurateRipChecksum, PiecesOfAnySizeGiveTheWholeTracksSums) {
   TAccurateRipChecksum checksum;
   checksum.Start(static_cast<uint32_t>(words.size()), true, true);
   size_t at = 0;
-  for (size_t piece = 1; at < bytes.size(); piece = piece * 3 + 4) {
-    size_t n = std::min(piece * 4, bytes.size() - at);
+  // Pieces that split frames, as a byte stream may.
+  for (size_t piece = 1; at < bytes.size(); piece = piece * 3 + 1) {
+    size_t n = std::min(piece, bytes.size() - at);
     checksum.Add(bytes.data() + at, n);
     at += n;
   }
@@ -225,6 +227,42 @@ TEST(OffsetSearch, OneTrackOrSilenceOrAShortProbeFindsNothing) {
   TOffsetProbe short_probe = a.probe;
   short_probe.Words.pop_back();
   EXPECT_TRUE(MatchingOffsets(short_probe, kRange, {pressing}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RipVerdicts, ATrackRippedWholeGetsItsDiscsVerdictOnceTheDatabaseAnswers) {
+  ForgetRips();
+  const TRipDisc disc{"D:", 0x1234};
+  const TAccurateRipIds ids = SmallIds();
+  TAccurateRipSums sums;
+  sums.V1 = 0x10;
+  sums.V2 = 0x20;
+  EXPECT_EQ(RipVerdictText(disc, 1), "") << "nothing ripped";
+  EXPECT_TRUE(RememberRip(disc, ids, 1, {0, true, false}, sums)) << "the first rip of a disc asks the database";
+  EXPECT_EQ(RipVerdictText(disc, 1), "") << "not asked";
+  AccurateRipAsked(disc);
+  EXPECT_FALSE(RememberRip(disc, ids, 2, {1, false, true}, sums)) << "asked once per disc";
+  EXPECT_EQ(RipVerdictText(disc, 2), "being checked");
+  RecordAccurateRipAnswer(disc, TAccurateRipAnswer::Found, {{{{4, 0x20, 0}, {2, 0x99, 0}}}});
+  EXPECT_EQ(RipVerdictText(disc, 1), "accurate (confidence 4, v2)");
+  EXPECT_EQ(RipVerdictText(disc, 2), "not accurate (2 rips of this pressing differ)");
+  EXPECT_EQ(RipVerdictText(disc, 3), "") << "not ripped";
+  EXPECT_EQ(RipVerdictText({"D:", 0x9999}, 1), "") << "another disc";
+  EXPECT_EQ(RipVerdictText({"E:", 0x1234}, 1), "") << "another drive";
+
+  // Another disc in the drive starts afresh; a late answer for the old one is dropped.
+  EXPECT_TRUE(RememberRip({"D:", 0x5678}, ids, 1, {0, true, false}, sums));
+  RecordAccurateRipAnswer(disc, TAccurateRipAnswer::NotInDatabase, {});
+  AccurateRipAsked({"D:", 0x5678});
+  RecordAccurateRipAnswer({"D:", 0x5678}, TAccurateRipAnswer::NotInDatabase, {});
+  EXPECT_EQ(RipVerdictText({"D:", 0x5678}, 1), "not in the database");
+  RecordAccurateRipAnswer({"D:", 0x5678}, TAccurateRipAnswer::NoAnswer, {});
+  EXPECT_EQ(RipVerdictText({"D:", 0x5678}, 1), "not checked: no answer from the database");
+  ForgetRips();
+  EXPECT_EQ(RipVerdictText({"D:", 0x5678}, 1), "");
 }
 
 }  // namespace

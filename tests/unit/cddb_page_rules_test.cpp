@@ -7,7 +7,8 @@ namespace {
 TEST(CDDBPageRules, ControlsFollowTheSwitches) {
   struct Case {
     const char* what;
-    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http, use_cd_text, use_musicbrainz
+    CDDBPageChecks checks;  // use_cddb, use_local, use_proxy, http, use_cd_text, use_musicbrainz,
+                            // use_accuraterip
     CDDBPageEnabling enabled;  // use_proxy, cddb_address, proxy_address, protocol, title_format,
                                // musicbrainz_address
   } cases[] = {
@@ -19,6 +20,8 @@ TEST(CDDBPageRules, ControlsFollowTheSwitches) {
       {"CD-Text only", {false, false, true, true, true}, {false, false, false, false, true}},
       {"MusicBrainz only, proxy", {false, false, true, false, false, true}, {true, false, true, false, true, true}},
       {"MusicBrainz and native CDDB", {true, false, false, false, false, true}, {true, true, false, true, true, true}},
+      {"AccurateRip only, proxy", {false, false, true, false, false, false, true},
+       {true, false, true, false, false, false}},
   };
   for (const Case& c : cases) {
     const CDDBPageEnabling e = CDDBPageEnablingFor(c.checks);

@@ -82,6 +82,12 @@ TEST(ExtendedFields, TheFieldTable) {
   EXPECT_EQ(value, InfoBoxText(kToc, 2));
   ASSERT_TRUE(ExtendedFieldValue("formatinformation", kToc, 3, &names, value));
   EXPECT_EQ(value, InfoBoxText(kToc, 3));
+  // The field of our own: what AccurateRip said of the track's rip, nothing without one.
+  EXPECT_FALSE(ExtendedFieldValue("accuraterip", kToc, 2, &names, value));
+  ASSERT_TRUE(ExtendedFieldValue("AccurateRip", kToc, 2, &names, value, "accurate (confidence 5, v2)"));
+  EXPECT_EQ(value, "accurate (confidence 5, v2)");
+  TUserNames edits;
+  EXPECT_FALSE(ExtendedFieldEdit("accuraterip", "accurate", edits)) << "not the user's to say";
 }
 
 TEST(ExtendedFields, WithoutNamesOnlyTheTrackFactsAnswer) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "disc/accuraterip_checksum.h"
 #include "disc/drive_discs.h"
 #include "disc_model.h"
 #include "playback/extended_handles.h"
@@ -143,6 +144,63 @@ TEST_F(ExtendedRead, DeliversTheTracksBytesExactlyInPiecesOfAnySize) {
   }
   // The drive's published disc is never the read's.
   EXPECT_FALSE(DiscInDrive("D:"));
+}
+
+// What a read corrected for the drive's offset must deliver: the disc's own
+// frames, zeros where the drive would have to read outside the disc.
+std::vector<uint8_t> CorrectedTrack(uint32_t start, uint32_t sectors, int32_t offset, uint32_t leadout) {
+  const std::vector<uint8_t> disc = ExpectedSectors(leadout);
+  std::vector<uint8_t> track(size_t{sectors} * 2352, 0);
+  for (uint32_t k = 0; k < sectors * 588; ++k) {
+    int64_t drive_frame = int64_t{start} * 588 + k + offset;
+    if (drive_frame >= 0 && drive_frame < int64_t{leadout} * 588)
+      std::memcpy(&track[size_t{k} * 4], &disc[(size_t{start} * 588 + k) * 4], 4);
+  }
+  return track;
+}
+
+TEST_F(ExtendedRead, ACorrectedReadGivesTheDiscsOwnSamplesWhateverTheDrivesOffsetWithItsChecksums) {
+  const uint32_t starts[] = {0, 300, 1501}, lengths[] = {300, 1201, 75};
+  for (int32_t offset : {-1000, -6, 6, 667, 1500}) {
+    drive_.SetReadOffset(offset);
+    for (uint32_t track = 1; track <= 3; ++track) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", track " << track);
+      TExtendedRead read;
+      TExtendedReadSetup setup = ReadSetup(track, 16);
+      setup.read_offset = offset;
+      ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+      drive_.ResetCounts();
+      std::vector<uint8_t> pcm = ReadAll(read, 10000);
+      const std::vector<uint8_t> expected = CorrectedTrack(starts[track - 1], lengths[track - 1], offset, 1576);
+      ASSERT_EQ(pcm.size(), expected.size());
+      EXPECT_TRUE(pcm == expected);
+      // One stream of requests, never past the disc, a sector more than the
+      // track at most.
+      uint32_t sectors = 0;
+      for (const RequestRecord& record : Reads()) sectors += record.count;
+      EXPECT_LE(sectors, lengths[track - 1] + 1);
+      EXPECT_EQ(drive_.Counts().Reads(), (sectors + 15) / 16);
+      TAccurateRipSums sums;
+      ASSERT_TRUE(read.WholeTrackSums(sums));
+      TAccurateRipSums want = AccurateRipSumsOf(expected.data(), expected.size(), track == 1, track == 3);
+      EXPECT_EQ(sums.V1, want.V1);
+      EXPECT_EQ(sums.V2, want.V2);
+    }
+  }
+}
+
+TEST_F(ExtendedRead, ASeekWithAnOffsetLandsOnTheCorrectedSectorAndEndsTheChecksums) {
+  drive_.SetReadOffset(667);
+  TExtendedRead read;
+  TExtendedReadSetup setup = ReadSetup(2);
+  setup.read_offset = 667;
+  ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+  ASSERT_TRUE(read.Seek(2000));  // sector 150 of the track
+  std::vector<uint8_t> pcm = ReadAll(read, 8192);
+  const std::vector<uint8_t> whole = CorrectedTrack(300, 1201, 667, 1576);
+  EXPECT_TRUE(pcm == std::vector<uint8_t>(whole.begin() + 150 * 2352, whole.end()));
+  TAccurateRipSums sums;
+  EXPECT_FALSE(read.WholeTrackSums(sums)) << "a seek leaves no whole track to check";
 }
 
 TEST_F(ExtendedRead, ReadsInBlocksOfTheBufferAfterOneTrialOfAFullBuffer) {

@@ -33,6 +33,9 @@ TEST(InfoBoxText, AudioTrackShowsSizeLengthFormatAndFlags) {
     SetControl(toc, c.track, c.control);
     EXPECT_EQ(InfoBoxText(toc, c.track), c.text) << c.track << " " << int{c.control};
   }
+  // A track ripped and checked says what AccurateRip found, as a last line.
+  EXPECT_EQ(InfoBoxText(toc, 2, "accurate (confidence 5, v2)"),
+            std::string(cases[2].text) + "\nAccurateRip: accurate (confidence 5, v2)");
 }
 
 TEST(InfoBoxText, DataTrackShowsThreeLinesWithoutLength) {

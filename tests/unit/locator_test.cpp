@@ -44,6 +44,16 @@ TEST(Locator, TableOfNames) {
   }
 }
 
+// Track 0 names the track hidden before track 1; a name without a number names none.
+TEST(Locator, TrackZeroIsTheHiddenTrack) {
+  const struct {
+    const char* name;
+    bool hidden;
+  } cases[] = {{"D:\\Track00.cda", true}, {"cda://d,0", true}, {"D:\\Track.cda", false},
+               {"D:\\Track01.cda", false}, {"D:\\Track4294967296.cda", false}, {"D:\\Track10.cda", false}};
+  for (const auto& c : cases) EXPECT_EQ(ParseTrackName(c.name).hidden_track, c.hidden) << c.name;
+}
+
 TEST(Locator, CdaPrefixIsCutAfterCdPrefix) {
   // "cd://" is removed first, then "cda://" from what is left.
   EXPECT_EQ(DriveOfFile("cd://cda://f,2"), "F:");

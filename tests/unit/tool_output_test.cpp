@@ -91,7 +91,7 @@ TEST(ToolUsage, AMistakeNamesItsOptionAndItsUsageLine) {
       {{"--image"}, "--image wants a file name", "usage: vantrel-host [--demo | --image F.cue] --image F.cue --list"},
       {{"--no-server", "--list"}, "--no-server goes with --demo",
        "usage: vantrel-host [--demo | --image F.cue] --demo --no-server --list"},
-      {{"--demo"}, "nothing to do: give --list, --info, --tags, --art, --play, --rip or --forget",
+      {{"--demo"}, "nothing to do: give --list, --info, --tags, --art, --play, --rip, --offset, --find-offset or --forget",
        "usage: vantrel-host [--demo | --image F.cue] --list | --info N | --tags N | --play N | --rip N"},
       {{"--bogus"}, "unknown argument --bogus: vantrel-host --help lists the options",
        "usage: vantrel-host [--demo | --image F.cue] --list | --info N | --tags N | --play N | --rip N"},

@@ -277,6 +277,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(ControlText(cddb_, IDC_MUSICBRAINZ_ADDRESS), "https://musicbrainz.org");
   EXPECT_FALSE(IsChecked(cddb_, IDC_USE_COVER_ART));
   EXPECT_EQ(ControlText(cddb_, IDC_CONTACT_EMAIL), "jane@vantrel.test");
+  EXPECT_FALSE(IsChecked(cddb_, IDC_USE_ACCURATERIP));
   EXPECT_FALSE(SaveBuildScreenshot(config, "config_cddb_http_proxy").empty());
 
   // MusicBrainz goes through the proxy too, so native CDDB alone does not
@@ -300,6 +301,9 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_MUSICBRAINZ_ADDRESS));
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_USE_PROXY));
   EXPECT_FALSE(IsControlEnabled(cddb_, IDC_PROXY_ADDRESS));
+  // AccurateRip's requests take the proxy too.
+  Click(cddb_, IDC_USE_ACCURATERIP);
+  EXPECT_TRUE(IsControlEnabled(cddb_, IDC_USE_PROXY));
 
   ASSERT_TRUE(Close(config, IDOK));
   EXPECT_EQ(Setting("UseCDDB"), "1");
@@ -314,6 +318,7 @@ TEST_F(ConfigDialog, CddbPageRoundTripIncludesHiddenAndDisabledControls) {
   EXPECT_EQ(Setting("MusicBrainzAddress"), "http://127.0.0.1:8123");
   EXPECT_EQ(Setting("UseCoverArt"), "1");
   EXPECT_EQ(Setting("ContactEmail"), "listener@vantrel.test");
+  EXPECT_EQ(Setting("UseAccurateRip"), "1");
 }
 
 TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {

@@ -423,6 +423,72 @@ TEST_P(ExtendedRead, GetDataAllocatesNothing) {
   EXPECT_EQ(allocations[1], 0u);
 }
 
+// The track a disc hides before track 1 plays and rips exactly, from the
+// disc's first sector to track 1's start; a silent pregap hides nothing.
+TEST_P(ExtendedRead, TheHiddenTrackBeforeTrackOnePlaysAndRipsExactly) {
+  for (bool pregap_audio : {true, false}) {
+    SCOPED_TRACE(pregap_audio ? "audio in the pregap" : "a silent pregap");
+    DiscModel disc = MakeAudioDisc({200, 150});
+    for (DiscTrack& track : disc.tracks) track.start_lba += 100;
+    disc.leadout_lba += 100;
+    disc.pregap_audio = pregap_audio;
+    PluginSession& s = Started(disc);
+    if (!pregap_audio) {
+      EXPECT_EQ(s.host->Play(Track(0).c_str()), -1);
+      EXPECT_EQ(Open(Track(0)), 0);
+      continue;
+    }
+    ASSERT_EQ(s.host->Play(Track(0).c_str()), 0);
+    ASSERT_TRUE(s.host->WaitForMessage(kHostMessageEndOfTrack, kWaitMs));
+    s.host->Stop();
+    EXPECT_TRUE(HoldsSectors(s.host->Pcm(), 0, 100));
+    Format format;
+    intptr_t handle = Open(Track(0), &format);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(format.size, 100 * 2352);
+    std::vector<uint8_t> pcm;
+    EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+    client_->close(handle);
+    EXPECT_TRUE(HoldsSectors(pcm, 0, 100));
+  }
+}
+
+// A drive that returns its audio late or early by its read offset, with the
+// offset set for it: the rip is the disc's own samples, zeros only where the
+// drive would have to read outside the disc; without the setting it is not.
+TEST_P(ExtendedRead, ARipCorrectedForTheDrivesReadOffsetIsTheDiscsOwnAudio) {
+  const uint32_t leadout = 650;
+  const std::vector<uint8_t> disc = ExpectedSectors(leadout);
+  for (int offset : {-1000, -6, 6, 667, 1500}) {
+    for (bool corrected : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << (corrected ? "" : ", not corrected"));
+      PluginSession& s = NewSession();
+      s.drive.InsertDisc(MakeAudioDisc({200, 150, 300}));
+      s.drive.SetReadOffset(offset);
+      SettingsList settings = DriveSettings(GetParam());
+      settings.push_back({Key("ReadOffsetOf"), corrected ? std::to_string(offset) : "0"});
+      ASSERT_TRUE(s.Start(settings));
+      client_ = std::make_unique<ExtendedReadClient>(s.plugin.module);
+      for (int track : {1, 3}) {
+        const uint32_t start = track == 1 ? 0 : 350, sectors = track == 1 ? 200 : 300;
+        std::vector<uint8_t> expected(size_t{sectors} * kSector, 0);
+        for (uint32_t k = 0; k < sectors * 588; ++k) {
+          int64_t drive_frame = int64_t{start} * 588 + k + offset;
+          if (drive_frame >= 0 && drive_frame < int64_t{leadout} * 588)
+            std::copy_n(&disc[(size_t{start} * 588 + k) * 4], 4, &expected[size_t{k} * 4]);
+        }
+        intptr_t handle = Open(Track(track));
+        ASSERT_NE(handle, 0);
+        std::vector<uint8_t> pcm;
+        EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), 0u);
+        client_->close(handle);
+        ASSERT_EQ(pcm.size(), expected.size()) << "track " << track;
+        EXPECT_EQ(pcm == expected, corrected) << "track " << track;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, ExtendedRead, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 // Play's interface choice: with read errors ignored, a drive that ASPI cannot

@@ -23,6 +23,10 @@
 #include "shared_data.h"
 #include "metadata/win32/whole_file.h"
 #include "win32/cover_art_test_server.h"
+#include "disc/accuraterip_checksum.h"
+#include "metadata/accuraterip/accuraterip_ids.h"
+#include "metadata/accuraterip/drive_offsets.h"
+#include "win32/accuraterip_test_server.h"
 #include "win32/local_disc_db.h"
 #include "win32/musicbrainz_test_server.h"
 #include "win32/scratch_copy.h"
@@ -551,6 +555,175 @@ TEST(HostTool, AFailedRipOrPlayLeavesAnExistingFileAsItWasAndNoPartOfANewOne) {
   }
 }
 
+// A copy of the tool and the plug-in in a folder of their own, with settings
+// of their own beside them: for runs that change the settings file.
+class PrivateTool {
+ public:
+  explicit PrivateTool(const std::string& settings) {
+    for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll"})
+      EXPECT_TRUE(CopyFileA((ProgramDirectory() + file).c_str(), directory_.File(file).c_str(), FALSE)) << file;
+    std::ofstream(directory_.File("ZovorUruvid.ini")) << "[Vantrel Input Plugin]\r\n" << settings;
+  }
+  ToolRun Run(const std::string& arguments) { return RunProgram(directory_.File("vantrel-host.exe"), arguments); }
+  std::string File(const std::string& name) { return directory_.File(name); }
+
+ private:
+  TempDirectory directory_;
+};
+
+// A disc of noise as a CUE image, and what a rip of each of its tracks must
+// hold: the disc's own samples.
+struct NoiseDisc {
+  explicit NoiseDisc(TempDirectory& directory, const std::vector<uint32_t>& tracks = {300, 200, 250})
+      : layout(MakeAudioDisc(tracks)), audio(NoiseSectors(layout.leadout_lba, 27)) {
+    cue = directory.File("noise.cue");
+    directory.File("noise.bin");
+    std::string error;
+    EXPECT_TRUE(WriteCueImageOfAudio(layout, audio, cue.substr(0, cue.rfind('\\')), "noise", error)) << error;
+  }
+  std::vector<uint8_t> Track(int n) const {
+    const uint32_t start = layout.tracks[n - 1].start_lba;
+    return std::vector<uint8_t>(audio.begin() + start * 2352,
+                                audio.begin() + (start + layout.TrackLength(n)) * 2352);
+  }
+  // The record AccurateRip keeps of it: its tracks' v2 checksums, 5 rips each.
+  TAccurateRipPressing Pressing() const {
+    TAccurateRipPressing pressing;
+    for (int n = 1; n <= 3; ++n) {
+      std::vector<uint8_t> pcm = Track(n);
+      TAccurateRipSums sums = AccurateRipSumsOf(pcm.data(), pcm.size(), n == 1, n == 3);
+      pressing.Tracks.push_back({5, sums.V2, sums.Frame450});
+    }
+    return pressing;
+  }
+  TAccurateRipIds Ids() const {
+    TDiscTOC toc;
+    BuildTocResponse(layout, true, 1, toc);
+    TAccurateRipIds ids;
+    EXPECT_TRUE(AccurateRipIdsOf(toc, ids));
+    return ids;
+  }
+
+  DiscModel layout;
+  std::vector<uint8_t> audio;
+  std::string cue;
+};
+
+// The drive's offset, from AccurateRip's list by its INQUIRY names, and found
+// from a disc the database knows by the tracks' frame-450 checksums.
+TEST(HostTool, FindsTheDrivesReadOffsetFromTheListAndFromTheDisc) {
+  AccurateRipTestServer server;
+  ASSERT_TRUE(server.Start());
+  TempDirectory directory;
+  NoiseDisc disc(directory, {600, 600, 600});
+  ASSERT_TRUE(server.Serve(disc.Ids(), {disc.Pressing()}));
+  ASSERT_TRUE(server.ServeDriveOffsets(DriveOffsetsBytes({{48, "OTHER - DRIVE", 9}, {667, "VANTREL - VIRTUAL CDROM", 21}})));
+  PrivateTool tool("AccurateRipAddress=" + server.Address() + "\r\n");
+  ToolRun listed = tool.Run("--image \"" + disc.cue + "\" --offset");
+  EXPECT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_EQ(listed.output, "D: VANTREL - VIRTUAL CDROM: read offset +667 (AccurateRip's list, 21 submissions)\n");
+
+  for (int offset : {667, -472}) {
+    ToolRun found = tool.Run("--image \"" + disc.cue + "\" --drive-offset " + std::to_string(offset) + " --find-offset");
+    EXPECT_EQ(found.exit_code, 0) << found.output;
+    const std::string said = std::string("read offset ") + (offset > 0 ? "+" : "") + std::to_string(offset) +
+                             ", confirmed by tracks 1, 2, 3 (searched -5000 to +5000 samples on 3 tracks, ";
+    EXPECT_EQ(found.output.find(said), 0u) << found.output;
+  }
+  // A damaged list is an error, never an offset.
+  std::vector<uint8_t> damaged = DriveOffsetsBytes({{667, "VANTREL - VIRTUAL CDROM", 21}});
+  damaged.pop_back();
+  ASSERT_TRUE(server.ServeDriveOffsets(damaged));
+  ToolRun refused = tool.Run("--image \"" + disc.cue + "\" --offset");
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_NE(refused.output.find("AccurateRip's list of drives is damaged"), std::string::npos) << refused.output;
+}
+
+// The demo disc with a track hidden before track 1: listed as track 0, and
+// --rip 0 writes it; the plain demo disc has none.
+TEST(HostTool, ListsAndRipsTheHiddenTrackBeforeTrackOne) {
+  TempDirectory directory;
+  const std::string wav = directory.File("hidden.wav");
+  ToolRun run = RunTool("--demo --no-server --hidden-track --list --rip 0 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("   0    0:10  Vantrel Demo Ensemble - Hidden track\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("   1    0:20  "), std::string::npos) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(wav, 0, 750));
+  run = RunTool("--demo --no-server --rip 0 --out \"" + wav + "\"");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_EQ(run.output, "vantrel-host: the disc in D: hides no track before track 1 (no track 0)\n");
+}
+
+// A drive that returns its audio 667 samples late: with --read-offset 667 every
+// track of --rip all is the disc's own audio, without it none is.
+TEST(HostTool, RipsEveryTrackCorrectedForTheDrivesReadOffset) {
+  TempDirectory directory;
+  NoiseDisc disc(directory);
+  PrivateTool tool("");
+  const std::string out = tool.File("rips");
+  for (bool corrected : {true, false}) {
+    SCOPED_TRACE(corrected ? "corrected" : "not corrected");
+    ToolRun run = tool.Run("--image \"" + disc.cue + "\" --drive-offset 667" +
+                           (corrected ? " --read-offset 667" : "") + " --rip all --out \"" + out + "\"");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string wav = out + "\\Track0" + std::to_string(n) + ".wav";
+      std::vector<uint8_t> pcm = WavSamples(wav);
+      EXPECT_EQ(pcm.size(), disc.Track(n).size()) << n;
+      // The last track's last 667 samples lie past the disc's end: silence.
+      std::vector<uint8_t> want = disc.Track(n);
+      if (n == 3) std::fill(want.end() - 667 * 4, want.end(), 0);
+      EXPECT_EQ(pcm == want, corrected) << "track " << n;
+      DeleteFileA(wav.c_str());
+    }
+  }
+  RemoveDirectoryA(out.c_str());
+  std::ifstream settings(tool.File("ZovorUruvid.ini"));
+  std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("ReadOffsetOf"), std::string::npos) << "--read-offset is for the run only: " << text;
+}
+
+TEST(HostTool, VerifiesRipsAgainstTheAccurateRipDatabase) {
+  AccurateRipTestServer server;
+  ASSERT_TRUE(server.Start());
+  TempDirectory directory;
+  NoiseDisc disc(directory);
+  ASSERT_TRUE(server.Serve(disc.Ids(), {disc.Pressing()}));
+  PrivateTool tool("AccurateRipAddress=" + server.Address() + "\r\n");
+  const std::string out = tool.File("rips");
+  struct Case {
+    const char* what;
+    const char* arguments;
+    int exit_code;
+    const char* verdict;
+  } cases[] = {
+      {"corrected", " --read-offset 667", 0, "accurate (confidence 5, v2)"},
+      {"not corrected", "", 2, "not accurate (5 rips of this pressing differ)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun run = tool.Run("--image \"" + disc.cue + "\" --drive-offset 667" + c.arguments + " --rip all --out \"" +
+                           out + "\" --verify");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_NE(run.output.find("track 0" + std::to_string(n) + "  v1 "), std::string::npos) << run.output;
+      DeleteFileA((out + "\\Track0" + std::to_string(n) + ".wav").c_str());
+    }
+    size_t verdicts = 0;
+    for (size_t at = run.output.find(c.verdict); at != std::string::npos; at = run.output.find(c.verdict, at + 1))
+      ++verdicts;
+    EXPECT_EQ(verdicts, 3u) << run.output;
+  }
+  // A disc the database does not know still gets its files, and exit code 2.
+  ASSERT_EQ(server.Control("forget " + AccurateRipRecordPath(disc.Ids())), "ok");
+  ToolRun unknown = tool.Run("--image \"" + disc.cue + "\" --rip 2 --out \"" + tool.File("two.wav") + "\" --verify");
+  EXPECT_EQ(unknown.exit_code, 2) << unknown.output;
+  EXPECT_NE(unknown.output.find("track 02  v1 "), std::string::npos) << unknown.output;
+  EXPECT_NE(unknown.output.find("not in the database"), std::string::npos) << unknown.output;
+  EXPECT_EQ(WavSamples(tool.File("two.wav")), disc.Track(2));
+  RemoveDirectoryA(out.c_str());
+}
+
 // What the tool cannot do for the disc it has: one line that says why, the
 // same whichever command met it, exit code 1, and no WAV file.
 TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {
@@ -597,18 +770,23 @@ TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
        "--list | --info N | --tags N | --play N | --rip N"},
       {"--play 0", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
       {"--play 100", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
-      {"--rip 0", "--rip wants a number from 1 to 99", "--rip N [--out F.wav]"},
+      {"--rip 100", "--rip wants a track number from 0 to 99, or all", "--rip N|all [--out F.wav|DIR] [--verify]"},
+      {"--demo --list --verify", "--verify needs --rip", "--rip N|all --verify"},
+      {"--rip 1 --drive-offset 6", "the virtual drive's options go with --demo or --image",
+       "--image F.cue --drive-offset N --rip N"},
+      {"--demo --rip 1 --read-offset 6000", "--read-offset wants a number from -5000 to 5000",
+       "--read-offset N --rip N"},
       {"--seek 5 --list", "--seek needs --play", "--play N --seek ms"},
-      {"--demo --rip 1 --play 1", "--play and --rip exclude each other", "--rip N [--out F.wav]"},
+      {"--demo --rip 1 --play 1", "--play and --rip exclude each other", "--rip N|all [--out F.wav|DIR] [--verify]"},
       {"--demo --rip 1 --seek 5", "--seek needs --play", "--play N --seek ms"},
       {"--out x.wav --list", "--out needs --play, --rip or --art",
-       "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg"},
+       "--play N --out F.wav | --rip N --out F.wav | --rip all --out DIR | --art N --out F.jpg"},
       {"--demo --art 1 --play 1 --out x", "--out names one file: give --art apart from --play and --rip",
-       "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg"},
+       "--play N --out F.wav | --rip N --out F.wav | --rip all --out DIR | --art N --out F.jpg"},
       {"--art 100", "--art wants a number from 1 to 99", "--art N [--out F.jpg]"},
       {"--demo --image x.cue --list", "--demo and --image exclude each other", "--image F.cue --list"},
       {"--image", "--image wants a file name", "--image F.cue --list"},
-      {"--demo", "nothing to do: give --list, --info, --tags, --art, --play, --rip or --forget",
+      {"--demo", "nothing to do: give --list, --info, --tags, --art, --play, --rip, --offset, --find-offset or --forget",
        "--list | --info N | --tags N | --play N | --rip N"},
       {"--no-server --list", "--no-server goes with --demo", "--demo --no-server --list"},
   };

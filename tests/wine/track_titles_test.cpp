@@ -82,6 +82,34 @@ TEST_F(TrackTitles, PlainTitlesAndLengthsWithoutNames) {
   }
 }
 
+// A disc whose track 1 starts 10 seconds in, its pregap holding audio or
+// silence: only the first has a track 0, the hidden track.
+TEST_F(TrackTitles, ADiscHidingATrackBeforeTrackOneHasATrackZero) {
+  for (bool pregap_audio : {false, true}) {  // the names come last
+    SCOPED_TRACE(pregap_audio ? "audio in the pregap" : "a silent pregap");
+    PluginSession& session = NewSession();
+    DiscModel disc = MakeAudioDisc({1500, 1500}, kSerial);
+    for (DiscTrack& track : disc.tracks) track.start_lba += 750;
+    disc.leadout_lba += 750;
+    disc.pregap_audio = pregap_audio;
+    session.drive.InsertDisc(disc);
+    ASSERT_TRUE(session.Start(Sources(true, "%1 - %2")));
+    int length = -1;
+    EXPECT_EQ(session.Title("D:\\Track00.cda", &length), pregap_audio ? "Hidden track" : "File not found");
+    EXPECT_EQ(length, pregap_audio ? 10000 : 0);
+    EXPECT_EQ(session.Title("cda://D,0", &length), pregap_audio ? "Hidden track" : "File not found");
+    EXPECT_EQ(session.Title("D:\\Track01.cda", &length), "CD Track 1");
+    if (!pregap_audio) continue;
+    // Named with the disc's names; the disc ids count from track 1 as before.
+    WriteNames(kSerial, "Disc Band", "Disc Album", 2);
+    PluginSession& named = NewSession();
+    named.drive.InsertDisc(disc);
+    ASSERT_TRUE(named.Start(Sources(true, "%1 - %2")));
+    EXPECT_EQ(named.Title("D:\\Track00.cda", &length), "Disc Band - Hidden track");
+    EXPECT_EQ(named.Title("D:\\Track01.cda", &length), "Disc Band - T1");
+  }
+}
+
 TEST_F(TrackTitles, ADriveWithoutADisc) {
   PluginSession& session = NewSession();
   ASSERT_TRUE(session.Start(Sources(true)));

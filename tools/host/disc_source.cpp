@@ -14,6 +14,7 @@ const std::vector<uint32_t> kDemoTracks = {1500, 1875, 2250, 2625, 3000};
 // A serial of its own: the names found for the disc are kept in cdplayer.ini
 // under its serial, where no test's disc should meet them.
 constexpr uint32_t kDemoSerial = 0xDE30C0DE;
+constexpr uint32_t kHiddenTrackSectors = 10 * 75;
 
 // The disc's own names, the same as the CDDB test server's record of it, so the
 // demo is named whether the server runs or not.
@@ -37,8 +38,13 @@ std::vector<char> SystemCdDrives() {
 
 }  // namespace
 
-void DiscSource::UseDemoDisc() {
+void DiscSource::UseDemoDisc(bool hidden_track) {
   DiscModel disc = MakeAudioDisc(kDemoTracks, kDemoSerial);
+  if (hidden_track) {
+    for (DiscTrack& track : disc.tracks) track.start_lba += kHiddenTrackSectors;
+    disc.leadout_lba += kHiddenTrackSectors;
+    disc.pregap_audio = true;
+  }
   disc.cd_text = DemoCdText();
   drive_.InsertDisc(std::move(disc));
   has_disc_ = true;

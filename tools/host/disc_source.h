@@ -14,8 +14,12 @@
 
 class DiscSource {
  public:
-  // The demo disc: a few short tracks of generated, audible test audio.
-  void UseDemoDisc();
+  // The demo disc: a few short tracks of generated, audible test audio;
+  // with hidden_track, ten seconds of it in the pregap before track 1.
+  void UseDemoDisc(bool hidden_track = false);
+  // The virtual drive returns its audio moved by frames, as a drive with
+  // that read offset does.
+  void SetDriveOffset(int frames) { drive_.SetReadOffset(frames); }
   // A CUE sheet with its BIN file. error and warning name the file at fault;
   // warning is what is wrong but still served (empty when nothing is).
   bool UseImage(const std::string& cue_path, std::string& error, std::string& warning);

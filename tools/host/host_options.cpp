@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/common.h"
+#include "device/toc.h"
 
 namespace {
 
@@ -28,10 +29,22 @@ const OptionUsage kOptionUsages[] = {
     {"--art", "--art N", "--art N [--out F.jpg]",
      "write the cover of track N's disc, as the player's album art gets\nit (default CoverNN.jpg or .png), or say why there is none"},
     {"--play", "--play N", "--play N [--out F.wav] [--seek ms]", "play track N into a WAV file (default TrackNN.wav)"},
-    {"--rip", "--rip N", "--rip N [--out F.wav]",
-     "rip track N into a WAV file through the extended read, as a\nplayer's ripper does: the disc's exact samples, or no file"},
-    {"--out", "--out F.wav", "--play N --out F.wav | --rip N --out F.wav | --art N --out F.jpg",
-     "the WAV file (or the cover) to write"},
+    {"--rip", "--rip N", "--rip N|all [--out F.wav|DIR] [--verify]",
+     "rip track N into a WAV file through the extended read, as a\nplayer's ripper does: the disc's exact samples, or no file;\n"
+     "--rip all: every audio track, TrackNN.wav each"},
+    {"--verify", "--verify", "--rip N|all --verify",
+     "print each rip's AccurateRip checksums and the database's verdict\n(exit status 2 unless every track is accurate)"},
+    {"--out", "--out F.wav", "--play N --out F.wav | --rip N --out F.wav | --rip all --out DIR | --art N --out F.jpg",
+     "the WAV file (or the cover) to write; with --rip all, the folder"},
+    {"--read-offset", "--read-offset N", "--read-offset N --rip N",
+     "correct the drive's read offset by N samples for this run"},
+    {"--offset", "--offset", "--offset", "print the drive's read offset from AccurateRip's list of drives"},
+    {"--find-offset", "--find-offset", "--find-offset",
+     "find the drive's read offset from the disc in it, if AccurateRip knows it"},
+    {"--drive-offset", "--drive-offset N", "--image F.cue --drive-offset N --rip N",
+     "the virtual drive returns its audio N samples late, as a real drive\nwith that read offset does"},
+    {"--hidden-track", "--hidden-track", "--demo --hidden-track --list",
+     "the demo disc hides a track in the pregap before track 1"},
     {"--seek", "--seek ms", "--play N --seek ms", "start playing this far into the track"},
     {"--verbose", "--verbose", "--verbose --list", "also show the module record and the track names it claims"},
     {"--help", "--help", "--help", "show this list"},
@@ -73,7 +86,8 @@ std::string HostUsage() {
     for (const char* c = row.help; *c; ++c) text += *c == '\n' ? "\n" + std::string(18, ' ') : std::string(1, *c);
     text += "\n";
   }
-  return text + "exit status: 0 done, 1 failed (no drive or disc, no such track, ...), 2 bad arguments\n";
+  return text + "exit status: 0 done, 1 failed (no drive or disc, no such track, ...), 2 bad arguments, or\n"
+              "             rips that AccurateRip did not find accurate (--verify)\n";
 }
 
 std::string UsageLine(const std::string& option) {
@@ -123,7 +137,26 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
       if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--rip") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.rip_track, error)) return wrong(arg, error);
+      if (value && std::strcmp(value, "all") == 0)
+        options.rip_all = true;
+      else if (!ReadNumber(arg, value, 0, 99, options.rip_track, error))
+        return wrong(arg, "--rip wants a track number from 0 to 99, or all");
+      if (!options.rip_all && options.rip_track == 0) options.rip_zero = true;
+      ++i;
+    } else if (std::strcmp(arg, "--verify") == 0) {
+      options.verify = true;
+    } else if (std::strcmp(arg, "--offset") == 0) {
+      options.show_offset = true;
+    } else if (std::strcmp(arg, "--find-offset") == 0) {
+      options.find_offset = true;
+    } else if (std::strcmp(arg, "--hidden-track") == 0) {
+      options.hidden_track = true;
+    } else if (std::strcmp(arg, "--read-offset") == 0 || std::strcmp(arg, "--drive-offset") == 0) {
+      const bool read = std::strcmp(arg, "--read-offset") == 0;
+      if (!ReadNumber(arg, value, -kMaxReadOffset, kMaxReadOffset, read ? options.read_offset : options.drive_offset,
+                      error))
+        return wrong(arg, error);
+      (read ? options.read_offset_set : options.drive_offset_set) = true;
       ++i;
     } else if (std::strcmp(arg, "--seek") == 0) {
       if (!ReadNumber(arg, value, 0, 0x7FFFFFFF, options.seek_ms, error)) return wrong(arg, error);
@@ -141,14 +174,22 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
   }
   if (options.no_server && !options.demo) return wrong("--no-server", "--no-server goes with --demo");
   if (options.demo && !options.image_path.empty()) return wrong("--image", "--demo and --image exclude each other");
-  if (options.play_track && options.rip_track) return wrong("--rip", "--play and --rip exclude each other");
+  const bool rips = options.rip_track || options.rip_zero || options.rip_all;
+  if (options.play_track && rips) return wrong("--rip", "--play and --rip exclude each other");
+  if (options.verify && !rips) return wrong("--verify", "--verify needs --rip");
+  if ((options.drive_offset_set || options.hidden_track) && !options.demo && options.image_path.empty())
+    return wrong(options.hidden_track ? "--hidden-track" : "--drive-offset",
+                 "the virtual drive's options go with --demo or --image");
+  if (options.hidden_track && !options.demo) return wrong("--hidden-track", "--hidden-track goes with --demo");
   if (!options.play_track && options.seek) return wrong("--seek", "--seek needs --play");
-  if (!options.play_track && !options.rip_track && !options.art_track && !options.out_path.empty())
+  if (!options.play_track && !rips && !options.art_track && !options.out_path.empty())
     return wrong("--out", "--out needs --play, --rip or --art");
-  if (options.art_track && (options.play_track || options.rip_track) && !options.out_path.empty())
+  if (options.art_track && (options.play_track || rips) && !options.out_path.empty())
     return wrong("--out", "--out names one file: give --art apart from --play and --rip");
   if (!options.help && !options.forget && !options.list && !options.info_track && !options.tags_track &&
-      !options.play_track && !options.rip_track && !options.art_track)
-    return wrong("", "nothing to do: give --list, --info, --tags, --art, --play, --rip or --forget");
+      !options.play_track && !rips && !options.art_track && !options.show_offset && !options.find_offset)
+    return wrong("", "nothing to do: give --list, --info, --tags, --art, --play, --rip, --offset, --find-offset or --forget");
+  if (options.find_offset && options.read_offset_set)
+    return wrong("--find-offset", "--find-offset reads the drive uncorrected: leave out --read-offset");
   return true;
 }

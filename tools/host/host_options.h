@@ -14,12 +14,22 @@ struct HostOptions {
   int art_track = 0;   // 0: write no cover
   int play_track = 0;  // 0: play nothing
   int rip_track = 0;   // 0: rip nothing
+  bool rip_zero = false;  // the track hidden before track 1
+  bool rip_all = false;  // every audio track, one file each (out_path: their folder)
+  bool verify = false;   // the rips' AccurateRip checksums and the database's verdict
   std::string out_path;  // empty: TrackNN.wav in the current directory
   int seek_ms = 0;
   bool seek = false;
   std::string image_path;  // a CUE sheet served by the virtual drive
   bool demo = false;       // the generated demo disc in the virtual drive
   bool no_server = false;  // the demo without the CDDB test server: names from the disc
+  bool read_offset_set = false;  // the plug-in's read offset for the run instead of the setting
+  int read_offset = 0;
+  bool drive_offset_set = false;  // the virtual drive returns its audio moved by this
+  int drive_offset = 0;
+  bool hidden_track = false;  // the demo disc hides a track before track 1
+  bool show_offset = false;   // the drive's offset in AccurateRip's list
+  bool find_offset = false;   // the drive's offset found from the disc
 };
 
 // What is wrong with the arguments: the message, and the option it is about

@@ -24,6 +24,10 @@ std::string TrackMistake(const TDiscTOC& toc, char letter, int track, bool audio
   return "";
 }
 
+std::string HiddenTrackMistake(char letter) {
+  return "the disc in " + DriveName(letter) + " hides no track before track 1 (no track 0)";
+}
+
 std::string ListingMistake(const TDiscTOC& toc, char letter) {
   const unsigned last = TocLastTrack(toc);
   if (last == 0) return NoDiscMistake(letter);

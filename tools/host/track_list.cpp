@@ -52,6 +52,13 @@ std::string TrackTitle(RecordingHost& host, HMODULE plugin, char letter, int tra
   return ExpandTitleTemplate(TitleFormat(), names, index, file);
 }
 
+bool HasHiddenTrack(RecordingHost& host, char letter) {
+  std::string title;
+  int length = 0;
+  host.TrackInfo(TrackFileName(letter, 0).c_str(), title, length);
+  return title != "File not found" && length > 0;
+}
+
 bool ListTracks(RecordingHost& host, HMODULE plugin, char letter, DWORD title_wait_ms) {
   Say("drive " + std::string(1, letter) + ":\n");
   // A few pressings start at track 2 or later: the first title asked for is
@@ -66,7 +73,8 @@ bool ListTracks(RecordingHost& host, HMODULE plugin, char letter, DWORD title_wa
   if (title_wait_ms && length > 0 && title == "CD Track " + std::to_string(first))
     host.WaitForMessage(WM_USER, title_wait_ms);  // lParam kHostRequestUpdateTitle
   int found = 0;
-  for (int track = first; track <= 99; ++track) {
+  // A disc may hide a track before track 1; the plug-in names it track 0.
+  for (int track = HasHiddenTrack(host, letter) ? 0 : first; track <= 99; track = track == 0 ? first : track + 1) {
     title = TrackTitle(host, plugin, letter, track, length);
     // Past the last track the title says so; without a disc every length is 0.
     if (title == "File not found" || length <= 0) break;

@@ -15,6 +15,8 @@ std::string TrackFileName(char letter, int track);
 // its wide extended file info, so that no name passes the ANSI code page;
 // without, it is the plug-in's own title ("CD Track 1").
 std::string TrackTitle(RecordingHost& host, HMODULE plugin, char letter, int track, int& length_ms);
+// Whether the plug-in finds a track hidden before track 1 on the disc (track 0).
+bool HasHiddenTrack(RecordingHost& host, char letter);
 // Prints the drive's tracks; false when the plug-in lists none. When the
 // first title is the plain track title, waits up to title_wait_ms for the
 // plug-in's title-refresh request (its disc lookup) before asking for the rest.

@@ -4,9 +4,12 @@
 // rips it there through the plug-in's extended read.
 // Discs come from the machine's CD drives, or from a virtual drive holding a
 // disc image or a generated demo disc.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "demo_setup.h"
 #include "disc_source.h"
@@ -19,6 +22,9 @@
 #include "tool_output.h"
 #include "track_tags.h"
 #include "wav_player.h"
+#include "read_offset_commands.h"
+#include "rip_verification.h"
+#include "run_setting.h"
 #include "wav_ripper.h"
 #include "config/settings_values.h"
 #include "disc/win32/volume_serial.h"
@@ -111,8 +117,9 @@ std::string DefaultWavName(int track) {
 
 // Lists and plays what the options ask for; false when any of it failed.
 // demo_titles: the demo's name sources, to say which named the disc; null otherwise.
+// all_accurate: with --verify, whether AccurateRip found every rip accurate.
 bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, const LoadedPlugin& plugin,
-         bool titles_expected, const DemoTitles* demo_titles) {
+         bool titles_expected, const DemoTitles* demo_titles, int read_offset, bool& all_accurate) {
   std::vector<char> drives = source.Drives();
   if (drives.empty()) {
     Complain(NoDriveMistake());
@@ -134,8 +141,9 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
   // Each command that names a track first checks it against the disc, so that
   // every one of them says the same about a track it cannot take.
   auto track_taken = [&](int track, bool audio_only) {
-    std::string mistake = TrackMistake(ReadDriveToc(letter), letter, track, audio_only);
-    if (mistake.empty() && audio_only && track == options.play_track)
+    std::string mistake = track == 0 ? (HasHiddenTrack(host, letter) ? "" : HiddenTrackMistake(letter))
+                                     : TrackMistake(ReadDriveToc(letter), letter, track, audio_only);
+    if (mistake.empty() && audio_only && options.play_track != 0 && track == options.play_track)
       mistake = SeekMistake(ReadDriveToc(letter), track, options.seek_ms);
     if (!mistake.empty()) Complain(mistake);
     return mistake.empty();
@@ -164,17 +172,47 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     }
     ok = played && ok;
   }
-  if (options.rip_track) {
-    bool ripped = track_taken(options.rip_track, true);
-    if (ripped) {
-      RipRequest request;
-      request.track_name = TrackFileName(letter, options.rip_track);
-      request.wav_path = options.out_path.empty() ? DefaultWavName(options.rip_track) : options.out_path;
-      request.title = TrackTitle(host, plugin.module, letter, options.rip_track, request.length_ms);
-      ripped = RipToWav(plugin.module, request);
+  if (options.rip_track || options.rip_zero || options.rip_all) {
+    const TDiscTOC toc = ReadDriveToc(letter);
+    std::vector<int> tracks;
+    if (options.rip_all) {
+      if (HasHiddenTrack(host, letter)) tracks.push_back(0);
+      for (unsigned t = TocFirstTrack(toc); t <= TocLastTrack(toc); ++t)
+        if (!IsDataTrack(toc, t)) tracks.push_back(static_cast<int>(t));
+      if (tracks.empty()) Complain(ListingMistake(toc, letter));
+      ok = !tracks.empty() && ok;
+      if (!options.out_path.empty()) CreateDirectoryA(options.out_path.c_str(), nullptr);
+    } else {
+      tracks.push_back(options.rip_zero ? 0 : options.rip_track);
     }
-    ok = ripped && ok;
+    std::vector<RippedTrack> ripped_tracks;
+    for (int track : tracks) {
+      bool ripped = track_taken(track, true);
+      if (ripped) {
+        RipRequest request;
+        request.track_name = TrackFileName(letter, track);
+        request.wav_path = !options.rip_all ? (options.out_path.empty() ? DefaultWavName(track) : options.out_path)
+                                            : (options.out_path.empty() ? "" : options.out_path + "\\") +
+                                                  DefaultWavName(track);
+        request.title = TrackTitle(host, plugin.module, letter, track, request.length_ms);
+        TAudioTrackPlace place;
+        AudioTrackPlaceOf(toc, static_cast<unsigned>(track), place);
+        request.first_audio_track = place.First;
+        request.last_audio_track = place.Last;
+        RippedTrack result;
+        result.track = track;
+        ripped = RipToWav(plugin.module, request, result.sums);
+        // AccurateRip knows nothing of the hidden track: it is not checked.
+        if (ripped && track != 0) ripped_tracks.push_back(result);
+      }
+      ok = ripped && ok;
+    }
+    if (options.verify && !ripped_tracks.empty())
+      all_accurate = ReportVerification(toc, ripped_tracks, read_offset) &&
+                     ripped_tracks.size() == tracks.size() - std::count(tracks.begin(), tracks.end(), 0);
   }
+  if (options.show_offset) ok = PrintListedOffset(letter) && ok;
+  if (options.find_offset) ok = FindOffsetFromDisc(plugin.module, letter) && ok;
   for (const std::string& violation : host.Violations()) Complain("host contract broken: " + violation);
   return ok && host.Violations().empty();
 }
@@ -203,7 +241,7 @@ int main(int argc, char** argv) {
   DemoTitles titles;
   bool titles_expected = false;
   if (options.demo) {
-    source.UseDemoDisc();
+    source.UseDemoDisc(options.hidden_track);
     titles_expected = titles.Start(!options.no_server);
   }
   if (!options.image_path.empty()) {
@@ -214,6 +252,19 @@ int main(int argc, char** argv) {
     }
     if (!warning.empty()) Complain(Utf8OfAnsi(warning));
     titles_expected = NetworkTitlesExpected();
+  }
+
+  if (options.drive_offset_set) source.SetDriveOffset(options.drive_offset);
+  // The read offset for this run, in the settings the plug-in reads at Init.
+  std::vector<std::unique_ptr<RunSetting>> run_settings;
+  int read_offset = options.read_offset;
+  for (char letter : source.Drives()) {
+    const std::string key = "ReadOffsetOf" + std::string(1, letter) + ":\\";
+    // The search needs the drive's audio as it comes, uncorrected.
+    if (options.read_offset_set || options.find_offset)
+      run_settings.push_back(std::make_unique<RunSetting>(key, std::to_string(options.read_offset)));
+    else if (letter == source.Drives().front())
+      read_offset = GetPrivateProfileIntA(kSettingsSection, key.c_str(), 0, SettingsFileOfThisProgram().c_str());
   }
 
   LoadedPlugin plugin = LoadPlugin();
@@ -227,6 +278,7 @@ int main(int argc, char** argv) {
   }
 
   bool ok = false;
+  bool all_accurate = true;
   {
     RecordingHostOptions host_options;
     host_options.keep_pcm = false;  // the audio goes to the WAV file only
@@ -234,7 +286,8 @@ int main(int argc, char** argv) {
     host.Attach(*plugin.record);
     if (source.Attach(plugin.module, error)) {
       host.StartPlugin();
-      ok = Run(options, source, host, plugin, titles_expected, options.demo ? &titles : nullptr);
+      ok = Run(options, source, host, plugin, titles_expected, options.demo ? &titles : nullptr, read_offset,
+               all_accurate);
       host.StopPlugin();
     } else {
       Complain(error);
@@ -244,5 +297,7 @@ int main(int argc, char** argv) {
   UnloadPlugin(plugin);
   // The tour shows what the plug-in can do so far; only a plug-in that does not
   // load makes it fail.
-  return ok || options.tour ? kExitDone : kExitFailed;
+  if (options.tour) return kExitDone;
+  if (!ok) return kExitFailed;
+  return all_accurate ? kExitDone : kExitNotAccurate;
 }

@@ -37,7 +37,7 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-bool RipToWav(HMODULE plugin, const RipRequest& request) {
+bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums) {
   ExtendedReadClient client(plugin);
   if (!client.Complete()) {
     Complain("the plug-in has no extended read");
@@ -61,6 +61,8 @@ bool RipToWav(HMODULE plugin, const RipRequest& request) {
     return false;
   }
 
+  TAccurateRipChecksum checksum;
+  checksum.Start(static_cast<uint32_t>(size / 4), request.first_audio_track, request.last_audio_track);
   InterlockedExchange(&g_kill, 0);
   SetConsoleCtrlHandler(OnBreak, TRUE);
   uint64_t done = 0;
@@ -70,6 +72,7 @@ bool RipToWav(HMODULE plugin, const RipRequest& request) {
       handle, kPiece,
       [&](const uint8_t* data, size_t bytes) {
         if (!wav.Write(data, bytes)) write_failed = true;
+        checksum.Add(data, bytes);
         done += bytes;
         if (GetTickCount() - drawn < kRedrawMs) return;
         drawn = GetTickCount();
@@ -99,5 +102,6 @@ bool RipToWav(HMODULE plugin, const RipRequest& request) {
   }
   Say(Utf8OfAnsi(FullPath(request.wav_path)) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
       MinutesSeconds(Milliseconds(wav.DataBytes())) + ")\n");
+  sums = checksum.Sums();
   return true;
 }

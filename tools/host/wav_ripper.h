@@ -7,13 +7,20 @@
 
 #include <string>
 
+#include "disc/accuraterip_checksum.h"
+
 struct RipRequest {
   std::string track_name;  // e.g. D:\Track01.cda
   std::string wav_path;    // in the ANSI code page, as the command line gave it
   std::string title;       // UTF-8, for the line that says what is ripped
   int length_ms = 0;
+  // Where the track stands among the disc's audio tracks, for AccurateRip's
+  // checksums, which leave out the ends of the disc.
+  bool first_audio_track = false;
+  bool last_audio_track = false;
 };
 
 // True when the whole track went into the file. A track that does not open,
-// a sector that cannot be read or a stop leaves no file behind.
-bool RipToWav(HMODULE plugin, const RipRequest& request);
+// a sector that cannot be read or a stop leaves no file behind. sums: the
+// AccurateRip checksums of what was written.
+bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums);

@@ -30,11 +30,13 @@ void ShowSettings(HWND page, const TConfigurationValues& values) {
   SetDlgItemTextA(page, IDC_MUSICBRAINZ_ADDRESS, values.MusicBrainzAddress.c_str());
   Check(page, IDC_USE_COVER_ART, values.UseCoverArt);
   SetDlgItemTextA(page, IDC_CONTACT_EMAIL, values.ContactEmail.c_str());
+  Check(page, IDC_USE_ACCURATERIP, values.UseAccurateRip);
 }
 
 bool IsSwitch(int id) {
   return id == IDC_USE_CDDB || id == IDC_USE_LOCAL_CDDB || id == IDC_USE_PROXY || id == IDC_USE_CD_TEXT ||
-         id == IDC_PROTOCOL_NATIVE || id == IDC_PROTOCOL_HTTP || id == IDC_USE_MUSICBRAINZ;
+         id == IDC_PROTOCOL_NATIVE || id == IDC_PROTOCOL_HTTP || id == IDC_USE_MUSICBRAINZ ||
+         id == IDC_USE_ACCURATERIP;
 }
 
 }  // namespace
@@ -47,6 +49,7 @@ void ApplyCDDBPageRules(HWND page) {
   checks.http = Checked(page, IDC_PROTOCOL_HTTP);
   checks.use_cd_text = Checked(page, IDC_USE_CD_TEXT);
   checks.use_musicbrainz = Checked(page, IDC_USE_MUSICBRAINZ);
+  checks.use_accuraterip = Checked(page, IDC_USE_ACCURATERIP);
   const CDDBPageEnabling enabling = CDDBPageEnablingFor(checks);
   Enable(page, IDC_USE_PROXY, enabling.use_proxy);
   Enable(page, IDC_CDDB_ADDRESS, enabling.cddb_address);
@@ -78,6 +81,7 @@ void StoreCDDBPage(TConfigurationValues& values) {
   values.MusicBrainzAddress = GetCDDBPageText(IDC_MUSICBRAINZ_ADDRESS);
   values.UseCoverArt = Checked(CDDBPage, IDC_USE_COVER_ART);
   values.ContactEmail = GetCDDBPageText(IDC_CONTACT_EMAIL);
+  values.UseAccurateRip = Checked(CDDBPage, IDC_USE_ACCURATERIP);
 }
 
 INT_PTR CALLBACK CDDBPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {

@@ -17,6 +17,7 @@
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "host/win32/lifecycle.h"
+#include "host/win32/track_titles.h"
 #include "metadata/win32/info_unit.h"
 #include "playback/win32/play_start.h"
 #include "playback/win32/transport_controls.h"
@@ -65,6 +66,9 @@ int HOST_CALL Play(const char* file) {
   try {
     const TTrackName track = ParseTrackName(file ? file : "");
     if (!TakePlayRequest(track)) return -1;
+    // The track hidden before track 1 plays only on a disc whose pregap holds audio.
+    TDiscRef disc;
+    if (track.hidden_track && FindTrackOnDisc(track, disc) != TTrackOnDisc::OnDisc) return -1;
     return PlayTrack(ModuleRecord(), track);
   } catch (...) {
     return -2;  // out of memory for a name or the settings: playback fails, and nothing reaches the host

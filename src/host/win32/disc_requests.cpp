@@ -3,6 +3,8 @@
 #include "config/win32/drive_route.h"
 #include "config/win32/settings_holder.h"
 #include "device/read_retry.h"
+#include "disc/hidden_track.h"
+#include "disc/win32/pregap_audio.h"
 #include "disc/win32/probe.h"
 #include "playback/hung_drives.h"
 
@@ -46,4 +48,22 @@ void NoteDriveOutcome(const TTrackName& track, const TDriveOutcome& outcome) {
   TProbeTarget target;
   if (CopyDriveSettings(track, options, devices) && FindProbeTarget(track, target))
     MarkDriveHung({target.drive, target.serial, options});
+}
+
+bool DiscHidesTrack(const TTrackName& track, const TDriveDisc& disc) {
+  const uint32_t pregap = PregapSectors(disc.Toc);
+  if (pregap == 0) return false;
+  bool hides = false;
+  if (KnownHiddenTrack(track.drive, disc.Serial, disc.ChangeCount, hides)) return hides;
+  TDrive options;
+  TAspiDeviceTable devices;
+  TDriveRoute route;
+  if (!CopyDriveSettings(track, options, devices) || !FindDriveRoute(options, devices, track.drive, route))
+    return false;
+  TDriveOutcome outcome;
+  hides = PregapHoldsAudio(*route.ops, route.address, options.CommandStyle, pregap, outcome);
+  NoteDriveOutcome(track, outcome);
+  // A drive that could not be asked is asked again next time.
+  if (hides || outcome.Ok()) RememberHiddenTrack(track.drive, disc.Serial, disc.ChangeCount, hides);
+  return hides;
 }

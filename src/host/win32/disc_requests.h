@@ -21,3 +21,6 @@ TDiscAccess DiscAccessOf(const TTrackName& track, const TDiscTOC& toc);
 // A drive that stopped answering a request made for the track is marked
 // hung, as by the probe: it would keep the next title or Play waiting again.
 void NoteDriveOutcome(const TTrackName& track, const TDriveOutcome& outcome);
+// Whether the disc in the track's drive hides a track before track 1 (its
+// pregap reads as audio): asked of the drive once per disc, then known.
+bool DiscHidesTrack(const TTrackName& track, const TDriveDisc& disc);

@@ -19,6 +19,7 @@
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
 #include "host/extended_fields.h"
+#include "metadata/accuraterip/rip_verdicts.h"
 #include "host_api/host_records.h"
 #include "host/win32/extended_info_exports.h"
 #include "host/win32/lifecycle.h"
@@ -55,7 +56,8 @@ bool FieldValue(const std::string& file, const char* field, std::string& value) 
   TDiscRef disc;
   if (FindTrackOnDisc(name, disc) != TTrackOnDisc::OnDisc) return false;
   std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
-  return ExtendedFieldValue(field, disc->Toc, name.track, record ? &record->Names : nullptr, value);
+  return ExtendedFieldValue(field, disc->Toc, name.track, record ? &record->Names : nullptr, value,
+                            RipVerdictText({name.drive, disc->Serial}, name.track));
 }
 
 bool SetField(const std::string& file, const char* field, const std::string& value) {

@@ -10,6 +10,8 @@
 #include "device/toc.h"
 #include "disc/locator.h"
 #include "host/win32/wide_track_name.h"
+#include "host/win32/accuraterip_check.h"
+#include "host/win32/track_titles.h"
 #include "playback/extended_handles.h"
 #include "playback/win32/extended_open.h"
 
@@ -26,6 +28,9 @@ void Put(int* field, int value) {
 intptr_t Open(std::string_view name, int* size, int* bps, int* nch, int* srate) {
   if (!ClaimsFile(name)) return 0;
   const TTrackName track = ParseTrackName(name);
+  // The track hidden before track 1 opens only on a disc whose pregap holds audio.
+  TDiscRef disc;
+  if (track.hidden_track && FindTrackOnDisc(track, disc) != TTrackOnDisc::OnDisc) return 0;
   TDrive drive;
   TAspiDeviceTable devices;
   if (!CopyDriveSettings(track, drive, devices)) return 0;
@@ -83,8 +88,26 @@ extern "C" __declspec(dllexport) int __cdecl winampGetExtendedRead_setTime(intpt
 
 extern "C" __declspec(dllexport) void __cdecl winampGetExtendedRead_close(intptr_t handle) {
   try {
+    // A track read whole is checked against AccurateRip, never on this thread.
+    TAccurateRipSums sums;
+    TDiscRef disc;
+    std::string drive;
+    uint32_t track = 0;
+    {
+      TBorrowedRead read(handle);
+      if (read.get() && read.get()->WholeTrackSums(sums)) {
+        disc = read.get()->Disc();
+        drive = read.get()->DriveName();
+        track = read.get()->Track();
+      }
+    }
     CloseExtendedRead(handle);
+    if (disc) CheckRipWithAccurateRip(disc->Toc, track, {drive, disc->Serial}, sums);
   } catch (...) {
-    // Nothing may reach the host.
+    // Nothing may reach the host; without memory to remember the rip the handle is closed all the same.
+    try {
+      CloseExtendedRead(handle);
+    } catch (...) {
+    }
   }
 }

@@ -12,6 +12,7 @@
 #include "common/version.h"
 #include "config/win32/configuration_unit.h"
 #include "config/win32/settings_holder.h"
+#include "host/win32/accuraterip_check.h"
 #include "device/win32/cdaspi.h"
 #include "host/settings_location.h"
 #include "host/win32/album_art_service.h"
@@ -83,6 +84,7 @@ void HOST_CALL Quit() {
   ForgetExtendedInfoEdits();
   // Before ASPI goes: their drives may be open through it.
   CloseAllExtendedReads();
+  StopAccurateRipChecks();
   try {
     if (std::unique_ptr<TCFG> settings = RemoveSettings()) settings->Save();
   } catch (...) {

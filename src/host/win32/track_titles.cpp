@@ -11,6 +11,7 @@
 #include "config/win32/settings_holder.h"
 #include "device/toc.h"
 #include "disc/drive_discs.h"
+#include "disc/hidden_track.h"
 #include "disc/locator.h"
 #include "host/title_template.h"
 #include "host/win32/callbacks.h"
@@ -48,6 +49,8 @@ TDiscNames AnsiNamesForTrack(const TDiscNames& known, unsigned track) {
     names.TrackTitles[track] = AnsiFromUtf8(known.TrackTitles[track]);
     names.TrackArtists[track] = AnsiFromUtf8(known.TrackArtists[track]);
   }
+  // The track before track 1 has no title of its own in any source.
+  if (track == 0 && names.TrackTitles[0].empty()) names.TrackTitles[0] = kHiddenTrackTitle;
   names.Valid = known.Valid;
   return names;
 }
@@ -66,8 +69,11 @@ std::string TitleAndLength(const char* file, int& length_ms) {
       break;
   }
   const TDiscTOC& toc = disc->Toc;
-  std::string title = IsDataTrack(toc, track) ? "CD Data Track" : "CD Track " + std::to_string(track);
-  length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, track)));
+  std::string title = name.hidden_track      ? kHiddenTrackTitle
+                      : IsDataTrack(toc, track) ? "CD Data Track"
+                                                : "CD Track " + std::to_string(track);
+  const uint32_t sectors = name.hidden_track ? PregapSectors(toc) : TrackLengthSectors(toc, track);
+  length_ms = static_cast<int>(FramesToMilliseconds(sectors));
 
   std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
   if (!record) return title;
@@ -81,9 +87,10 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
 TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
   disc = nullptr;
-  if (name.track == 0) return TTrackOnDisc::NotATrack;
+  if (name.track == 0 && !name.hidden_track) return TTrackOnDisc::NotATrack;
   disc = ProbeDisc(name);
   if (!disc) return TTrackOnDisc::NoDisc;
+  if (name.hidden_track) return DiscHidesTrack(name, *disc) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
   return IsTrackOnDisc(disc->Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
 }
 

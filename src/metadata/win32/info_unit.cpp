@@ -1,3 +1,4 @@
+#include "metadata/accuraterip/rip_verdicts.h"
 #include "metadata/win32/info_unit.h"
 
 #include <algorithm>
@@ -274,7 +275,7 @@ void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, cons
   InfoTrack = track.track;
   InfoHasTrack = InfoBoxHasTrack(toc, InfoTrack);
   InfoTarget = info;
-  InfoText = InfoBoxText(toc, InfoTrack);
+  InfoText = InfoBoxText(toc, InfoTrack, RipVerdictText({track.drive, disc.DiscSerial}, InfoTrack));
   // The box shows the names as they are when it opens, a finished lookup's included.
   TakeShownNames(disc);
   InfoLookingUp = false;

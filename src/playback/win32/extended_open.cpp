@@ -28,6 +28,7 @@ TExtendedReadSetup SetupOf(const TDrive& drive, uint32_t track, const std::strin
   setup.ignore_read_errors = drive.IgnoreReadErrors;
   setup.secure = drive.SecureRead;
   setup.serial = serial;
+  setup.read_offset = drive.ReadOffset;
   setup.drive_key = {drive_name, serial, drive};
   return setup;
 }
@@ -49,7 +50,7 @@ void RouteThrough(uint8_t interface_number, const TDrive& drive, TAspiDeviceTabl
 intptr_t OpenExtendedTrack(const TTrackName& track, const TDrive& drive, TAspiDeviceTable& devices,
                            uint32_t& sectors) {
   sectors = 0;
-  if (track.track == 0) return 0;
+  if (track.track == 0 && !track.hidden_track) return 0;
   TExtendedReadSetup setup = SetupOf(drive, track.track, track.drive, VolumeSerial(track.drive));
   if (IsDriveHung(setup.drive_key)) return 0;
 

@@ -62,7 +62,7 @@ bool TakePlayRequest(const TTrackName& track) {
   TPlaybackState& s = PlaybackState;
   s.CurrentFileName = track.file;
   s.TrackNumber = track.track;
-  return s.TrackNumber != 0;
+  return s.TrackNumber != 0 || track.hidden_track;
 }
 
 int PlayTrack(In_Module& host, const TTrackName& track) {

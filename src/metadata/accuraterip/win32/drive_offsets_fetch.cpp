@@ -1,0 +1,38 @@
+#include "metadata/accuraterip/win32/drive_offsets_fetch.h"
+
+#include "metadata/lookup_limits.h"
+#include "metadata/win32/whole_file.h"
+
+namespace {
+
+bool Parse(const std::string& bytes, std::vector<TDriveOffsetEntry>& entries, std::string& error) {
+  return ParseDriveOffsets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries, error);
+}
+
+}  // namespace
+
+bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<bool()>& cancelled,
+                       std::vector<TDriveOffsetEntry>& entries, std::string& error) {
+  entries.clear();
+  const std::wstring folder = PluginDataFolder();
+  const std::wstring kept = folder.empty() ? std::wstring() : folder + L"\\DriveOffsets.bin";
+  std::string bytes;
+  unsigned status = 0;
+  if (FetchAccurateRipFile(service, "DriveOffsets.bin", cancelled, bytes, status)) {
+    if (!Parse(bytes, entries, error)) {
+      error = "AccurateRip's list of drives is damaged (" + error + ")";
+      return false;
+    }
+    if (!kept.empty()) ReplaceWholeFile(kept, bytes);
+    return true;
+  }
+  if (kept.empty() || ReadWholeFile(kept, kMaxReplyBytes, bytes) != TFileRead::Read) {
+    error = "AccurateRip's list of drives cannot be had: no answer from " + service.Address + ", and none kept";
+    return false;
+  }
+  if (!Parse(bytes, entries, error)) {
+    error = "the kept list of drives is damaged (" + error + ")";
+    return false;
+  }
+  return true;
+}
