@@ -1,7 +1,8 @@
 // Figures of the AccurateRip work a rip carries, with the code and compiler
 // of the shipped DLL:
 //  - the checksums (v1, v2 and frame 450) as the extended read computes
-//    them while the samples pass: time per sector, to set beside the read;
+//    them while the samples pass: time per sector, to set beside the read
+//    (with the processor's SSE2 where it has it, as every one since 2003);
 //  - the search for a drive's read offset over -5000..+5000 samples on three
 //    tracks, as --find-offset runs it once the tracks' samples are read.
 // The extended read's allocations per getData (with the checksums, which are
@@ -23,22 +24,32 @@ namespace {
 
 constexpr uint32_t kSector = 2352;
 
+// The extended read checksums the piece it has just copied to the caller,
+// so the samples are in the cache: the figure takes them from a few blocks
+// of 32 sectors over and over (a whole track from memory would time the
+// memory instead).
 void ChecksumCost(uint32_t sectors, int runs) {
-  const std::vector<uint8_t> audio = ExpectedSectors(sectors);
+  constexpr uint32_t kBlockSectors = 32;
+  constexpr size_t kPiece = 8192;  // what a converter asks for; frames split between pieces
+  const std::vector<uint8_t> block = ExpectedSectors(kBlockSectors);
+  const size_t pieces_per_block = block.size() / kPiece;
   std::vector<double> per_sector;
   uint32_t v2 = 0;
   for (int run = 0; run < runs; ++run) {
     TAccurateRipChecksum checksum;
     checksum.Start(sectors * 588, true, true);
+    const uint64_t track_bytes = uint64_t{sectors} * kSector;
     const double start = Now();
-    // In the pieces a converter asks for: 8192 bytes, frames split between them.
-    for (size_t at = 0; at < audio.size(); at += 8192)
-      checksum.Add(audio.data() + at, std::min<size_t>(8192, audio.size() - at));
+    for (uint64_t at = 0, piece = 0; at < track_bytes; at += kPiece, ++piece)
+      checksum.Add(block.data() + (piece % pieces_per_block) * kPiece,
+                   static_cast<size_t>(std::min<uint64_t>(kPiece, track_bytes - at)));
     per_sector.push_back((Now() - start) / sectors * 1e6);
     v2 ^= checksum.Sums().V2;
   }
-  std::printf("checksums v1+v2+frame 450 over %u sectors, %d runs: %.4f us per sector (median; goal under 0.1)"
-              " [%08x]\n", sectors, runs, SpreadOf(per_sector).median, v2);
+  const Spread spread = SpreadOf(per_sector);
+  std::printf("checksums v1+v2+frame 450 over %u sectors in %zu-byte pieces, %d runs: %.4f us per sector"
+              " (median; min %.4f; goal under 0.1) [%08x]\n",
+              sectors, kPiece, runs, spread.median, spread.min, v2);
 }
 
 void OffsetSearchTime(int runs) {

@@ -94,7 +94,16 @@ TEST(AccurateRipChecksum, PiecesOfAnySizeGiveTheWholeTracksSums) {
   uint32_t frame450 = 0;
   for (uint32_t i = 0; i < 588; ++i) frame450 += (i + 1) * words[450 * 588 + i];
   EXPECT_EQ(whole.Frame450, frame450);
-  EXPECT_NE(whole.V1, whole.V2);
+  // v1 and v2 by their definition, one frame at a time.
+  uint32_t v1 = 0, v2 = 0;
+  for (uint32_t position = kAccurateRipFirstTrackSkip + 1; position <= words.size() - kAccurateRipLastTrackSkip;
+       ++position) {
+    const uint64_t product = static_cast<uint64_t>(words[position - 1]) * position;
+    v1 += static_cast<uint32_t>(product);
+    v2 += static_cast<uint32_t>(product) + static_cast<uint32_t>(product >> 32);
+  }
+  EXPECT_EQ(whole.V1, v1);
+  EXPECT_EQ(whole.V2, v2);
 
   TAccurateRipChecksum checksum;
   checksum.Start(static_cast<uint32_t>(words.size()), true, true);
