@@ -4,7 +4,10 @@
 //    them while the samples pass: time per sector, to set beside the read
 //    (with the processor's SSE2 where it has it, as every one since 2003);
 //  - the search for a drive's read offset over -5000..+5000 samples on three
-//    tracks, as --find-offset runs it once the tracks' samples are read.
+//    tracks, as --find-offset runs it once the tracks' samples are read;
+//  - the time to the answer of --find-offset's steps (the database asked,
+//    each track's samples around sector 450 read through the DLL, the
+//    search) on the virtual drive with a read offset of +667, through SPTI.
 // The extended read's allocations per getData (with the checksums, which are
 // always on) are extended_read_bench's figure.
 // Run: scripts/wine-run build/win32/bin/accuraterip_bench.exe [--smoke]
@@ -15,10 +18,20 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_drive_settings.h"
 #include "bench_figures.h"
+#include "device/interfaces.h"
 #include "disc/accuraterip_checksum.h"
+#include "disc_model.h"
+#include "metadata/accuraterip/accuraterip_ids.h"
+#include "metadata/accuraterip/disc_offset_search.h"
 #include "metadata/accuraterip/offset_search.h"
+#include "metadata/accuraterip/win32/accuraterip_lookup.h"
 #include "sector_pattern.h"
+#include "win32/accuraterip_test_server.h"
+#include "win32/extended_read_client.h"
+#include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
 
 namespace {
 
@@ -78,12 +91,65 @@ void OffsetSearchTime(int runs) {
               SpreadOf(milliseconds).median, runs, found.Found ? "+" : "nothing, ", found.Offset);
 }
 
+void FindOffsetTime(unsigned tracks, int runs) {
+  constexpr int32_t kDriveOffset = 667;
+  const DiscModel layout = MakeAudioDisc(std::vector<uint32_t>(tracks, 4 * 4500));
+  TDiscTOC toc;
+  BuildTocResponse(layout, true, 1, toc);
+  TAccurateRipIds ids;
+  AccurateRipIdsOf(toc, ids);
+  TAccurateRipPressing pressing;
+  for (unsigned t = 0; t < tracks; ++t) {
+    uint8_t sector[kSector];
+    ExpectedSector(layout.tracks[t].start_lba + kOffsetFindingSector, sector);
+    pressing.Tracks.push_back({9, 0, AccurateRipSumsOf(sector, kSector, false, false).V1});
+  }
+  AccurateRipTestServer server;
+  if (!server.Start() || !server.Serve(ids, {pressing})) {
+    std::printf("--find-offset: the AccurateRip stand-in did not start\n");
+    return;
+  }
+  PluginSession s;
+  s.drive.InsertDisc(layout);
+  s.drive.SetReadOffset(kDriveOffset);
+  if (!s.Start(DriveSettings(kInterfaceSpti, 24))) {
+    std::printf("--find-offset: the plug-in did not load\n");
+    return;
+  }
+  ExtendedReadClient client(s.plugin.module);
+  TDiscOffsetSearch search;
+  search.look_up = [&](const TAccurateRipIds& disc_ids, std::vector<TAccurateRipPressing>& pressings) {
+    TAccurateRipQuery query;
+    query.Address = server.Address();
+    query.Ids = disc_ids;
+    return LookupAccurateRip(query, [] { return false; }, pressings);
+  };
+  search.read_track = [&](unsigned track, uint32_t first_sector, uint8_t* pcm, size_t bytes) {
+    return client.ReadPiece(("D:\\Track" + std::string(track < 10 ? "0" : "") + std::to_string(track) + ".cda").c_str(),
+                            first_sector, pcm, bytes);
+  };
+  search.cancelled = [] { return false; };
+  std::vector<double> milliseconds;
+  TDiscOffsetResult result;
+  for (int run = 0; run < runs; ++run) {
+    const double start = Now();
+    result = SearchDiscOffset(toc, search);
+    milliseconds.push_back((Now() - start) * 1e3);
+  }
+  const Spread spread = SpreadOf(milliseconds);
+  std::printf("--find-offset on the virtual drive (read offset %+d, %u tracks, SPTI): %s; %.1f ms to the answer"
+              " (median of %d, min %.1f)\n",
+              kDriveOffset, tracks, DiscOffsetResultText(result).c_str(), spread.median, runs, spread.min);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
   const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
   ChecksumCost(smoke ? 300 : 10 * 4500, smoke ? 1 : 9);
   OffsetSearchTime(smoke ? 1 : 9);
-  std::printf("(--find-offset on the virtual drive prints its own time to the answer, reads included)\n");
+  FindOffsetTime(smoke ? 3 : 12, smoke ? 1 : 9);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "device/win32/drives.h"
 #include "drive_toc.h"
 #include "metadata/accuraterip/accuraterip_ids.h"
-#include "metadata/accuraterip/offset_search.h"
+#include "metadata/accuraterip/disc_offset_search.h"
 #include "metadata/accuraterip/win32/accuraterip_lookup.h"
 #include "metadata/accuraterip/win32/drive_offsets_fetch.h"
 #include "rip_verification.h"
@@ -20,12 +20,6 @@
 #include "win32/extended_read_client.h"
 
 namespace {
-
-constexpr int32_t kSearchRange = kMaxReadOffset;
-// The probe starts this sector of the track: a multiple of 3, so that its
-// time in milliseconds is exact, and before sector 450 by more than the range.
-constexpr uint32_t kProbeStartSector = 438;
-constexpr uint32_t kProbeSectors = 22;  // through sector 459: past sector 450's end by more than the range
 
 // The vendor and product the drive's INQUIRY gives, through SPTI.
 bool DriveNames(char letter, std::string& vendor, std::string& product) {
@@ -42,30 +36,6 @@ bool DriveNames(char letter, std::string& vendor, std::string& product) {
   if (!answered) return false;
   vendor = identity.vendor;
   product = identity.product;
-  return true;
-}
-
-// The drive's words around the track's sector 450, uncorrected.
-bool ReadProbe(const ExtendedReadClient& client, char letter, unsigned track, TOffsetProbe& probe) {
-  int size = 0, bits = 0, channels = 0, rate = 0;
-  intptr_t handle = client.open(TrackFileName(letter, static_cast<int>(track)).c_str(), &size, &bits, &channels, &rate);
-  if (!handle) return false;
-  std::vector<uint8_t> pcm(kProbeSectors * kSectorBytes);
-  size_t got = 0;
-  if (client.setTime(handle, static_cast<int>(kProbeStartSector * 1000 / kSectorsPerSecond)))
-    while (got < pcm.size()) {
-      size_t piece = client.getData(handle, reinterpret_cast<char*>(pcm.data() + got), pcm.size() - got, nullptr);
-      if (piece == 0 || piece == kExtendedReadError) break;
-      got += piece;
-    }
-  client.close(handle);
-  if (got < pcm.size()) return false;
-  const size_t first = (kOffsetFindingSector - kProbeStartSector) * kSectorFrames - kSearchRange;
-  probe.Words.resize(OffsetProbeFrames(kSearchRange));
-  for (size_t i = 0; i < probe.Words.size(); ++i) {
-    const uint8_t* frame = pcm.data() + (first + i) * 4;
-    probe.Words[i] = frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<uint32_t>(frame[3]) << 24;
-  }
   return true;
 }
 
@@ -97,38 +67,28 @@ bool PrintListedOffset(char letter) {
 bool FindOffsetFromDisc(HMODULE plugin, char letter) {
   const DWORD started = GetTickCount();
   const TDiscTOC toc = ReadDriveToc(letter);
-  TAccurateRipQuery query;
-  if (!AccurateRipIdsOf(toc, query.Ids)) {
-    Complain("no audio disc in " + std::string(1, letter) + ":");
-    return false;
-  }
   ExtendedReadClient client(plugin);
-  std::vector<TOffsetProbe> probes;
-  for (unsigned track = TocFirstTrack(toc); track <= TocLastTrack(toc); ++track) {
-    TAudioTrackPlace place;
-    TOffsetProbe probe;
-    if (!AudioTrackPlaceOf(toc, track, place) || TrackLengthSectors(toc, track) <= kProbeStartSector + kProbeSectors)
-      continue;
-    probe.TrackIndex = place.Index;
-    if (ReadProbe(client, letter, track, probe)) probes.push_back(std::move(probe));
-  }
-  static_cast<TAccurateRipService&>(query) = ToolAccurateRipService();
-  std::vector<TAccurateRipPressing> pressings;
-  const TAccurateRipOutcome outcome = LookupAccurateRip(query, [] { return false; }, pressings);
-  if (outcome != TAccurateRipOutcome::Found) {
-    Complain(outcome == TAccurateRipOutcome::NotInDatabase ? "AccurateRip does not know the disc: no offset to find"
-                                                           : "the AccurateRip database gave no usable answer");
+  TDiscOffsetSearch search;
+  search.look_up = [](const TAccurateRipIds& ids, std::vector<TAccurateRipPressing>& pressings) {
+    TAccurateRipQuery query;
+    static_cast<TAccurateRipService&>(query) = ToolAccurateRipService();
+    query.Ids = ids;
+    return LookupAccurateRip(query, [] { return false; }, pressings);
+  };
+  search.read_track = [&](unsigned track, uint32_t first_sector, uint8_t* pcm, size_t bytes) {
+    // The tool's run set the plug-in to correct nothing.
+    return client.ReadPiece(TrackFileName(letter, static_cast<int>(track)).c_str(), first_sector, pcm, bytes);
+  };
+  search.cancelled = [] { return false; };
+  const TDiscOffsetResult result = SearchDiscOffset(toc, search);
+  std::string text = DiscOffsetResultText(result);
+  if (result.Outcome == TDiscOffsetOutcome::NoAudioDisc) text = "no audio disc in " + std::string(1, letter) + ":";
+  // The time to the answer, reads and the database's answer included.
+  const std::string took = ", " + std::to_string(GetTickCount() - started) + " ms";
+  if (result.Outcome != TDiscOffsetOutcome::Found) {
+    Complain(text);
     return false;
   }
-  const TOffsetFound found = FindReadOffset(probes, kSearchRange, pressings);
-  const std::string took = " (searched -5000 to +5000 samples on " + std::to_string(probes.size()) +
-                           " tracks, " + std::to_string(GetTickCount() - started) + " ms)";
-  if (!found.Found) {
-    Complain("no read offset found that two tracks confirm" + took);
-    return false;
-  }
-  std::string tracks;
-  for (unsigned index : found.Tracks) tracks += (tracks.empty() ? "" : ", ") + std::to_string(index + 1);
-  Say("read offset " + SignedOffset(found.Offset) + ", confirmed by tracks " + tracks + took + "\n");
+  Say(text.substr(0, text.size() - 1) + took + ")\n");
   return true;
 }

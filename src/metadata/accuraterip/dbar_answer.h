@@ -29,6 +29,14 @@ struct TAccurateRipPressing {
 bool ParseDbarAnswer(const uint8_t* data, size_t bytes, const TAccurateRipIds& ids,
                      std::vector<TAccurateRipPressing>& pressings, std::string& error);
 
+// How asking the database for a disc's record ended.
+enum class TAccurateRipOutcome {
+  Found,          // pressings hold the disc's record
+  NotInDatabase,  // the database has no record of the disc (404)
+  Failed,         // no answer, an error status, or a damaged record
+  Cancelled,
+};
+
 // The answer bytes of the pressings for the disc with ids (the database's own
 // layout): for the database stand-in and for tests.
 std::vector<uint8_t> DbarAnswerBytes(const TAccurateRipIds& ids, const std::vector<TAccurateRipPressing>& pressings);

@@ -32,3 +32,18 @@ size_t ExtendedReadClient::ReadToEnd(intptr_t handle, size_t piece, std::vector<
       handle, piece, [&pcm](const uint8_t* data, size_t bytes) { pcm.insert(pcm.end(), data, data + bytes); },
       killswitch);
 }
+
+bool ExtendedReadClient::ReadPiece(const char* name, uint32_t first_sector, uint8_t* pcm, size_t bytes) const {
+  int size = 0, bits = 0, channels = 0, rate = 0;
+  intptr_t handle = open(name, &size, &bits, &channels, &rate);
+  if (!handle) return false;
+  size_t got = 0;
+  if (setTime(handle, static_cast<int>(first_sector * 1000 / 75)))
+    while (got < bytes) {
+      size_t piece = getData(handle, reinterpret_cast<char*>(pcm + got), bytes - got, nullptr);
+      if (piece == 0 || piece == kExtendedReadError) break;
+      got += piece;
+    }
+  close(handle);
+  return got == bytes;
+}

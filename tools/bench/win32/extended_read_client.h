@@ -28,6 +28,10 @@ struct ExtendedReadClient {
   size_t ReadToEnd(intptr_t handle, size_t piece, const PcmTaker& take, int* killswitch = nullptr) const;
   // The same, appending to pcm.
   size_t ReadToEnd(intptr_t handle, size_t piece, std::vector<uint8_t>& pcm, int* killswitch = nullptr) const;
+  // bytes of the track file name from its sector first_sector on (a multiple
+  // of 3, which setTime's milliseconds reach exactly), through a handle of
+  // its own; false unless all of them came.
+  bool ReadPiece(const char* name, uint32_t first_sector, uint8_t* pcm, size_t bytes) const;
 
   intptr_t(__cdecl* open)(const char* fn, int* size, int* bps, int* nch, int* srate) = nullptr;
   intptr_t(__cdecl* openW)(const wchar_t* fn, int* size, int* bps, int* nch, int* srate) = nullptr;

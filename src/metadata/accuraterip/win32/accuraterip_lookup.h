@@ -23,13 +23,6 @@ struct TAccurateRipQuery : TAccurateRipService {
   TAccurateRipIds Ids;
 };
 
-enum class TAccurateRipOutcome {
-  Found,          // pressings hold the disc's record
-  NotInDatabase,  // the database has no record of the disc (404)
-  Failed,         // no answer, an error status, or a damaged record
-  Cancelled,
-};
-
 // One file of the database, file below /accuraterip/ ("DriveOffsets.bin"),
 // bounded as every source's answer is; its HTTP status (0 without an
 // answer). False unless the whole file came with status 200.
