@@ -10,8 +10,9 @@
 //  - the shared-state stress on each interface: the
 //    disc swapped every 300 ms while the host's thread plays, stops and asks
 //    titles and workers ask every field and rip whole tracks.
-// Run: scripts/wine-run build/win32/bin/threads_bench.exe [--smoke]
-// (--smoke: short runs, only to prove that the benchmark still runs.)
+// Run: scripts/wine-run build/win32/bin/threads_bench.exe [--smoke | --warm]
+// (--smoke: short runs, only to prove that the benchmark still runs; --warm:
+// the warm extended-info figures alone.)
 #include <windows.h>
 
 #include <atomic>
@@ -36,6 +37,7 @@ namespace {
 
 constexpr uint32_t kSerial = 0xBE7D0001;  // this program's own disc in cdplayer.ini
 constexpr unsigned kSlowReadMs = 20;
+constexpr size_t kHostBuffer = 1024;  // a host's field buffer, in characters
 
 std::string Key(const char* prefix) { return std::string(prefix) + "D:\\"; }
 
@@ -48,10 +50,13 @@ SettingsList Settings(uint8_t interface_number) {
 }
 
 // Microseconds per warm GetExtendedFileInfoW of a title, with `threads`
-// threads calling at once, each `calls` times.
+// threads calling at once, each `calls` times. The calls are timed as a host
+// makes them, into a buffer of the caller's own; the guarded client checks
+// the answer once, before and after.
 double WarmFieldMicroseconds(PluginSession& session, unsigned threads, unsigned calls) {
   FileInfoClient warm(session.plugin.module);
-  warm.GetW(L"D:\\Track02.cda", "title");  // the disc probed, described and named
+  if (warm.GetW(L"D:\\Track02.cda", "title") != std::wstring(L"Two"))  // the disc probed, described and named
+    std::printf("  (the title is not the disc's)\n");
   std::atomic<unsigned> ready{0};
   std::atomic<bool> go{false};
   std::vector<double> seconds(threads);
@@ -62,13 +67,16 @@ double WarmFieldMicroseconds(PluginSession& session, unsigned threads, unsigned 
       ++ready;
       while (!go) Sleep(0);
       const double start = Now();
-      for (unsigned i = 0; i < calls; ++i) client.GetW(L"D:\\Track02.cda", "title");
+      wchar_t title[kHostBuffer];
+      for (unsigned i = 0; i < calls; ++i) client.get_w(L"D:\\Track02.cda", "title", title, kHostBuffer);
       seconds[t] = Now() - start;
     });
   }
   while (ready != threads) Sleep(1);
   go = true;
   for (std::thread& caller : callers) caller.join();
+  if (warm.GetW(L"D:\\Track02.cda", "title") != std::wstring(L"Two") || warm.overruns != 0)
+    std::printf("  (the title is not the disc's)\n");
   double total = 0;
   for (double s : seconds) total += s;
   return total / threads / calls * 1e6;
@@ -156,7 +164,9 @@ int main(int argc, char** argv) {
   int code;
   if (!RunFromScratchCopy(code)) return code;
   const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+  const bool warm_only = argc > 1 && std::strcmp(argv[1], "--warm") == 0;
   PrintWarmFields(smoke);
+  if (warm_only) return 0;
   PrintTitleWaitBesideReads(smoke);
   PrintStress(smoke);
   return 0;

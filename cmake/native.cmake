@@ -4,7 +4,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 set(PORTABLE_SYSTEM_SOURCES ${CMAKE_SOURCE_DIR}/src/disc/native/sha1_digest.cpp
-                            ${CMAKE_SOURCE_DIR}/src/common/native/lock.cpp)
+                            ${CMAKE_SOURCE_DIR}/src/common/native/lock.cpp
+                            ${CMAKE_SOURCE_DIR}/src/common/native/thread_id.cpp)
 target_sources(vantrel_portable PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable PUBLIC PkgConfig::NETTLE)
 

@@ -10,10 +10,12 @@ collect_sources(WIN32_SOURCES "win32/")
 set(DLL_MAIN_SOURCE ${CMAKE_SOURCE_DIR}/src/host/win32/dll_main.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${DLL_MAIN_SOURCE})
 # What portable code takes from the system goes into the portable library: SHA-1
-# from the crypto API (where the native build has nettle) for the disc id, and
-# the lock over the system's own (where the native build has std::mutex).
+# from the crypto API (where the native build has nettle) for the disc id, the
+# lock over the system's own (where the native build has std::mutex), and the
+# thread's number (the system's thread id).
 set(PORTABLE_SYSTEM_SOURCES ${CMAKE_SOURCE_DIR}/src/disc/win32/sha1_digest.cpp
-                            ${CMAKE_SOURCE_DIR}/src/common/win32/lock.cpp)
+                            ${CMAKE_SOURCE_DIR}/src/common/win32/lock.cpp
+                            ${CMAKE_SOURCE_DIR}/src/common/win32/thread_id.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${PORTABLE_SYSTEM_SOURCES})
 target_sources(vantrel_portable PRIVATE ${PORTABLE_SYSTEM_SOURCES})
 target_link_libraries(vantrel_portable PUBLIC advapi32)

@@ -1,6 +1,7 @@
 #include "disc/drive_discs.h"
 
 #include "common/lock.h"
+#include "common/shared_state_stamp.h"
 #include "device/medium_changes.h"
 
 namespace {
@@ -51,6 +52,7 @@ bool StillInDrive(const TDriveSlot& slot, std::string_view drive, uint32_t seria
 void Publish(TDriveSlot& slot, const TDiscRef& disc) {
   slot.disc = disc;
   slot.disc_count = disc->ChangeCount;
+  RaiseSharedStateStamp();
 }
 
 }  // namespace
@@ -88,7 +90,9 @@ void ConfirmDisc(std::string_view drive, const TDiscRef& disc, uint32_t change_c
   TDriveSlot* slot = SlotOf(drive);
   if (!slot || !disc) return;
   TLockHold hold(g_lock);
-  if (slot->disc == disc) slot->disc_count = change_count;
+  if (slot->disc != disc || slot->disc_count == change_count) return;
+  slot->disc_count = change_count;
+  RaiseSharedStateStamp();
 }
 
 uint32_t KnownChangeCount(std::string_view drive, const TDiscRef& disc) {
@@ -166,4 +170,5 @@ void ForgetDriveDiscs() {
     slot.disc = nullptr;
     slot.last_disc = nullptr;
   }
+  RaiseSharedStateStamp();
 }

@@ -81,6 +81,7 @@ const std::string& NameOr(const std::string& name, const std::string& otherwise)
 }  // namespace
 
 bool IsTypeField(std::string_view field) { return FieldOf(field) == TField::Type; }
+bool IsRipVerdictField(std::string_view field) { return FieldOf(field) == TField::AccurateRip; }
 
 bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned track, const TDiscNames* names,
                         std::string& value, const std::string& rip_verdict) {

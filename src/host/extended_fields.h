@@ -12,6 +12,8 @@
 // Hosts ask "type" with an empty file name when they load a plug-in; it is
 // the one field answered without a track.
 bool IsTypeField(std::string_view field);
+// "accuraterip", the one field whose value is a rip's verdict.
+bool IsRipVerdictField(std::string_view field);
 constexpr std::string_view kTypeAudio = "0";
 
 // The value of field for track, a track of toc, with names known for the

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/shared_state_stamp.h"
+
 bool TLookupTicket::IsCancelled() const { return !Store || Store->StateOf(*this) == TLookupState::None; }
 
 bool TLookupTicket::Deliver(const TLookupResult& result, const TWhileCurrent& while_current) const {
@@ -20,6 +22,7 @@ bool TDiscStore::Describes(const TDiscDescription& disc) const { return Record()
 void TDiscStore::Publish(std::shared_ptr<const TDiscRecord> record) {
   TLockHold hold(record_lock_);
   record_.swap(record);
+  RaiseSharedStateStamp();
   // The old record goes when its last reader lets it go, outside this lock.
 }
 
@@ -52,6 +55,7 @@ bool TDiscStore::Change(const TDiscDescription& disc, const TLookupResult& chang
   auto changed = std::make_shared<TDiscRecord>(*record_);
   change(*changed);
   record_ = std::move(changed);
+  RaiseSharedStateStamp();
   return true;
 }
 
@@ -111,6 +115,7 @@ bool TDiscStore::DeliverTicket(const TLookupTicket& ticket, const TLookupResult&
     auto changed = std::make_shared<TDiscRecord>(*record_);
     result(*changed);
     record_ = std::move(changed);
+    RaiseSharedStateStamp();
   }
   if (while_current) while_current(keep_local_records_);
   return true;

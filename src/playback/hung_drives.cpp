@@ -5,6 +5,7 @@
 
 #include "common/common.h"
 #include "common/lock.h"
+#include "common/shared_state_stamp.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void MarkDriveHung(const THungDriveKey& key) {
     *it = key;
   else
     g_hung.push_back(key);
+  RaiseSharedStateStamp();
 }
 
 bool IsDriveHung(const THungDriveKey& key) {
@@ -30,10 +32,12 @@ bool IsDriveHung(const THungDriveKey& key) {
   if (it == g_hung.end()) return false;
   if (it->serial == key.serial && !DriveOptionsDiffer(it->options, key.options)) return true;
   g_hung.erase(it);  // another disc or other options: worth trying again
+  RaiseSharedStateStamp();
   return false;
 }
 
 void ForgetHungDrives() {
   TLockHold guard(g_lock);
   g_hung.clear();
+  RaiseSharedStateStamp();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/lock.h"
+#include "common/shared_state_stamp.h"
 
 namespace {
 
@@ -14,11 +15,14 @@ std::unique_ptr<TCFG> g_settings;  // under g_lock
 void InstallSettings(std::unique_ptr<TCFG> settings) {
   TLockHold lock(g_lock);
   g_settings = std::move(settings);
+  RaiseSharedStateStamp();
 }
 
 std::unique_ptr<TCFG> RemoveSettings() {
   TLockHold lock(g_lock);
-  return std::move(g_settings);
+  std::unique_ptr<TCFG> settings = std::move(g_settings);
+  RaiseSharedStateStamp();
+  return settings;
 }
 
 bool CopySettings(TConfigurationValues& values, TAspiDeviceTable& devices) {
@@ -44,6 +48,7 @@ void StoreDriveOptions(const TDrive& drive) {
   TConfigurationValues& values = g_settings->Values;
   for (uint32_t i = 0; i < values.DriveCount && i < kMaxDrives; ++i)
     if (values.Drives[i].Root == drive.Root) values.Drives[i] = drive;
+  RaiseSharedStateStamp();
 }
 
 void StorePageSettings(const TConfigurationValues& values) {
@@ -62,6 +67,7 @@ void StorePageSettings(const TConfigurationValues& values) {
     live.DriveCount = drive_count;
     lookup = live;
     metadata = g_settings->DiscMetadata;
+    RaiseSharedStateStamp();
   }
   // Outside the lock: the disc metadata object takes locks of its own.
   ApplyLookupSettings(lookup, metadata);
@@ -71,6 +77,7 @@ void KeepFallbackInterface(const TTrackName& track, uint8_t interface_number) {
   TLockHold lock(g_lock);
   TDrive* record = g_settings ? g_settings->FindDrive(track) : nullptr;
   if (record) record->Interface = interface_number;
+  RaiseSharedStateStamp();
 }
 
 void SaveSettings() {

@@ -11,6 +11,10 @@
 TDiscRef ProbeDisc(const TTrackName& track) {
   TProbeTarget target;
   if (!FindProbeTarget(track, target)) return nullptr;
+  return ProbeDisc(track, target);
+}
+
+TDiscRef ProbeDisc(const TTrackName& track, const TProbeTarget& target) {
   TDrive options;
   TAspiDeviceTable devices;
   const bool has_options = CopyDriveSettings(track, options, devices);

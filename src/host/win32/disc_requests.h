@@ -8,12 +8,16 @@
 
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
+#include "disc/win32/probe.h"
 #include "metadata/cd_text/win32/cd_text_names.h"
 
 // The disc probe (disc/win32/probe.h) for the track's drive: the disc in it
 // now, null also for a drive marked hung; a probe whose drive stops
 // answering marks it.
 TDiscRef ProbeDisc(const TTrackName& track);
+// The same, for the caller who found the drive and its volume serial already
+// (FindProbeTarget).
+TDiscRef ProbeDisc(const TTrackName& track, const TProbeTarget& target);
 // The way to the disc in the track's drive for the source that reads the
 // disc's own names; its Ops stay null when the drive has no settings or its
 // Interface names no table. The tracks are those of toc.

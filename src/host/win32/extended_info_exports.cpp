@@ -53,11 +53,14 @@ bool FieldValue(const std::string& file, const char* field, std::string& value) 
   }
   if (!ClaimsFile(file)) return false;  // not a track name, whatever digits it holds
   const TTrackName name = ParseTrackName(file);
-  TDiscRef disc;
-  if (FindTrackOnDisc(name, disc) != TTrackOnDisc::OnDisc) return false;
-  std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
-  return ExtendedFieldValue(field, disc->Toc, name.track, record ? &record->Names : nullptr, value,
-                            RipVerdictText({name.drive, disc->Serial}, name.track));
+  TTrackAnswer answer;
+  AnswerTrack(name, answer);
+  if (answer.where != TTrackOnDisc::OnDisc) return false;
+  const TDriveDisc& disc = *answer.disc;
+  // The verdicts' table is asked only for the field that shows one.
+  const std::string verdict = IsRipVerdictField(field) ? RipVerdictText({name.drive, disc.Serial}, name.track) : "";
+  return ExtendedFieldValue(field, disc.Toc, name.track, answer.record ? &answer.record->Names : nullptr, value,
+                            verdict);
 }
 
 bool SetField(const std::string& file, const char* field, const std::string& value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/lock.h"
+#include "common/shared_state_stamp.h"
 #include "common/version.h"
 #include "config/win32/configuration_unit.h"
 #include "config/win32/settings_holder.h"
@@ -65,6 +66,7 @@ void HOST_CALL Init() {
         TLockHold hold(g_metadata_lock);
         g_metadata = metadata;
       }
+      RaiseSharedStateStamp();
       // Made before any other thread can reach it: the ASPI scan may wait.
       auto settings = std::make_unique<TCFG>(metadata.get());
       settings->Load(HostSettingsFile());
@@ -94,6 +96,7 @@ void HOST_CALL Quit() {
     TLockHold hold(g_metadata_lock);
     g_metadata.reset();
   }
+  RaiseSharedStateStamp();
   ForgetHungDrives();  // a new start tries every drive again
   PlaybackState.Tested.drive.clear();
   PlaybackState.CurrentFileName.clear();

@@ -13,6 +13,7 @@
 #include "disc/drive_discs.h"
 #include "disc/hidden_track.h"
 #include "disc/locator.h"
+#include "host/kept_discs.h"
 #include "host/title_template.h"
 #include "host/win32/callbacks.h"
 #include "host/win32/disc_requests.h"
@@ -58,8 +59,9 @@ TDiscNames AnsiNamesForTrack(const TDiscNames& known, unsigned track) {
 std::string TitleAndLength(const char* file, int& length_ms) {
   const TTrackName name = ParseTrackName((file && *file) ? std::string(file) : PlaybackState.CurrentFileName);
   const uint32_t track = name.track;
-  TDiscRef disc;
-  switch (FindTrackOnDisc(name, disc)) {
+  TTrackAnswer answer;
+  AnswerTrack(name, answer);
+  switch (answer.where) {
     case TTrackOnDisc::NotATrack:
     case TTrackOnDisc::NotOnDisc:
       return "File not found";
@@ -68,19 +70,25 @@ std::string TitleAndLength(const char* file, int& length_ms) {
     case TTrackOnDisc::OnDisc:
       break;
   }
-  const TDiscTOC& toc = disc->Toc;
+  const TDiscTOC& toc = answer.disc->Toc;
   std::string title = name.hidden_track      ? kHiddenTrackTitle
                       : IsDataTrack(toc, track) ? "CD Data Track"
                                                 : "CD Track " + std::to_string(track);
   const uint32_t sectors = name.hidden_track ? PregapSectors(toc) : TrackLengthSectors(toc, track);
   length_ms = static_cast<int>(FramesToMilliseconds(sectors));
 
-  std::shared_ptr<const TDiscRecord> record = NamesOfDisc(name, *disc);
+  const TDiscRecord* record = answer.record;
   if (!record) return title;
   TConfigurationValues settings;
   TAspiDeviceTable devices;
   if (!CopySettings(settings, devices)) settings.TitleFormat = kDefaultTitleFormat;
   return ExpandTitleTemplate(settings.TitleFormat, AnsiNamesForTrack(record->Names, track), track, name.file);
+}
+
+TTrackOnDisc WhereOnDisc(const TTrackName& name, const TDriveDisc* disc) {
+  if (!disc) return TTrackOnDisc::NoDisc;
+  if (name.hidden_track) return DiscHidesTrack(name, *disc) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
+  return IsTrackOnDisc(disc->Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
 }
 
 }  // namespace
@@ -89,9 +97,34 @@ TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
   disc = nullptr;
   if (name.track == 0 && !name.hidden_track) return TTrackOnDisc::NotATrack;
   disc = ProbeDisc(name);
-  if (!disc) return TTrackOnDisc::NoDisc;
-  if (name.hidden_track) return DiscHidesTrack(name, *disc) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
-  return IsTrackOnDisc(disc->Toc, name.track) ? TTrackOnDisc::OnDisc : TTrackOnDisc::NotOnDisc;
+  return WhereOnDisc(name, disc.get());
+}
+
+void AnswerTrack(const TTrackName& name, TTrackAnswer& answer) {
+  answer = TTrackAnswer{};
+  if (name.track == 0 && !name.hidden_track) {
+    answer.where = TTrackOnDisc::NotATrack;
+    return;
+  }
+  TProbeTarget target;
+  if (!FindProbeTarget(name, target)) return;
+  // The track hidden before track 1 asks the drive about its pregap: never kept.
+  if (!name.hidden_track) {
+    if (const TKeptDisc* kept = KeptDisc(target.drive, target.serial)) {
+      answer.disc = kept->disc.get();
+      answer.record = kept->record.get();
+      answer.where = WhereOnDisc(name, answer.disc);
+      return;
+    }
+  }
+  const TKeptUnder under = CountsNow(target.drive);
+  answer.own_disc = ProbeDisc(name, target);
+  answer.disc = answer.own_disc.get();
+  answer.where = WhereOnDisc(name, answer.disc);
+  if (answer.where != TTrackOnDisc::OnDisc) return;
+  answer.own_record = NamesOfDisc(name, *answer.disc);
+  answer.record = answer.own_record.get();
+  if (!name.hidden_track) KeepDisc(target.drive, target.serial, under, {answer.own_disc, answer.own_record});
 }
 
 std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {

@@ -26,3 +26,18 @@ TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc);
 // looked up (cdplayer.ini and the disc's CD-Text at once, the network on a
 // lookup thread). The record is a snapshot the caller may keep.
 std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc);
+
+// Where the track is and the names known for its disc, as FindTrackOnDisc
+// and NamesOfDisc give them: the answer of every title and field call. A
+// thread that asked about the drive before and finds nothing changed is
+// answered from what it kept (host/kept_discs.h), without a lock.
+struct TTrackAnswer {
+  TTrackOnDisc where = TTrackOnDisc::NoDisc;
+  const TDriveDisc* disc = nullptr;     // the disc in the drive, unless NoDisc
+  const TDiscRecord* record = nullptr;  // while the disc's names are known
+  // What the pointers point into when the thread kept nothing.
+  TDiscRef own_disc;
+  std::shared_ptr<const TDiscRecord> own_record;
+};
+// The answer stays valid until the calling thread asks again.
+void AnswerTrack(const TTrackName& name, TTrackAnswer& answer);

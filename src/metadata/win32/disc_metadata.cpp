@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/shared_state_stamp.h"
 #include "metadata/cddb/disc_id.h"
 #include "metadata/cdplayer_ini/win32/local_db.h"
 #include "metadata/win32/lookup_runner.h"
@@ -37,6 +38,8 @@ void TDiscMetadata::SetSwitch(bool TSettings::*field, bool value) {
   TLockHold hold(lock_);
   if (settings_.*field == value) return;
   settings_.*field = value;
+  // A disc not looked up while every source was off is looked up now.
+  RaiseSharedStateStamp();
   store_->SetKeepLocalRecords(settings_.use_local_cddb);
   const TSettings& s = settings_;
   if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) {
