@@ -88,6 +88,13 @@ target_link_libraries(vantrel-host PRIVATE bench_win32)
 target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME} ${NO_LINK_TIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)
+# The demo's CDDB server, beside the tool that starts it: the CDDB test server with the demo
+# disc's record alone (a script picks up the records below its own folder).
+set(DEMO_SERVER_DIR ${CMAKE_BINARY_DIR}/bin/demo-server)
+configure_file(${CMAKE_SOURCE_DIR}/tests/cddb_server/cddb_server.py ${DEMO_SERVER_DIR}/cddb_server.py COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tests/support/loopback_standin.py ${DEMO_SERVER_DIR}/loopback_standin.py COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tests/cddb_server/records/misc/vantrel-demo_23009605.xmcd
+               ${DEMO_SERVER_DIR}/records/misc/vantrel-demo_23009605.xmcd COPYONLY)
 
 # The release that ./run package writes: the setup program, the zip and their
 # checksums. The guide takes the name, version and address of project() and the

@@ -4,7 +4,7 @@
 Standard library only. Tests start it themselves; it picks free ports and reports them.
 
     accuraterip_server.py [--port-file FILE] [--transcript FILE] [--fault MODE]
-                          [--idle-timeout SECONDS] [--end-with parent|lifeline] [--quiet]
+                          [--idle-timeout SECONDS] [--lifeline PORT] [--quiet]
 
 Ports: one line "http=P control=P" on stdout (unless --quiet), and one "name=port" per
 line in --port-file (written whole, by rename).
@@ -12,11 +12,9 @@ line in --port-file (written whole, by rename).
            or /accuraterip/DriveOffsets.bin (the list of drives): 200 with the bytes as
            application/octet-stream when the test gave them, else 404.
            Every answer closes its connection.
-  control  line commands, each answered "ok ..." or "error ...":
-           ping | record PATH HEX | forget PATH | mode MODE | next MODE | clear | stats |
-           stop | lifeline | release
-           ("record" serves the bytes HEX at PATH, below /accuraterip/; "release" ends the
-           connections that hang mode holds so far)
+  control  line commands, each answered "ok ..." or "error ...": those of
+           tests/support/loopback_standin.py, and record PATH HEX | forget PATH
+           ("record" serves the bytes HEX at PATH, below /accuraterip/)
 
 Fault modes (--fault for all requests; "mode" and "next" on the control port):
   none       normal answers
@@ -26,22 +24,18 @@ Fault modes (--fault for all requests; "mode" and "next" on the control port):
   500        500 with an empty body
 
 Transcript (--transcript): one line per request, "<n> <status> <path>", flushed at once.
-Stops on SIGTERM, on "stop", after --idle-timeout seconds without activity (default 120),
-when a "lifeline" control connection closes, and with "--end-with parent" when its parent
-process changes.
+Ends as tests/support/loopback_standin.py says (--lifeline, --idle-timeout, its parent).
 """
 
 import argparse
 import os
 import re
-import socket
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from loopback_standin import StandIn, serve_http_and_control  # noqa: E402
+from loopback_standin import StandIn, add_options, make_listener, read_request_head, serve  # noqa: E402
 
 FAULT_MODES = ("none", "hang", "close-mid", "oversize", "500")
-MAX_HEAD = 64 * 1024
 OVERSIZE_BYTES = 1536 * 1024
 RECORD_PATH = re.compile(r"^([0-9a-f]/[0-9a-f]/[0-9a-f]/dBAR-[0-9]{3}-[0-9a-f]{8}-[0-9a-f]{8}-[0-9a-f]{8}|DriveOffsets)\.bin$")
 REASONS = {200: "OK", 400: "Bad Request", 404: "Not Found", 500: "Internal Server Error"}
@@ -59,7 +53,6 @@ class Server(StandIn):
         super().__init__(options, open(options.transcript, "w") if options.transcript else None)
         self.records = {}
         self.requests = 0
-        self.releases = 0
 
     def clear_counts(self):
         self.requests = 0
@@ -81,49 +74,26 @@ class Server(StandIn):
             with self.lock:
                 self.records.pop(words[1], None)
             return "ok"
-        if verb == "release":
-            with self.lock:
-                self.releases += 1
-            return "ok"
         return super().control(words)
 
     def admit(self, path):
         with self.lock:
             self.requests += 1
-            mode = self.queued_modes.pop(0) if self.queued_modes else self.run_mode
+            mode = self.next_mode()
             prefix = "/accuraterip/"
             body = self.records.get(path[len(prefix):]) if path.startswith(prefix) else None
             return self.requests, mode, body
 
-    def log(self, number, status, path):
-        with self.lock:
-            if self.transcript:
-                self.transcript.write("%d %s %s\n" % (number, status, path))
-                self.transcript.flush()
-
-    def serve(self, sock):
-        head = b""
-        sock.settimeout(30)
-        while b"\r\n\r\n" not in head:
-            data = sock.recv(4096)
-            if not data:
-                return
-            head += data
-            if len(head) > MAX_HEAD:
-                return
+    def serve_connection(self, sock, _kind, _peer, _admitted):
+        head = read_request_head(sock)
+        if head is None:
+            return
         words = head.split(b"\r\n")[0].decode("latin-1").split(" ")
         path = words[1] if len(words) == 3 else ""
         number, mode, body = self.admit(path)
         if mode == "hang":
-            self.log(number, "hang", path)
-            released = self.releases
-            sock.settimeout(0.1)
-            while not self.stopping.is_set() and self.releases == released:
-                try:
-                    if not sock.recv(4096):
-                        return
-                except socket.timeout:
-                    continue
+            self.log("%d hang %s" % (number, path))
+            self.hold_until_released(sock)
             return
         if words[0] != "GET" or len(words) != 3:
             status, body = 400, b""
@@ -135,7 +105,7 @@ class Server(StandIn):
             status, body = 404, b""
         else:
             status = 200
-        self.log(number, status, path)
+        self.log("%d %s %s" % (number, status, path))
         if mode == "close-mid":
             sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
             return
@@ -144,16 +114,9 @@ class Server(StandIn):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--port-file")
-    parser.add_argument("--transcript")
-    parser.add_argument("--fault", choices=FAULT_MODES, default="none")
-    parser.add_argument("--idle-timeout", type=float, default=120.0)
-    parser.add_argument("--end-with", choices=("parent", "lifeline"), default="parent")
-    parser.add_argument("--quiet", action="store_true")
+    add_options(parser, FAULT_MODES)
     options = parser.parse_args()
-
-    server = Server(options)
-    serve_http_and_control(server, options, server.serve)
+    serve(Server(options), options, {"http": make_listener(), "control": make_listener()})
 
 
 if __name__ == "__main__":

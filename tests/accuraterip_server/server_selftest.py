@@ -3,45 +3,29 @@
 
 import http.client
 import os
-import shutil
 import socket
-import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from loopback_standin import StandInProcess  # noqa: E402
+
 PATH = "a/5/d/dBAR-012-0013bd5a-00b8d489-c60af50d.bin"
 
 
 class StandIn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.directory = tempfile.mkdtemp(prefix="ar_server_")
-        port_file = os.path.join(cls.directory, "ports")
-        cls.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "accuraterip_server.py"), "--port-file", port_file, "--quiet",
-             "--idle-timeout", "60"])
-        deadline = time.monotonic() + 10
-        while not os.path.exists(port_file) and time.monotonic() < deadline:
-            time.sleep(0.02)
-        with open(port_file) as f:
-            cls.ports = {k: int(v) for k, v in (line.strip().split("=") for line in f)}
+        cls.server = StandInProcess(os.path.join(HERE, "accuraterip_server.py"))
+        cls.control = cls.server.control
 
     @classmethod
     def tearDownClass(cls):
-        cls.process.terminate()
-        cls.process.wait(timeout=10)
-        shutil.rmtree(cls.directory, ignore_errors=True)
-
-    def control(self, command):
-        with socket.create_connection(("127.0.0.1", self.ports["control"]), timeout=5) as sock:
-            sock.sendall(command.encode() + b"\n")
-            return sock.makefile().readline().strip()
+        cls.server.stop()
 
     def get(self, path, timeout=5):
-        connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=timeout)
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.ports["http"], timeout=timeout)
         connection.request("GET", path)
         answer = connection.getresponse()
         return answer.status, answer.read()

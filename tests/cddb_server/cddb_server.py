@@ -5,9 +5,8 @@ Standard library only. Tests start it themselves; it picks free ports and report
 
     cddb_server.py [--records DIR]... [--no-own-records] [--port-file FILE]
                    [--transcript FILE] [--fault MODE] [--greeting 200|201]
-                   [--proxy-auth] [--idle-timeout SECONDS]
-                   [--end-with parent|stdin|lifeline] [--parent-pid PID]
-                   [--byte-delay-ms MS]
+                   [--proxy-auth] [--idle-timeout SECONDS] [--lifeline PORT]
+                   [--byte-delay-ms MS] [--quiet]
 
 Ports: one line "cddbp=P http=P proxy=P control=P refused=P" on stdout, and the same
 as one "name=port" per line in --port-file (written whole, by rename).
@@ -17,10 +16,8 @@ as one "name=port" per line in --port-file (written whole, by rename).
   proxy    the same answers for absolute-URI requests, as a proxy in front of a server
            would give them; with --proxy-auth (or fault proxy-407) it answers 407 unless
            the request has a Proxy-Authorization header.
-  control  line commands for tests, each answered "ok ..." or "error ...":
-           ping | mode MODE | next MODE | clear | stats | stop | lifeline
-           ("lifeline": the server ends when this control connection closes, as it does
-           when the test process ends however it ends)
+  control  line commands for tests, each answered "ok ..." or "error ..." (those of
+           tests/support/loopback_standin.py)
   refused  bound but never listening: connecting to it is refused.
 
 Records: every *.xmcd and *.txt file below each --records DIR, plus tests/cddb_server/records
@@ -61,13 +58,7 @@ request line and headers up to and including the empty line), escaped reversibly
 \\r \\n \\t \\\\ and \\xHH for other bytes outside printable ASCII. Connections are numbered
 from 1 in accept order over all data ports; "clear" empties the file and restarts the numbers.
 
-Stops on SIGTERM, on "stop", after --idle-timeout seconds without any connection activity
-(default 120, 0 = never), when a "lifeline" control connection closes, and when the test is
-gone as --end-with says: "parent" (default) when its parent process changes or, with
---parent-pid, when that process has ended; "stdin" when its standard input (a pipe that the
-test holds) reaches end of file; "lifeline" only by the lifeline. A launcher that forks twice
-(Wine does) leaves the server re-parented at once and gives it no standard input: such tests
-use "lifeline" and hold one.
+Ends as tests/support/loopback_standin.py says (--lifeline, --idle-timeout, its parent).
 """
 
 import argparse
@@ -75,13 +66,11 @@ import os
 import re
 import socket
 import sys
-import threading
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
-                              stop_on_signals, wait_for_end)
+from loopback_standin import StandIn, add_options, make_listener, serve  # noqa: E402
 
 CATEGORIES = ("blues", "classical", "country", "data", "folk", "jazz",
               "misc", "newage", "reggae", "rock", "soundtrack")
@@ -504,7 +493,6 @@ def serve_http(conn, as_proxy):
 class Server(StandIn):
     FAULT_MODES = FAULT_MODES
     UNKNOWN_MODE = "error unknown mode (refused is a start option)"
-    LIFELINE_NOTE = "cddb_server: lifeline closed, ending"
 
     def __init__(self, options):
         super().__init__(options, open(options.transcript, "w", encoding="latin-1")
@@ -518,12 +506,6 @@ class Server(StandIn):
         self.connections = 0
         self.accepted = {"cddbp": 0, "http": 0, "proxy": 0}
 
-    def log(self, line):
-        with self.lock:
-            if self.transcript:
-                self.transcript.write(line + "\n")
-                self.transcript.flush()
-
     def settable_mode(self, mode):
         return mode in FAULT_MODES and mode != "refused"
 
@@ -534,33 +516,15 @@ class Server(StandIn):
     def stats(self):
         return " ".join("%s=%d" % kv for kv in self.accepted.items())
 
-    def accept_loop(self, listener, kind):
-        while not self.stopping.is_set():
-            try:
-                sock, _ = listener.accept()
-            except OSError:
-                return
-            self.touch()
-            if kind == "control":
-                target, args = self.serve_control, (sock,)
-            else:
-                with self.lock:
-                    self.connections += 1
-                    self.accepted[kind] += 1
-                    number = self.connections
-                    mode = self.queued_modes.pop(0) if self.queued_modes else self.run_mode
-                target, args = self.run_connection, (Connection(self, sock, kind, number, mode),)
-            threading.Thread(target=self.finish_socket, args=(sock, target, args),
-                             daemon=True).start()
+    def on_accept(self, kind):
+        with self.lock:
+            self.connections += 1
+            self.accepted[kind] += 1
+            return self.connections, self.next_mode()
 
-    @staticmethod
-    def finish_socket(sock, target, args):
-        try:
-            target(*args)
-        finally:
-            sock.close()
-
-    def run_connection(self, conn):
+    def serve_connection(self, sock, kind, _peer, admitted):
+        number, mode = admitted
+        conn = Connection(self, sock, kind, number, mode)
         conn.log("accept")
         try:
             if conn.mode == "reset":
@@ -586,17 +550,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--records", action="append", default=[], metavar="DIR")
     parser.add_argument("--no-own-records", action="store_true")
-    parser.add_argument("--port-file")
-    parser.add_argument("--transcript")
-    parser.add_argument("--fault", choices=FAULT_MODES, default="none")
     parser.add_argument("--greeting", type=int, choices=(200, 201), default=201)
     parser.add_argument("--proxy-auth", action="store_true")
-    parser.add_argument("--idle-timeout", type=float, default=120.0)
-    parser.add_argument("--parent-pid", type=int)
-    parser.add_argument("--end-with", choices=("parent", "stdin", "lifeline"), default="parent")
     parser.add_argument("--byte-delay-ms", type=float, default=1.0)
-    parser.add_argument("--quiet", action="store_true",
-                        help="no port line and no ending notes (the port file has the ports)")
+    add_options(parser, FAULT_MODES)
     options = parser.parse_args()
 
     server = Server(options)
@@ -604,45 +561,7 @@ def main():
     listeners = {kind: make_listener(listening or kind == "control")
                  for kind in ("cddbp", "http", "proxy", "control")}
     listeners["refused"] = make_listener(False)
-    ports = {kind: sock.getsockname()[1] for kind, sock in listeners.items()}
-    for kind in ("cddbp", "http", "proxy", "control"):
-        if listening or kind == "control":
-            threading.Thread(target=server.accept_loop, args=(listeners[kind], kind),
-                             daemon=True).start()
-
-    stop_on_signals(server)
-    if options.end_with == "stdin":
-        def wait_for_stdin_eof():
-            try:
-                while sys.stdin.buffer.read(4096):
-                    pass
-            except OSError as error:
-                print("cddb_server: standard input: %s" % error, file=sys.stderr)
-            print("cddb_server: standard input ended, ending", file=sys.stderr)
-            server.stopping.set()
-        threading.Thread(target=wait_for_stdin_eof, daemon=True).start()
-
-    announce_ports(ports, options.port_file, options.quiet)
-
-    watch_parent = options.end_with == "parent" and options.parent_pid is None
-    parent = os.getppid()
-    reason = wait_for_end(server, options.idle_timeout, lambda: (
-        watch_parent and os.getppid() != parent or
-        options.end_with == "parent" and options.parent_pid is not None and
-        not process_exists(options.parent_pid)))
-    if reason != "stopped":
-        print("cddb_server: %s, ending" % reason, file=sys.stderr)
-    close_all(listeners, options.port_file)
-
-
-def process_exists(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
-    return True
+    serve(server, options, listeners, ("cddbp", "http", "proxy", "control") if listening else ("control",))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,9 @@ import os
 import subprocess
 import sys
 
-from server_process import ServerProcess
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from loopback_standin import StandInProcess  # noqa: E402
 
 DEMO = ([150, 1650, 3525, 5775, 8400], 11400)
 DEMO_EXPECTED = """matches 1
@@ -62,7 +64,7 @@ def main():
         print("shared data absent: real records not checked")
 
     failures = []
-    with ServerProcess(*arguments) as server:
+    with StandInProcess(os.path.join(HERE, "cddb_server.py"), *arguments) as server:
         ports = {"cddbp": server.ports["cddbp"], "http": server.ports["http"],
                  "proxy-auth": server.ports["proxy"]}
         for name, disc, expected in cases:

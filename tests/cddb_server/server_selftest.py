@@ -2,11 +2,17 @@
 """Checks the CDDB test server's own behaviour: the transcript, the input it tolerates, HTTP
 keep-alive and the fault modes that the plug-in's tests rely on."""
 
+import os
 import socket
+import sys
 import time
 import unittest
 
-from server_process import ServerProcess
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from loopback_standin import StandInProcess  # noqa: E402
+
+SERVER = os.path.join(HERE, "cddb_server.py")
 
 DEMO_QUERY = b"cddb query 23009605 5 150 1650 3525 5775 8400 150"
 DEMO_READ_CGI = b"/~cddb/cddb.cgi?cmd=cddb+read+misc+23009605&hello=u+h+c+1&proto=1"
@@ -46,7 +52,7 @@ def receive_all(sock):
 class Native(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = ServerProcess()
+        cls.server = StandInProcess(SERVER)
 
     @classmethod
     def tearDownClass(cls):
@@ -184,7 +190,7 @@ class Native(unittest.TestCase):
 class Http(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = ServerProcess("--proxy-auth")
+        cls.server = StandInProcess(SERVER, "--proxy-auth")
 
     @classmethod
     def tearDownClass(cls):

@@ -5,7 +5,7 @@ Standard library only. Tests start it themselves; it picks free ports and report
 
     cover_art_server.py [--image FILE] [--no-cover RELEASE_ID]... [--port-file FILE]
                         [--transcript FILE] [--fault MODE] [--slow-seconds S]
-                        [--idle-timeout SECONDS] [--end-with parent|lifeline] [--quiet]
+                        [--idle-timeout SECONDS] [--lifeline PORT] [--quiet]
 
 Ports: one line "archive=P images=P control=P" on stdout (unless --quiet), and one
 "name=port" per line in --port-file (written whole, by rename).
@@ -14,9 +14,9 @@ Ports: one line "archive=P images=P control=P" on stdout (unless --quiet), and o
            with --no-cover and for any other path. Every answer closes its connection.
   images   GET /<release id>-500.jpg: the image (--image, by default front-500.jpg beside
            this script), byte for byte, as image/jpeg with Content-Length.
-  control  line commands, each answered "ok ..." or "error ...":
-           ping | mode MODE | next MODE | clear | stats | stop | lifeline | release
-           ("release" lets the answers that slow mode holds go out at once)
+  control  line commands, each answered "ok ..." or "error ..." (those of
+           tests/support/loopback_standin.py; "release" also lets the answers that slow
+           mode holds go out at once)
 
 Fault modes (--fault for all requests; "mode" and "next" on the control port, "next"
 queuing a mode for the next archive request):
@@ -31,30 +31,24 @@ Transcript (--transcript): one line per request, flushed at once:
   "<n> <port> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
 "stats" answers "requests=N images=N" (archive requests, image requests).
 
-Stops on SIGTERM, on "stop", after --idle-timeout seconds without activity (default 120),
-when a "lifeline" control connection closes, and with "--end-with parent" when its parent
-process changes.
+Ends as tests/support/loopback_standin.py says (--lifeline, --idle-timeout, its parent).
 """
 
 import argparse
 import os
 import re
-import socket
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
-from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
-                              stop_on_signals, wait_for_end)
+from loopback_standin import StandIn, add_options, make_listener, read_request_head, serve  # noqa: E402
 
 FAULT_MODES = ("none", "missing", "slow", "oversize", "not-image", "500")
 RELEASE_ID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"
 FRONT = re.compile(r"^/release/(%s)/front-500$" % RELEASE_ID)
 IMAGE = re.compile(r"^/(%s)-500\.(jpg|oversize|html)$" % RELEASE_ID)
 OVERSIZE_BYTES = 4 * 1024 * 1024 + 64 * 1024
-MAX_HEAD = 64 * 1024
 REASONS = {200: "OK", 307: "Temporary Redirect", 404: "Not Found", 500: "Internal Server Error"}
 NOT_IMAGE = b"<!DOCTYPE html><html><body><h1>Bad gateway</h1></body></html>\n"
 
@@ -76,7 +70,6 @@ class Server(StandIn):
             self.image = f.read()
         self.no_cover = set(options.no_cover or [])
         self.slow_seconds = options.slow_seconds
-        self.released = threading.Event()
         self.requests = 0
         self.images = 0
         self.image_port = 0
@@ -87,26 +80,13 @@ class Server(StandIn):
     def stats(self):
         return "requests=%d images=%d" % (self.requests, self.images)
 
-    def control(self, words):
-        if words and words[0].lower() == "release":
-            self.released.set()
-            return "ok"
-        return super().control(words)
-
-    def log(self, number, port, status, path, agent):
-        with self.lock:
-            if self.transcript:
-                self.transcript.write("%d %s %s %s %s\n" % (number, port, status, path, agent))
-                self.transcript.flush()
+    def log_request(self, number, port, status, path, agent):
+        self.log("%d %s %s %s %s" % (number, port, status, path, agent))
 
     def read_request(self, sock):
-        data = b""
-        sock.settimeout(30)
-        while b"\r\n\r\n" not in data:
-            chunk = sock.recv(4096)
-            if not chunk or len(data) > MAX_HEAD:
-                return None, None
-            data += chunk
+        data = read_request_head(sock)
+        if data is None:
+            return None, None
         lines = data.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
         words = lines[0].split(" ")
         agent = ""
@@ -123,13 +103,13 @@ class Server(StandIn):
         with self.lock:
             self.requests += 1
             number = self.requests + self.images
-            mode = self.queued_modes.pop(0) if self.queued_modes else self.run_mode
+            mode = self.next_mode()
         match = FRONT.match(path)
         if mode == "slow":
-            self.log(number, "archive", "slow", path, agent)
-            self.released.clear()
+            self.log_request(number, "archive", "slow", path, agent)
+            released = self.releases
             deadline = time.monotonic() + self.slow_seconds
-            while not self.stopping.is_set() and not self.released.is_set() and time.monotonic() < deadline:
+            while not self.stopping.is_set() and self.releases == released and time.monotonic() < deadline:
                 time.sleep(0.05)
         if not match or match.group(1) in self.no_cover or mode == "missing":
             status = 404
@@ -137,7 +117,7 @@ class Server(StandIn):
             status = 500
         else:
             status = 307
-        self.log(number, "archive", status, path, agent)
+        self.log_request(number, "archive", status, path, agent)
         if status != 307:
             body = b'{"error":"Not Found"}' if status == 404 else b'{"error":"Internal Server Error"}'
             sock.sendall(head(status, "application/json", len(body)) + body)
@@ -155,11 +135,11 @@ class Server(StandIn):
             number = self.requests + self.images
         match = IMAGE.match(path)
         if not match:
-            self.log(number, "images", 404, path, agent)
+            self.log_request(number, "images", 404, path, agent)
             sock.sendall(head(404, "text/plain", 0))
             return
         kind = match.group(2)
-        self.log(number, "images", 200, path, agent)
+        self.log_request(number, "images", 200, path, agent)
         if kind == "oversize":
             sock.sendall(head(200, "image/jpeg"))
             sock.sendall(self.image[:4])
@@ -172,55 +152,25 @@ class Server(StandIn):
         else:
             sock.sendall(head(200, "image/jpeg", len(self.image)) + self.image)
 
-    def accept_loop(self, listener, kind):
-        while not self.stopping.is_set():
-            try:
-                sock, _ = listener.accept()
-            except OSError:
-                return
-            self.touch()
-            threading.Thread(target=self.serve_socket, args=(sock, kind), daemon=True).start()
-
-    def serve_socket(self, sock, kind):
-        try:
-            if kind == "control":
-                self.serve_control(sock)
-            elif kind == "archive":
-                self.serve_archive(sock)
-            else:
-                self.serve_image(sock)
-        except OSError:
-            pass
-        finally:
-            sock.close()
+    def serve_connection(self, sock, kind, _peer, _admitted):
+        if kind == "archive":
+            self.serve_archive(sock)
+        else:
+            self.serve_image(sock)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--image", default=os.path.join(HERE, "front-500.jpg"))
     parser.add_argument("--no-cover", action="append", metavar="RELEASE_ID")
-    parser.add_argument("--port-file")
-    parser.add_argument("--transcript")
-    parser.add_argument("--fault", choices=FAULT_MODES, default="none")
     parser.add_argument("--slow-seconds", type=float, default=30.0)
-    parser.add_argument("--idle-timeout", type=float, default=120.0)
-    parser.add_argument("--end-with", choices=("parent", "lifeline"), default="parent")
-    parser.add_argument("--quiet", action="store_true")
+    add_options(parser, FAULT_MODES)
     options = parser.parse_args()
 
     server = Server(options)
     listeners = {kind: make_listener() for kind in ("archive", "images", "control")}
     server.image_port = listeners["images"].getsockname()[1]
-    for kind, listener in listeners.items():
-        threading.Thread(target=server.accept_loop, args=(listener, kind), daemon=True).start()
-    stop_on_signals(server)
-    announce_ports({kind: sock.getsockname()[1] for kind, sock in listeners.items()},
-                   options.port_file, options.quiet)
-
-    parent = os.getppid()
-    wait_for_end(server, options.idle_timeout,
-                 lambda: options.end_with == "parent" and os.getppid() != parent)
-    close_all(listeners, options.port_file)
+    serve(server, options, listeners)
 
 
 if __name__ == "__main__":

@@ -3,17 +3,16 @@
 
 import http.client
 import os
-import shutil
-import socket
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from loopback_standin import StandInProcess  # noqa: E402
+
 RELEASE = "aff4a693-5970-4e2e-bd46-e2ee49c22de7"
 COVERLESS = "0385f276-5f4f-4c81-a7a4-6bd7b8d85a7e"
 
@@ -21,29 +20,16 @@ COVERLESS = "0385f276-5f4f-4c81-a7a4-6bd7b8d85a7e"
 class StandIn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.directory = tempfile.mkdtemp(prefix="caa_server_")
-        port_file = os.path.join(cls.directory, "ports")
-        cls.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "cover_art_server.py"), "--no-cover", COVERLESS,
-             "--port-file", port_file, "--quiet", "--idle-timeout", "60", "--slow-seconds", "20"])
-        deadline = time.monotonic() + 10
-        while not os.path.exists(port_file) and time.monotonic() < deadline:
-            time.sleep(0.02)
-        with open(port_file) as f:
-            cls.ports = {k: int(v) for k, v in (line.strip().split("=") for line in f)}
+        cls.server = StandInProcess(os.path.join(HERE, "cover_art_server.py"), "--no-cover", COVERLESS,
+                                    "--slow-seconds", "20")
+        cls.ports = cls.server.ports
+        cls.control = cls.server.control
         with open(os.path.join(HERE, "front-500.jpg"), "rb") as f:
             cls.image = f.read()
 
     @classmethod
     def tearDownClass(cls):
-        cls.process.terminate()
-        cls.process.wait(timeout=10)
-        shutil.rmtree(cls.directory, ignore_errors=True)
-
-    def control(self, command):
-        with socket.create_connection(("127.0.0.1", self.ports["control"]), timeout=5) as sock:
-            sock.sendall(command.encode() + b"\n")
-            return sock.makefile().readline().strip()
+        cls.server.stop()
 
     def get(self, port, path):
         connection = http.client.HTTPConnection("127.0.0.1", port, timeout=25)

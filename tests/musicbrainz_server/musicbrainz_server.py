@@ -4,17 +4,16 @@
 Standard library only. Tests start it themselves; it picks free ports and reports them.
 
     musicbrainz_server.py [--responses DIR] [--port-file FILE] [--transcript FILE]
-                          [--fault MODE] [--idle-timeout SECONDS]
-                          [--end-with parent|lifeline] [--quiet]
+                          [--fault MODE] [--idle-timeout SECONDS] [--lifeline PORT]
+                          [--quiet]
 
 Ports: one line "http=P control=P" on stdout (unless --quiet), and one "name=port" per
 line in --port-file (written whole, by rename).
   http     GET /ws/2/discid/<id>?...; every answer closes its connection. A request in
            absolute form (GET http://host/ws/2/...) is answered the same, as the service
            behind a proxy would answer it; the transcript shows the target as sent.
-  control  line commands, each answered "ok ..." or "error ...":
-           ping | mode MODE | next MODE | clear | stats | stop | lifeline | release
-           ("release" ends the connections that hang mode holds so far)
+  control  line commands, each answered "ok ..." or "error ..." (those of
+           tests/support/loopback_standin.py)
 
 Answers, in the service's decision order, from the files of DIR (the shared
 musicbrainz/responses): a syntactically invalid id without a toc gives 400 "Invalid
@@ -54,9 +53,7 @@ queuing a mode for the next request):
 Transcript (--transcript): one line per request, flushed at once:
   "<n> <status> <path> <user-agent>", n counting from 1; "clear" empties it.
 
-Stops on SIGTERM, on "stop", after --idle-timeout seconds without activity (default 120),
-when a "lifeline" control connection closes, and with "--end-with parent" when its parent
-process changes.
+Ends as tests/support/loopback_standin.py says (--lifeline, --idle-timeout, its parent).
 """
 
 import argparse
@@ -65,20 +62,16 @@ import base64
 import json
 import os
 import re
-import socket
 import sys
-import threading
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from loopback_standin import (StandIn, announce_ports, close_all, make_listener,  # noqa: E402
-                              stop_on_signals, wait_for_end)
+from loopback_standin import StandIn, add_options, make_listener, read_request_head, serve  # noqa: E402
 
 FAULT_MODES = ("none", "hang", "close-mid", "oversize", "malformed", "500", "503", "redirect", "many-media",
                "dribble", "slow-body")
 MIN_SPACING = 0.95         # seconds; a little under 1 s for the two clocks' granularity
-MAX_HEAD = 64 * 1024
 OVERSIZE_BYTES = 1536 * 1024
 USER_AGENT = re.compile(r"^[^\s/]+/[^\s/]+( \( [^\s()]+ \))?$")
 VALID_ID = re.compile(r"^[A-Za-z0-9._]{27}-$")
@@ -233,7 +226,6 @@ class Server(StandIn):
         super().__init__(options, open(options.transcript, "w", encoding="utf-8",
                                        errors="replace") if options.transcript else None)
         self.answers = Answers(options.responses)
-        self.releases = 0      # "release" commands so far
         self.requests = 0
         self.too_soon = 0
         self.bad_agent = 0
@@ -247,18 +239,11 @@ class Server(StandIn):
         return "requests=%d too-soon=%d bad-agent=%d" % (
             self.requests, self.too_soon, self.bad_agent)
 
-    def control(self, words):
-        if words and words[0].lower() == "release":
-            with self.lock:
-                self.releases += 1
-            return "ok"
-        return super().control(words)
-
     def admit(self, peer, agent):
         """Counts the request; returns (number, fault mode, why it gets 503 or None)."""
         with self.lock:
             self.requests += 1
-            mode = self.queued_modes.pop(0) if self.queued_modes else self.run_mode
+            mode = self.next_mode()
             now = time.monotonic()
             last = self.last_request.get(peer)
             self.last_request[peer] = now
@@ -271,22 +256,10 @@ class Server(StandIn):
                 why = "rate"
             return self.requests, mode, why
 
-    def log(self, number, status, path, agent):
-        with self.lock:
-            if self.transcript:
-                self.transcript.write("%d %s %s %s\n" % (number, status, path, agent))
-                self.transcript.flush()
-
-    def serve(self, sock, peer):
-        head = b""
-        sock.settimeout(30)
-        while b"\r\n\r\n" not in head:
-            data = sock.recv(4096)
-            if not data:
-                return
-            head += data
-            if len(head) > MAX_HEAD:
-                return
+    def serve_connection(self, sock, _kind, peer, _admitted):
+        head = read_request_head(sock)
+        if head is None:
+            return
         lines = head.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
         words = lines[0].split(" ")
         headers = {}
@@ -297,22 +270,15 @@ class Server(StandIn):
         path = words[1] if len(words) == 3 else ""
         number, mode, why = self.admit(peer, agent)
         if mode == "hang":
-            self.log(number, "hang", path, agent)
-            released = self.releases
-            sock.settimeout(0.1)
-            while not self.stopping.is_set() and self.releases == released:
-                try:
-                    if not sock.recv(4096):
-                        return
-                except socket.timeout:
-                    continue
+            self.log("%d hang %s %s" % (number, path, agent))
+            self.hold_until_released(sock)
             return
         if why or mode == "503":
             status, body = 503, error_body("Your requests are exceeding the allowable rate limit.")
         elif words[0] != "GET" or len(words) != 3:
             status, body = 400, error_body("Bad request.")
         elif mode == "redirect" and not urllib.parse.urlsplit(path).path.startswith("/moved/"):
-            self.log(number, 301, path, agent)
+            self.log("%d 301 %s %s" % (number, path, agent))
             sock.sendall(response_head(301, 0, "Location: /moved%s\r\n" % path))
             return
         else:
@@ -331,7 +297,7 @@ class Server(StandIn):
                 status, body = 200, body[: len(body) // 2] + b"\x00 not json ]]"
             elif mode == "many-media":
                 status, body = 200, many_media_answer(urllib.parse.unquote(route[13:]))
-        self.log(number, status, path, agent)
+        self.log("%d %s %s %s" % (number, status, path, agent))
         if mode == "close-mid":
             sock.sendall(response_head(status, len(body)) + body[: len(body) // 2])
             return
@@ -350,56 +316,13 @@ class Server(StandIn):
             return
         sock.sendall(response_head(status, len(body)) + body)
 
-    def accept_loop(self, listener, kind):
-        while not self.stopping.is_set():
-            try:
-                sock, peer = listener.accept()
-            except OSError:
-                return
-            self.touch()
-            target = self.serve_control_socket if kind == "control" else self.serve_http
-            threading.Thread(target=target, args=(sock, peer[0]), daemon=True).start()
-
-    def serve_http(self, sock, peer):
-        try:
-            self.serve(sock, peer)
-        except OSError:
-            pass
-        finally:
-            sock.close()
-
-    def serve_control_socket(self, sock, _peer):
-        try:
-            self.serve_control(sock)
-        finally:
-            sock.close()
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--responses", metavar="DIR")
-    parser.add_argument("--port-file")
-    parser.add_argument("--transcript")
-    parser.add_argument("--fault", choices=FAULT_MODES, default="none")
-    parser.add_argument("--idle-timeout", type=float, default=120.0)
-    parser.add_argument("--end-with", choices=("parent", "lifeline"), default="parent")
-    parser.add_argument("--quiet", action="store_true")
+    add_options(parser, FAULT_MODES)
     options = parser.parse_args()
-
-    server = Server(options)
-    listeners = {}
-    for kind in ("http", "control"):
-        listeners[kind] = make_listener()
-        threading.Thread(target=server.accept_loop, args=(listeners[kind], kind),
-                         daemon=True).start()
-    ports = {kind: sock.getsockname()[1] for kind, sock in listeners.items()}
-    stop_on_signals(server)
-    announce_ports(ports, options.port_file, options.quiet)
-
-    parent = os.getppid()
-    wait_for_end(server, options.idle_timeout,
-                 lambda: options.end_with == "parent" and os.getppid() != parent)
-    close_all(listeners, options.port_file)
+    serve(Server(options), options, {"http": make_listener(), "control": make_listener()})
 
 
 if __name__ == "__main__":

@@ -4,15 +4,15 @@
 import http.client
 import json
 import os
-import shutil
 import socket
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from loopback_standin import StandInProcess  # noqa: E402
+
 RESPONSES = os.path.join(sys.argv.pop(1) if len(sys.argv) > 1 else
                          os.path.join(HERE, "..", "..", "..", "shared", "data"), "musicbrainz", "responses")
 AGENT = "Vantrel/3.00 ( listener@example.net )"
@@ -24,29 +24,13 @@ MEDIUM2 = "VnL0A7ksXznBxvZ94H3Z61EZY3k-"
 class StandIn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.directory = tempfile.mkdtemp(prefix="mb_server_")
-        port_file = os.path.join(cls.directory, "ports")
-        cls.transcript_file = os.path.join(cls.directory, "transcript")
-        cls.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "musicbrainz_server.py"), "--responses", RESPONSES,
-             "--port-file", port_file, "--transcript", cls.transcript_file, "--quiet",
-             "--idle-timeout", "60"])
-        deadline = time.monotonic() + 10
-        while not os.path.exists(port_file) and time.monotonic() < deadline:
-            time.sleep(0.02)
-        with open(port_file) as f:
-            cls.ports = {k: int(v) for k, v in (line.strip().split("=") for line in f)}
+        cls.server = StandInProcess(os.path.join(HERE, "musicbrainz_server.py"), "--responses", RESPONSES)
+        cls.ports = cls.server.ports
+        cls.control = cls.server.control
 
     @classmethod
     def tearDownClass(cls):
-        cls.process.terminate()
-        cls.process.wait(timeout=10)
-        shutil.rmtree(cls.directory, ignore_errors=True)
-
-    def control(self, command):
-        with socket.create_connection(("127.0.0.1", self.ports["control"]), timeout=5) as sock:
-            sock.sendall(command.encode() + b"\n")
-            return sock.makefile().readline().strip()
+        cls.server.stop()
 
     def get(self, path, agent=AGENT):
         connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=5)
@@ -136,7 +120,7 @@ class StandIn(unittest.TestCase):
         time.sleep(1.0)
         self.assertEqual(self.get(path)[0], 200)
         self.assertEqual(self.control("stats"), "ok requests=3 too-soon=1 bad-agent=0")
-        with open(self.transcript_file) as f:
+        with open(self.server.transcript_file) as f:
             self.assertEqual([line.split(" ")[1] for line in f], ["200", "503", "200"])
 
     def test_fault_modes(self):

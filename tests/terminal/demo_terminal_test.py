@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs the README's `./run demo` the way a person does: typed into a terminal, so that its
 standard input, output and error are a terminal (a pseudo-terminal here), each run bounded in
-time, and from any directory, whose file names it takes. A Ctrl-C typed into that terminal ends
-the demo and leaves no scratch copy of the tool in the Wine prefix's temporary folder.
+time, and from any directory, whose file names it takes. Its output is the tool's, with no
+line of a build that had nothing to do. A Ctrl-C typed into that terminal ends the demo and
+leaves no scratch copy of the tool in the Wine prefix's temporary folder; neither a Ctrl-C nor
+the end of the demo leaves its CDDB server running.
 
 usage: demo_terminal_test.py SOURCE_DIR WIN32_BUILD_DIR"""
 
@@ -23,6 +25,7 @@ import unittest
 
 RUN_LIMIT_S = 240  # a first run also makes the Wine prefix
 INTERRUPTED_LIMIT_S = 60
+SERVER_END_LIMIT_S = 20
 
 SOURCE_DIR = ""
 BUILD_DIR = ""
@@ -93,13 +96,38 @@ def scratch_copies_of_the_tool():
     return set(glob.glob(os.path.join(temp, "vantrel-*", "vantrel-host.exe")))
 
 
+def demo_servers():
+    """The processes of the demo's CDDB server from this build."""
+    script = os.path.join(BUILD_DIR, "bin", "demo-server").encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if script in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def servers_left():
+    """The demo's servers still running SERVER_END_LIMIT_S after the demo ended."""
+    deadline = time.monotonic() + SERVER_END_LIMIT_S
+    while demo_servers() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return demo_servers()
+
+
 class DemoInATerminal(unittest.TestCase):
     def test_runs_to_the_end(self):
+        # The build has been made: the first line is the tool's.
         cases = [
-            ("./run demo --list", ["1 0:20 Vantrel Demo Ensemble - A440 Sine",
-                                          "5 0:40 Vantrel Demo Ensemble - Silence and Clicks"]),
-            ("./run demo --demo --list | cat", ["3 0:30 Vantrel Demo Ensemble - Left Right Check"]),
-            ("./run demo", ["Info Box of D:\\Track01.cda:",
+            ("./run demo --forget --list", ["names of disc DE30C0DE in D: forgotten (cdplayer.ini)",
+                                            "1 0:20 Vantrel Demo Ensemble - A440 Sine",
+                                            "5 0:40 Vantrel Demo Ensemble - Silence and Clicks",
+                                            "(titles from the CDDB test server on loopback)"]),
+            ("./run demo --demo --list | cat", ["drive D:", "3 0:30 Vantrel Demo Ensemble - Left Right Check"]),
+            ("./run demo", ["drive D:", "Info Box of D:\\Track01.cda:",
                             "bytes of audio (0:20)", "demo track 1 is in "]),
         ]
         for command, lines in cases:
@@ -110,9 +138,11 @@ class DemoInATerminal(unittest.TestCase):
                 text = run.text()
                 self.assertTrue(ended, "still running after %d s:\n%s" % (RUN_LIMIT_S, text))
                 self.assertEqual(run.status, 0, text)
+                self.assertEqual(squeezed(text).strip().splitlines()[0], lines[0], text)
                 for line in lines:
                     self.assertIn(line, squeezed(text))
                 self.assertEqual(scratch_copies_of_the_tool() - before, set())
+                self.assertEqual(servers_left(), [], text)
 
     def test_takes_file_names_from_where_it_was_typed(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -150,21 +180,25 @@ class DemoInATerminal(unittest.TestCase):
                 self.assertIn("title %s" % names[2], text)
                 self.assertNotIn("module record", text)
 
-    def test_ctrl_c_ends_the_demo_and_removes_its_scratch_copy(self):
+    def test_ctrl_c_ends_the_demo_its_server_and_its_scratch_copy(self):
         before = scratch_copies_of_the_tool()
         run = TerminalRun("./run demo")
-        # The scratch copy's whole run takes about a second: Ctrl-C as soon as it is there.
-        copied = run.read_until(time.monotonic() + RUN_LIMIT_S,
-                                until=lambda: scratch_copies_of_the_tool() - before)
-        if copied:
+        # The scratch copy starts the server and its whole run takes about two seconds: Ctrl-C
+        # as soon as the server is starting, before the copy holds its lifeline.
+        starting = run.read_until(time.monotonic() + RUN_LIMIT_S, until=demo_servers)
+        copied = scratch_copies_of_the_tool() - before
+        if starting:
             os.write(run.master, b"\x03")
         ended = run.finish(INTERRUPTED_LIMIT_S)
         text = run.text()
+        self.assertTrue(starting, "the demo's server never ran:\n" + text)
         self.assertTrue(copied, "no scratch copy of the tool:\n" + text)
         self.assertTrue(ended, "still running %d s after Ctrl-C:\n%s" % (INTERRUPTED_LIMIT_S, text))
         self.assertNotIn("demo track 1 is in", text, "the demo ended before the Ctrl-C")
+        self.assertNotIn("Traceback", text)
         self.assertNotEqual(run.status, 0, text)
         self.assertEqual(scratch_copies_of_the_tool() - before, set())
+        self.assertEqual(servers_left(), [], text)
 
 
 if __name__ == "__main__":

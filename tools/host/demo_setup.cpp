@@ -19,6 +19,9 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
+DemoCddbServer::DemoCddbServer()
+    : StandInServer(UnixPathOf(StartedProgramDirectory() + "demo-server\\cddb_server.py"), "", "refused") {}
+
 bool RunDemoFromScratchCopy(int& exit_code) {
   if (Environment(kCallerDirectory).empty()) {
     char directory[MAX_PATH] = {};

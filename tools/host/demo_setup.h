@@ -1,8 +1,11 @@
-// What the demo needs around the plug-in: titles for the demo disc from the CDDB
-// test server on loopback, which knows that disc, and a settings file pointing
-// the plug-in at the server; without the server, the disc's own CD-Text. The plug-in keeps its settings beside the host
-// program, so the demo runs from a scratch copy of the tool and leaves the
-// tool's own settings file alone.
+// What the demo needs around the plug-in: titles for the demo disc from a CDDB
+// server on loopback that knows that disc, and a settings file pointing the
+// plug-in at the server; without the server, the disc's own CD-Text. The server
+// is the CDDB test server's script with the demo disc's record, which the build
+// puts into demo-server\ beside the tool; Python runs it under Wine, and it ends
+// with the tool, however the tool ends. The plug-in keeps its settings beside
+// the host program, so the demo runs from a scratch copy of the tool and leaves
+// the tool's own settings file alone.
 #pragma once
 
 #include <string>
@@ -16,16 +19,22 @@ bool RunDemoFromScratchCopy(int& exit_code);
 // The directory of the program the user started (not of its scratch copy).
 std::string StartedProgramDirectory();
 
+class DemoCddbServer : public StandInServer {
+ public:
+  DemoCddbServer();
+};
+
 class DemoTitles {
  public:
   // Starts the server and writes settings that ask cdplayer.ini and the
-  // server; false when the server cannot run on this machine, and then the
-  // settings ask the disc's CD-Text alone.
+  // server; false when the server cannot run here (not under Wine, or the
+  // tool was copied without its demo-server folder), and then the settings
+  // ask the disc's CD-Text alone.
   bool Start(bool with_server = true);
   // Which source named the disc, for the demo to say; call after the listing.
   std::string NamedBy() const;
 
  private:
   bool server_running_ = false;
-  CddbTestServer server_;
+  DemoCddbServer server_;
 };

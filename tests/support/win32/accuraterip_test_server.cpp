@@ -3,7 +3,7 @@
 #include <cstdio>
 
 AccurateRipTestServer::AccurateRipTestServer()
-    : StandInServer("accuraterip_server/accuraterip_server.py", "", "control") {}
+    : StandInServer(StandInScript("accuraterip_server/accuraterip_server.py"), "", "control") {}
 
 std::string AccurateRipTestServer::Address() const { return "http://127.0.0.1:" + std::to_string(Port("http")); }
 

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-CoverArtTestServer::CoverArtTestServer() : StandInServer("cover_art_server/cover_art_server.py", "", "control") {}
+CoverArtTestServer::CoverArtTestServer()
+    : StandInServer(StandInScript("cover_art_server/cover_art_server.py"), "", "control") {}
 
 std::string CoverArtTestServer::Address() const { return "http://127.0.0.1:" + std::to_string(Port("archive")); }
 

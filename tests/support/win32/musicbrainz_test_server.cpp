@@ -3,7 +3,7 @@
 #include "shared_data.h"
 
 MusicBrainzTestServer::MusicBrainzTestServer()
-    : StandInServer("musicbrainz_server/musicbrainz_server.py",
+    : StandInServer(StandInScript("musicbrainz_server/musicbrainz_server.py"),
                     SharedDataDir().empty() || SharedDataDir()[0] != '/'
                         ? ""
                         : "--responses " + SharedDataDir() + "/musicbrainz/responses",

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/win32/ansi_text.h"
 #include "shared_data.h"
 
 namespace {
@@ -20,14 +21,6 @@ std::string WindowsPathOf(const std::string& linux_path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-// A script below the source tree's tests/ folder, as a Linux path. The build names the
-// tree: __FILE__ is relative when a compiler cache rewrites paths.
-std::string ServerScript(const std::string& script) {
-  const std::string tree = VANTREL_SOURCE_DIR;
-  if (tree.empty() || tree[0] != '/') return "";
-  return tree + "/tests/" + script;
 }
 
 bool ReadWholeFile(const std::string& windows_path, std::string& content) {
@@ -73,6 +66,32 @@ SOCKET ConnectLoopback(uint16_t port) {
   return sock;
 }
 
+// A socket listening on a free loopback port, and that port.
+SOCKET ListenOnLoopback(uint16_t& port) {
+  SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (sock == INVALID_SOCKET) return sock;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(sock, 1) != 0 ||
+      getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    closesocket(sock);
+    return INVALID_SOCKET;
+  }
+  port = ntohs(address.sin_port);
+  return sock;
+}
+
+SOCKET AcceptWithin(SOCKET listener, DWORD timeout_ms) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(listener, &ready);
+  timeval timeout{static_cast<long>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000};
+  if (select(0, &ready, nullptr, nullptr, &timeout) != 1) return INVALID_SOCKET;
+  return accept(listener, nullptr, nullptr);
+}
+
 // Sends one control command and returns its answer line without the line end.
 std::string Ask(SOCKET sock, const std::string& command) {
   std::string line = command + "\n", answer;
@@ -87,19 +106,39 @@ std::string Ask(SOCKET sock, const std::string& command) {
 
 }  // namespace
 
+std::string StandInScript(const std::string& script) {
+  // The build names the tree: __FILE__ is relative when a compiler cache rewrites paths.
+  const std::string tree = VANTREL_SOURCE_DIR;
+  if (tree.empty() || tree[0] != '/') return "";
+  return tree + "/tests/" + script;
+}
+
+std::string UnixPathOf(const std::string& windows_path) {
+  // Only Wine has the function; on Windows there is no Linux path and no Python to run.
+  using UnixFileName = char*(__cdecl*)(const wchar_t*);
+  const auto unix_file_name = reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_file_name) return "";
+  char* path = unix_file_name(WideFromUtf8(windows_path).c_str());
+  if (!path) return "";
+  std::string unix_path = path;
+  HeapFree(GetProcessHeap(), 0, path);
+  return unix_path;
+}
+
 StandInServer::StandInServer(std::string script, std::string arguments, std::string ready_port)
     : script_(std::move(script)), arguments_(std::move(arguments)), ready_port_(std::move(ready_port)) {}
 
 CddbTestServer::CddbTestServer()
-    : StandInServer("cddb_server/cddb_server.py",
+    : StandInServer(StandInScript("cddb_server/cddb_server.py"),
                     SharedDataDir().empty() || SharedDataDir()[0] != '/' ? ""
                                                                          : "--records " + SharedDataDir() + "/cddb/records",
                     "refused") {}
 
 bool StandInServer::Start(const std::string& arguments) {
   Stop();
-  std::string script = ServerScript(script_);
-  if (script.empty()) return false;
+  if (script_.empty() || GetFileAttributesW(WideFromUtf8(WindowsPathOf(script_)).c_str()) == INVALID_FILE_ATTRIBUTES)
+    return false;
   // /tmp is shared by every Wine prefix on the machine, and process ids repeat
   // from one prefix to the next: the directory is this run's only once this
   // run has created it, or another test's server would answer in its place.
@@ -114,17 +153,31 @@ bool StandInServer::Start(const std::string& arguments) {
     }
   }
 
-  std::string command = "Z:\\usr\\bin\\python3 " + script + " --end-with lifeline" +
-                        " --idle-timeout 300 --quiet --port-file " + directory_ +
+  WSADATA data;
+  sockets_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  // The lifeline: the server connects to this port as it starts and ends when the connection
+  // closes, which it does however this process ends, even before the server got to it.
+  uint16_t lifeline_port = 0;
+  SOCKET listener = ListenOnLoopback(lifeline_port);
+  if (listener == INVALID_SOCKET) {
+    Stop();
+    return false;
+  }
+  // In a session of its own, so that a Ctrl-C typed into our terminal does not reach it (Python
+  // would print its traceback there): it ends with the lifeline. -B: no byte-code files beside the script.
+  std::string command = "Z:\\usr\\bin\\setsid /usr/bin/python3 -B \"" + script_ + "\" --lifeline " +
+                        std::to_string(lifeline_port) + " --idle-timeout 300 --quiet --port-file " + directory_ +
                         "/ports --transcript " + directory_ + "/transcript";
   if (!arguments_.empty()) command += " " + arguments_;
   if (!arguments.empty()) command += " " + arguments;
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  std::wstring wide_command = WideFromUtf8(command);
+  if (!CreateProcessW(nullptr, &wide_command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
+    closesocket(listener);
     Stop();
     return false;
   }
@@ -133,19 +186,18 @@ bool StandInServer::Start(const std::string& arguments) {
   // had that number. In a terminal that was the thread's desktop, and the first window
   // then waited for ever. The server's life hangs on the lifeline, not on a handle.
 
-  WSADATA data;
-  sockets_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   std::string port_file = WindowsPathOf(directory_ + "/ports"), text;
   for (DWORD waited = 0; waited < kStartTimeoutMs; waited += 20) {
     if (ReadWholeFile(port_file, text) && text.find(ready_port_ + "=") != std::string::npos) {
+      // The server made its lifeline before it wrote its ports: it waits to be taken.
       ports_ = ParsePorts(text);
-      SOCKET lifeline = ConnectLoopback(Port("control"));
-      lifeline_ = lifeline;
-      if (lifeline != INVALID_SOCKET && Ask(lifeline, "lifeline") == "ok") return true;
+      lifeline_ = AcceptWithin(listener, kStartTimeoutMs - waited);
       break;
     }
     Sleep(20);
   }
+  closesocket(listener);
+  if (lifeline_ != INVALID_SOCKET) return true;
   Stop();
   return false;
 }

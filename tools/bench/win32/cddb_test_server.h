@@ -1,9 +1,9 @@
-// Runs a stand-in server of the test bench (a Python script under tests/) for a Windows test
-// under Wine: the CDDB test server (tests/cddb_server/cddb_server.py) or the MusicBrainz
-// stand-in (tests/musicbrainz_server/musicbrainz_server.py). Wine starts the Linux Python
-// directly; the server listens on loopback ports it picks, and it ends when Stop is called or
-// this process ends, however it ends: it then loses the "lifeline" control connection that we
-// hold. Both scripts share the launch options, the port file and the control commands.
+// Runs a stand-in server of the test bench (a Python script under tests/: the CDDB test
+// server, the MusicBrainz, Cover Art Archive and AccurateRip stand-ins) for a Windows program
+// under Wine. Wine starts the Linux Python directly; the server listens on loopback ports it
+// picks, and it ends when Stop is called or this process ends, however it ends: the
+// "lifeline" connection it makes to us as it starts then closes. The scripts share the launch
+// options, the port file and the control commands (tests/support/loopback_standin.py).
 //
 //   CddbTestServer server;
 //   ASSERT_TRUE(server.Start("--fault one-byte"));
@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+
+// The Linux path of a script below the source tree's tests/ ("cddb_server/cddb_server.py").
+std::string StandInScript(const std::string& script);
+// The Linux path of a Windows one; "" where this is not Wine.
+std::string UnixPathOf(const std::string& windows_path);
 
 class StandInServer {
  public:
@@ -36,8 +41,8 @@ class StandInServer {
   std::string Transcript() const;
 
  protected:
-  // script: below the source tree's tests/; arguments: always given; ready_port: the
-  // port that the port file names last.
+  // script: its Linux path ("" when there is none: Start fails); arguments: always given;
+  // ready_port: the port that the port file names last.
   StandInServer(std::string script, std::string arguments, std::string ready_port);
 
  private:
