@@ -1,5 +1,6 @@
 #include "metadata/disc_store.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/shared_state_stamp.h"
@@ -12,86 +13,142 @@ bool TLookupTicket::Deliver(const TLookupResult& result, const TWhileCurrent& wh
 
 std::shared_ptr<TDiscStore> TDiscStore::Make() { return std::shared_ptr<TDiscStore>(new TDiscStore()); }
 
-std::shared_ptr<const TDiscRecord> TDiscStore::Record() const {
-  TLockHold hold(record_lock_);
-  return record_;
+TDiscStore::TKept* TDiscStore::Find(const TDiscDescription& disc) {
+  for (TKept& kept : kept_)
+    if (kept.disc == disc) return &kept;
+  return nullptr;
 }
 
-bool TDiscStore::Describes(const TDiscDescription& disc) const { return Record()->Disc == disc; }
-
-void TDiscStore::Publish(std::shared_ptr<const TDiscRecord> record) {
-  TLockHold hold(record_lock_);
-  record_.swap(record);
-  RaiseSharedStateStamp();
-  // The old record goes when its last reader lets it go, outside this lock.
+const TDiscStore::TKept* TDiscStore::Find(const TDiscDescription& disc) const {
+  return const_cast<TDiscStore*>(this)->Find(disc);
 }
 
-void TDiscStore::CancelAllLocked() {
-  for (TLane& lane : lanes_) {
-    ++lane.generation;
-    lane.state = TLookupState::None;
+TDiscStore::TLane* TDiscStore::LaneOf(const TLookupTicket& ticket) {
+  if (ticket.Generation == 0) return nullptr;
+  for (TKept& kept : kept_) {
+    TLane& lane = kept.lanes[static_cast<unsigned>(ticket.Kind)];
+    if (lane.generation == ticket.Generation) return &lane;
   }
+  return nullptr;
+}
+
+const TDiscStore::TLane* TDiscStore::LaneOf(const TLookupTicket& ticket) const {
+  return const_cast<TDiscStore*>(this)->LaneOf(ticket);
+}
+
+void TDiscStore::Asked(const TKept& kept) const { kept.last_asked = ++asks_; }
+
+void TDiscStore::ChangeLocked(TKept& kept, const TLookupResult& change) {
+  auto changed = std::make_shared<TDiscRecord>(*kept.record);
+  change(*changed);
+  kept.record = std::move(changed);
+  Asked(kept);
+  RaiseSharedStateStamp();
+}
+
+std::shared_ptr<const TDiscRecord> TDiscStore::Record(const TDiscDescription& disc) const {
+  {
+    TLockHold hold(records_lock_);
+    if (const TKept* kept = Find(disc)) {
+      Asked(*kept);
+      return kept->record;
+    }
+  }
+  return none_;
+}
+
+bool TDiscStore::Describes(const TDiscDescription& disc) const {
+  TLockHold hold(records_lock_);
+  return Find(disc) != nullptr;
 }
 
 bool TDiscStore::Describe(const TDiscDescription& disc) {
-  TLockHold hold(lanes_lock_);
-  if (Describes(disc)) return false;
-  CancelAllLocked();
   auto record = std::make_shared<TDiscRecord>();
   record->Disc = disc;
-  Publish(std::move(record));
+  std::shared_ptr<const TDiscRecord> dropped;  // freed outside the locks
+  TLockHold lanes_hold(lanes_lock_);
+  TLockHold records_hold(records_lock_);
+  if (const TKept* kept = Find(disc)) {
+    Asked(*kept);
+    return false;
+  }
+  TKept* fresh = nullptr;
+  if (kept_.size() < kKeptRecords) {
+    fresh = &kept_.emplace_back();
+  } else {
+    // The record asked about least recently makes room; its lookups end with it.
+    fresh = &*std::min_element(kept_.begin(), kept_.end(),
+                               [](const TKept& a, const TKept& b) { return a.last_asked < b.last_asked; });
+    dropped = std::move(fresh->record);
+    *fresh = TKept();
+  }
+  fresh->disc = disc;
+  fresh->record = std::move(record);
+  Asked(*fresh);
+  RaiseSharedStateStamp();
   return true;
 }
 
 void TDiscStore::Clear() {
-  TLockHold hold(lanes_lock_);
-  CancelAllLocked();
-  Publish(std::make_shared<const TDiscRecord>());
+  std::vector<TKept> dropped;
+  {
+    TLockHold lanes_hold(lanes_lock_);
+    TLockHold records_hold(records_lock_);
+    dropped.swap(kept_);
+    RaiseSharedStateStamp();
+  }
 }
 
 bool TDiscStore::Change(const TDiscDescription& disc, const TLookupResult& change) {
-  TLockHold hold(record_lock_);
-  if (record_->Disc != disc) return false;
-  auto changed = std::make_shared<TDiscRecord>(*record_);
-  change(*changed);
-  record_ = std::move(changed);
-  RaiseSharedStateStamp();
+  TLockHold hold(records_lock_);
+  TKept* kept = Find(disc);
+  if (!kept) return false;
+  ChangeLocked(*kept, change);
   return true;
 }
 
 TLookupTicket TDiscStore::BeginLookup(TLookupKind kind, const TDiscDescription& disc) {
   TLockHold hold(lanes_lock_);
-  TLane& lane = lanes_[static_cast<unsigned>(kind)];
-  ++lane.generation;
-  lane.state = Describes(disc) ? TLookupState::Running : TLookupState::None;
-  TLookupTicket ticket{shared_from_this(), kind, lane.generation};
-  if (lane.state == TLookupState::None) ++lane.generation;  // never current
+  TLookupTicket ticket{shared_from_this(), kind, ++last_generation_};
+  if (TKept* kept = Find(disc)) kept->lanes[static_cast<unsigned>(kind)] = {ticket.Generation, TLookupState::Running};
+  // Else no lane has the generation: the ticket is never current.
   return ticket;
 }
 
-void TDiscStore::CancelLookup(TLookupKind kind) {
+void TDiscStore::CancelLookup(TLookupKind kind, const TDiscDescription& disc) {
   TLockHold hold(lanes_lock_);
-  TLane& lane = lanes_[static_cast<unsigned>(kind)];
-  ++lane.generation;
-  lane.state = TLookupState::None;
+  if (TKept* kept = Find(disc)) kept->lanes[static_cast<unsigned>(kind)] = TLane{};
 }
 
-TLookupState TDiscStore::StateOf(TLookupKind kind) const {
+void TDiscStore::CancelLookup(const TLookupTicket& ticket) {
   TLockHold hold(lanes_lock_);
-  return lanes_[static_cast<unsigned>(kind)].state;
+  TLane* lane = LaneOf(ticket);
+  if (lane && lane->state == TLookupState::Running) *lane = TLane{};
+}
+
+TLookupState TDiscStore::StateOf(TLookupKind kind, const TDiscDescription& disc) const {
+  TLockHold hold(lanes_lock_);
+  const TKept* kept = Find(disc);
+  return kept ? kept->lanes[static_cast<unsigned>(kind)].state : TLookupState::None;
 }
 
 TLookupState TDiscStore::StateOf(const TLookupTicket& ticket) const {
   TLockHold hold(lanes_lock_);
-  const TLane& lane = lanes_[static_cast<unsigned>(ticket.Kind)];
-  return lane.generation == ticket.Generation ? lane.state : TLookupState::None;
+  const TLane* lane = LaneOf(ticket);
+  return lane ? lane->state : TLookupState::None;
+}
+
+bool TDiscStore::AnyRunning(TLookupKind kind) const {
+  TLockHold hold(lanes_lock_);
+  return std::any_of(kept_.begin(), kept_.end(), [kind](const TKept& kept) {
+    return kept.lanes[static_cast<unsigned>(kind)].state == TLookupState::Running;
+  });
 }
 
 void TDiscStore::Finish(const TLookupTicket& ticket) {
   TLockHold hold(lanes_lock_);
-  TLane& lane = lanes_[static_cast<unsigned>(ticket.Kind)];
-  if (lane.generation == ticket.Generation && lane.state == TLookupState::Running)
-    lane.state = TLookupState::NotFound;
+  TLane* lane = LaneOf(ticket);
+  if (lane && lane->state == TLookupState::Running) lane->state = TLookupState::NotFound;
 }
 
 void TDiscStore::SetKeepLocalRecords(bool value) {
@@ -107,15 +164,13 @@ bool TDiscStore::KeepLocalRecords() const {
 bool TDiscStore::DeliverTicket(const TLookupTicket& ticket, const TLookupResult& result,
                                const TWhileCurrent& while_current) {
   TLockHold hold(lanes_lock_);
-  TLane& lane = lanes_[static_cast<unsigned>(ticket.Kind)];
-  if (lane.generation != ticket.Generation || lane.state != TLookupState::Running) return false;
-  lane.state = result ? TLookupState::Found : TLookupState::NotFound;
+  TLane* lane = LaneOf(ticket);
+  if (!lane || lane->state != TLookupState::Running) return false;
+  lane->state = result ? TLookupState::Found : TLookupState::NotFound;
   if (result) {
-    TLockHold record_hold(record_lock_);
-    auto changed = std::make_shared<TDiscRecord>(*record_);
-    result(*changed);
-    record_ = std::move(changed);
-    RaiseSharedStateStamp();
+    TLockHold records_hold(records_lock_);
+    for (TKept& kept : kept_)
+      if (&kept.lanes[static_cast<unsigned>(ticket.Kind)] == lane) ChangeLocked(kept, result);
   }
   if (while_current) while_current(keep_local_records_);
   return true;

@@ -48,7 +48,7 @@ TEST(KeptDiscs, AnAnswerHoldsUntilWhatItWasFoundFromChanges) {
       {"a disc published for a drive", [] { PublishToc("M:", TDiscTOC{}, 5, 0); }},
       {"the drives' discs forgotten", [] { ForgetDriveDiscs(); }},
       {"a disc described", [&] { store->Describe(AnswerWithSerial(7).record->Disc); }},
-      {"a record changed", [&] { store->Change(store->Record()->Disc, [](TDiscRecord& r) { r.DiscID = 1; }); }},
+      {"a record changed", [&] { store->Change(AnswerWithSerial(7).record->Disc, [](TDiscRecord& r) { r.DiscID = 1; }); }},
       {"a drive marked hung", [] { MarkDriveHung({"M:", 5, TDrive{}}); }},
       {"the hung drives forgotten", [] { ForgetHungDrives(); }},
   };

@@ -56,10 +56,12 @@ class CdTextTitles : public ::testing::Test {
     session_->drive.InsertDisc(disc);
     return *session_;
   }
-  uint32_t CdTextRequests() const {
-    RequestCounts counts = session_->drive.Counts();
+  static uint32_t CdTextRequests(const VirtualDrive& drive) {
+    RequestCounts counts = drive.Counts();
     return counts.read_cd_text + counts.cd_text_ioctl;
   }
+  uint32_t CdTextRequests() const { return CdTextRequests(session_->drive); }
+  VirtualDrive drive_e_;  // declared before the session, which it outlives
   std::unique_ptr<PluginSession> session_;
 };
 
@@ -132,6 +134,32 @@ TEST_F(CdTextTitles, TwoCallersAtOnceBothGetTheNamesOfOneRead) {
   scan.join();
   EXPECT_EQ(artist, std::optional<std::string>("A Guest"));
   EXPECT_EQ(CdTextRequests(), 2u) << "the header, then the packs, once";
+}
+
+// Titles asked of two drives in turn, and a disc taken out and put back:
+// each disc keeps its names, read from its CD-Text once.
+TEST_F(CdTextTitles, EachDiscKeepsItsNamesBesideAnother) {
+  DiscModel other = MakeAudioDisc({900, 900}, kSerial + 1);
+  CdTextBlockNames names;
+  names.titles = {"Other Album", "Other One", "Other Two"};
+  names.performers = {"Other Band", "Other Band", "Other Band"};
+  other.cd_text = BuildCdTextPacks({names});
+  PluginSession& session = NewSession(CompilationDisc());
+  drive_e_.InsertDisc(other);
+  session.bench.AddDrive('E', drive_e_, BenchDriveOptions{{1, 0, 0, 0}, true});
+  ASSERT_TRUE(session.Start({{"InterfaceOfD:\\", "1"}, {"InterfaceOfE:\\", "1"}}));
+  for (int turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(session.Title("D:\\Track02.cda"), "A Guest - Second Song") << turn;
+    EXPECT_EQ(session.Title("E:\\Track01.cda"), "Other Band - Other One") << turn;
+  }
+  EXPECT_EQ(CdTextRequests(), 2u) << "the header, then the packs, once per disc";
+  EXPECT_EQ(CdTextRequests(drive_e_), 2u);
+
+  session.drive.InsertDisc(other);  // the other disc in D as well, then the first back
+  EXPECT_EQ(session.Title("D:\\Track01.cda"), "Other Band - Other One");
+  session.drive.InsertDisc(CompilationDisc());
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "A Guest - Second Song");
+  EXPECT_EQ(CdTextRequests(), 2u) << "both discs named from what the store kept";
 }
 
 }  // namespace

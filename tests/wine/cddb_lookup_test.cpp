@@ -604,14 +604,13 @@ TEST_F(CddbLookup, SwitchingTheLocalDatabaseOffDuringALookupKeepsItsRecordOutOfT
   const int32_t offsets[] = {0, 1500, 3375, 5625, 8250};
   for (unsigned i = 0; i < 5; ++i) disc.TrackOffsets[i + 1] = offsets[i];
   disc.DiscLength = 150;
-  info.Describe(disc);
-  info.Lookup();
+  info.Lookup(disc);
   ASSERT_TRUE(info.HasLookupThread());
   info.SetUseLocalCDDB(false);
 
   for (DWORD waited = 0; info.HasLookupThread() && waited < kLookupWaitMs; waited += 10) Sleep(10);
-  ASSERT_TRUE(info.Record()->Names.Valid) << "the lookup goes on and names the disc";
-  EXPECT_EQ(info.Record()->Names.Artist, "Vantrel Demo Ensemble");
+  ASSERT_TRUE(info.Record(disc)->Names.Valid) << "the lookup goes on and names the disc";
+  EXPECT_EQ(info.Record(disc)->Names.Artist, "Vantrel Demo Ensemble");
   EXPECT_TRUE(LocalRecord(serial_).empty());
 }
 

@@ -43,14 +43,13 @@ void WaitForLookupEnd(const TDiscMetadata& info) {
 
 // A described disc with names, as a finished lookup leaves it.
 void Describe(TDiscMetadata& info) {
-  info.Describe(TwoTracks());
-  info.LookupWith({OldNamesAtOnce});
+  info.LookupWith(TwoTracks(), {OldNamesAtOnce});
   WaitForLookupEnd(info);
-  ASSERT_TRUE(info.Record()->Names.Valid);
+  ASSERT_TRUE(info.Record(TwoTracks())->Names.Valid);
 }
 
 void ExpectEmpty(const TDiscMetadata& info) {
-  std::shared_ptr<const TDiscRecord> record = info.Record();
+  std::shared_ptr<const TDiscRecord> record = info.Record(TwoTracks());
   EXPECT_FALSE(record->Names.Valid);
   EXPECT_EQ(record->DiscID, 0u);
   EXPECT_EQ(record->Disc.DiscSerial, 0u);
@@ -83,10 +82,10 @@ TEST(DiscMetadata, OnlySwitchingOffTheLastSourceClears) {
   info.SetUseLocalCDDB(true);  // after the names came, so that nothing is stored
   info.SetUseCDDB(false);
   EXPECT_TRUE(info.IsEnabled());
-  EXPECT_TRUE(info.Record()->Names.Valid);
-  EXPECT_EQ(info.Record()->Names.Artist, "Old Artist");
+  EXPECT_TRUE(info.Record(TwoTracks())->Names.Valid);
+  EXPECT_EQ(info.Record(TwoTracks())->Names.Artist, "Old Artist");
   info.SetUseLocalCDDB(true);  // unchanged: nothing happens
-  EXPECT_EQ(info.Record()->Disc.DiscSerial, 0x1234u);
+  EXPECT_EQ(info.Record(TwoTracks())->Disc.DiscSerial, 0x1234u);
   info.SetUseLocalCDDB(false);
   EXPECT_FALSE(info.IsEnabled());
   ExpectEmpty(info);
@@ -131,11 +130,10 @@ TEST(DiscMetadata, NamesOnTheDiscComeAfterTheLocalRecordAndBeforeTheNetwork) {
     TDiscMetadata info("c", "v");
     info.SetUseCDDB(true);
     info.SetUseLocalCDDB(true);
-    info.Describe(disc, on_disc);
-    info.LookupWith({NeverAsked});
+    info.LookupWith(disc, {NeverAsked}, on_disc);
     EXPECT_FALSE(info.HasLookupThread()) << c.what;
-    EXPECT_TRUE(info.Record()->Names.Valid) << c.what;
-    EXPECT_EQ(info.Record()->Names.Artist, c.artist) << c.what;
+    EXPECT_TRUE(info.Record(disc)->Names.Valid) << c.what;
+    EXPECT_EQ(info.Record(disc)->Names.Artist, c.artist) << c.what;
     EXPECT_EQ(LocalRecord(disc.DiscSerial), c.stored) << c.what;
   }
   ForgetLocalRecord(disc.DiscSerial);
@@ -169,8 +167,7 @@ void StartWaitingLookup(TDiscMetadata& info) {
   g_release = false;
   g_saw_cancel = false;
   g_waiting = false;
-  info.Describe(TwoTracks());
-  info.LookupWith({WaitForAnswer});
+  info.LookupWith(TwoTracks(), {WaitForAnswer});
   for (int tries = 0; !g_waiting && tries < 1000; ++tries) Sleep(10);
   ASSERT_TRUE(g_waiting);
 }
@@ -210,20 +207,20 @@ TEST(DiscMetadata, ACurrentResultArrivesWhole) {
   info.SetOnLookupDone(CountDone);
   g_done_calls = 0;
   StartWaitingLookup(info);
-  std::shared_ptr<const TDiscRecord> before = info.Record();
+  std::shared_ptr<const TDiscRecord> before = info.Record(TwoTracks());
   g_release = true;
   WaitForLookupEnd(info);
   EXPECT_EQ(g_done_calls, 1);
   // A reader keeps the record it took: nothing changes under it.
   EXPECT_FALSE(before->Names.Valid);
   EXPECT_EQ(before->Names.Artist, "");
-  std::shared_ptr<const TDiscRecord> after = info.Record();
+  std::shared_ptr<const TDiscRecord> after = info.Record(TwoTracks());
   EXPECT_TRUE(after->Names.Valid);
   EXPECT_EQ(after->Names.Artist, "New Artist");
   EXPECT_EQ(after->Names.Album, "New Album");
   EXPECT_EQ(after->Names.TrackTitles[2], "New Two");
   EXPECT_EQ(after->Disc.TrackCount, 2) << "the description stays";
-  EXPECT_EQ(info.Store()->StateOf(TLookupKind::Names), TLookupState::Found);
+  EXPECT_EQ(info.Store()->StateOf(TLookupKind::Names, TwoTracks()), TLookupState::Found);
 }
 
 // The user's OK ends a lookup without losing what it had delivered: its
@@ -235,15 +232,14 @@ TEST(DiscMetadata, TheUsersNamesGoOnTopOfADeliveredResult) {
   TDiscMetadata info("c", "v");
   info.SetUseCDDB(true);
   info.SetUseLocalCDDB(true);
-  info.Describe(disc);
-  info.LookupWith({OldNamesAtOnce});
+  info.LookupWith(disc, {OldNamesAtOnce});
   WaitForLookupEnd(info);
   TUserNames typed;
   typed.Title = "Typed Two";
   ASSERT_TRUE(info.ReplaceNamesFromUser(disc, 2, typed));
-  EXPECT_EQ(info.Record()->Names.Artist, "Old Artist");
-  EXPECT_EQ(info.Record()->Names.TrackTitles[1], "Old One");
-  EXPECT_EQ(info.Record()->Names.TrackTitles[2], "Typed Two");
+  EXPECT_EQ(info.Record(disc)->Names.Artist, "Old Artist");
+  EXPECT_EQ(info.Record(disc)->Names.TrackTitles[1], "Old One");
+  EXPECT_EQ(info.Record(disc)->Names.TrackTitles[2], "Typed Two");
   EXPECT_EQ(LocalRecord(disc.DiscSerial),
             (std::vector<std::string>{"Artist=Old Artist", "Title=Old Album", "NumTracks=2", "0=Old One", "1=Typed Two"}));
   ForgetLocalRecord(disc.DiscSerial);

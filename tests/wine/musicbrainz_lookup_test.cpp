@@ -476,14 +476,13 @@ TEST_F(MusicBrainzNames, ClearWhileTheServiceHangsDeliversNothing) {
   ASSERT_TRUE(DescribeDisc(toc, disc));
   ASSERT_FALSE(disc.MusicBrainzId.empty());
   g_lookups_done = 0;
-  info.Describe(disc);
-  info.Lookup();
+  info.Lookup(disc);
   ASSERT_TRUE(WaitForRequests(1));
   info.Clear();
   EXPECT_FALSE(info.HasLookupThread());
   g_server.Control("mode none");
   Sleep(500);
-  EXPECT_FALSE(info.Record()->Names.Valid);
+  EXPECT_FALSE(info.Record(disc)->Names.Valid);
   EXPECT_EQ(g_lookups_done, 0);
 }
 

@@ -28,16 +28,13 @@ namespace {
 // characters.
 constexpr size_t kHostTitleBuffer = 2048;
 
-// A disc not described yet is described and looked up. Serial and TOC are
-// compared alike: discs without a volume serial differ only in their TOC.
+// A disc not looked up yet is described and looked up. Serial and TOC are
+// compared alike: discs without a volume serial differ only in their TOC. A
+// TOC that is no disc's has no names; other discs' records stay.
 void DescribeAndLookUp(TDiscMetadata& metadata, const TDriveDisc& disc, const TTrackName& name) {
-  if (!IsUsableToc(disc.Toc)) {
-    metadata.Clear();
-    return;
-  }
+  if (!IsUsableToc(disc.Toc)) return;
   // The disc's CD-Text is read only if cdplayer.ini has no record of it.
-  if (!metadata.Describes(disc.Description)) metadata.Describe(disc.Description, DiscAccessOf(name, disc.Toc));
-  NoteDriveOutcome(name, metadata.Lookup());  // once per description; at once after that
+  NoteDriveOutcome(name, metadata.Lookup(disc.Description, DiscAccessOf(name, disc.Toc)));
 }
 
 // The title is ANSI text: the track's names in the code page, as the
@@ -130,11 +127,11 @@ void AnswerTrack(const TTrackName& name, TTrackAnswer& answer) {
 std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {
   std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
   if (!metadata) return nullptr;
-  std::shared_ptr<const TDiscRecord> record = metadata->RecordWithNamesReadAtOnce();
-  // Warm: the disc is described and looked up already, and nothing more is asked.
+  std::shared_ptr<const TDiscRecord> record = metadata->RecordWithNamesReadAtOnce(disc.Description);
+  // The disc is described and looked up already, and nothing more is asked.
   if (record->Disc != disc.Description || record->DiscID == 0) {
     if (metadata->IsEnabled()) DescribeAndLookUp(*metadata, disc, name);
-    record = metadata->RecordWithNamesReadAtOnce();
+    record = metadata->RecordWithNamesReadAtOnce(disc.Description);
   }
   // With every source off the store may still hold a disc looked up on request.
   if (!record->Names.Valid || record->Disc != disc.Description) return nullptr;

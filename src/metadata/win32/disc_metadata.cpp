@@ -42,10 +42,7 @@ void TDiscMetadata::SetSwitch(bool TSettings::*field, bool value) {
   RaiseSharedStateStamp();
   store_->SetKeepLocalRecords(settings_.use_local_cddb);
   const TSettings& s = settings_;
-  if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) {
-    pending_disc_ = TDiscDescription();
-    store_->Clear();
-  }
+  if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) store_->Clear();
 }
 
 void TDiscMetadata::SetUseCDDB(bool value) { SetSwitch(&TSettings::use_cddb, value); }
@@ -94,96 +91,78 @@ TLookupServers TDiscMetadata::Servers() const { return SettingsNow().servers; }
 TLookupDoneHandler TDiscMetadata::OnLookupDone() const { return SettingsNow().on_lookup_done; }
 TCoverArrivedHandler TDiscMetadata::OnCoverArrived() const { return SettingsNow().on_cover_arrived; }
 
-void TDiscMetadata::Clear() {
-  TLockHold hold(lock_);
-  pending_disc_ = TDiscDescription();
-  store_->Clear();
-}
+void TDiscMetadata::Clear() { store_->Clear(); }
 
 bool TDiscMetadata::Describes(const TDiscDescription& disc) const { return store_->Describes(disc); }
 
-void TDiscMetadata::Describe(const TDiscDescription& disc, const TDiscNames& names_on_disc) {
-  TLockHold hold(lock_);
-  if (!store_->Describe(disc)) return;
-  pending_disc_ = disc;
-  names_on_disc_ = names_on_disc;
-  disc_access_ = TDiscAccess();
+void TDiscMetadata::Describe(const TDiscDescription& disc) { store_->Describe(disc); }
+
+bool TDiscMetadata::ReadingAtOnce(const TDiscDescription& disc) const {
+  return std::find(read_at_once_discs_.begin(), read_at_once_discs_.end(), disc) != read_at_once_discs_.end();
 }
 
-void TDiscMetadata::Describe(const TDiscDescription& disc, const TDiscAccess& access) {
-  TLockHold hold(lock_);
-  if (!store_->Describe(disc)) return;
-  pending_disc_ = disc;
-  names_on_disc_ = TDiscNames();
-  disc_access_ = access;
-}
-
-void TDiscMetadata::WaitForNamesReadAtOnce() {
+void TDiscMetadata::WaitForNamesReadAtOnce(const TDiscDescription& disc) {
   if (readers_at_once_ == 0) return;
   TLockHold hold(lock_);
-  while (readers_at_once_ != 0) read_at_once_.Wait(lock_);
+  while (ReadingAtOnce(disc)) read_at_once_.Wait(lock_);
 }
 
-std::shared_ptr<const TDiscRecord> TDiscMetadata::RecordWithNamesReadAtOnce() {
-  WaitForNamesReadAtOnce();
-  return store_->Record();
+std::shared_ptr<const TDiscRecord> TDiscMetadata::RecordWithNamesReadAtOnce(const TDiscDescription& disc) {
+  WaitForNamesReadAtOnce(disc);
+  return store_->Record(disc);
 }
 
-void TDiscMetadata::EndReadAtOnce() {
+void TDiscMetadata::EndReadAtOnce(const TDiscDescription& disc) {
   TLockHold hold(lock_);
+  auto reading = std::find(read_at_once_discs_.begin(), read_at_once_discs_.end(), disc);
+  if (reading != read_at_once_discs_.end()) read_at_once_discs_.erase(reading);
   --readers_at_once_;
   read_at_once_.WakeAll();
 }
 
-TDriveOutcome TDiscMetadata::Lookup() {
-  // Once looked up, at once: the warm path of every title and field.
-  if (store_->Record()->DiscID != 0) {
-    WaitForNamesReadAtOnce();
+TDriveOutcome TDiscMetadata::Lookup(const TDiscDescription& disc, const TDiscAccess& access) {
+  // Once looked up, at once.
+  if (store_->Record(disc)->DiscID != 0) {
+    WaitForNamesReadAtOnce(disc);
     return TDriveOutcome{};
   }
   TSettings s = SettingsNow();
-  return LookupWith(NetworkNameSources(s.use_musicbrainz, s.use_cddb));
+  return LookupWith(disc, NetworkNameSources(s.use_musicbrainz, s.use_cddb), TDiscNames(), access);
 }
 
-TDriveOutcome TDiscMetadata::LookupWith(const std::vector<TNameSource>& network_sources) {
+TDriveOutcome TDiscMetadata::LookupWith(const TDiscDescription& disc, const std::vector<TNameSource>& network_sources,
+                                        const TDiscNames& names_given, const TDiscAccess& access) {
   TDriveOutcome outcome;
   TSettings s;
-  TDiscDescription disc;
-  TDiscNames names_on_disc;
-  TDiscAccess access;
   {
-    // Claims the lookup of the described disc, once per description: a
-    // second caller finds the disc id set and does nothing.
+    // Claims the lookup of disc, once per description: a second caller
+    // finds the disc id set and does nothing.
     TLockHold hold(lock_);
     s = settings_;
     if (!(s.use_cddb || s.use_local_cddb || s.use_cd_text || s.use_musicbrainz)) return outcome;
-    std::shared_ptr<const TDiscRecord> record = store_->Record();
-    if (record->DiscID != 0) {
-      while (readers_at_once_ != 0) read_at_once_.Wait(lock_);
+    store_->Describe(disc);
+    if (store_->Record(disc)->DiscID != 0) {
+      while (ReadingAtOnce(disc)) read_at_once_.Wait(lock_);
       return outcome;
     }
-    disc = record->Disc;
     const uint32_t disc_id = CalcDiscID(disc);
     // Counted before the disc id shows, so that whoever sees the id waits.
+    read_at_once_discs_.push_back(disc);
     ++readers_at_once_;
     if (!store_->Change(disc, [disc_id](TDiscRecord& r) { r.DiscID = disc_id; })) {
+      read_at_once_discs_.pop_back();
       --readers_at_once_;
       read_at_once_.WakeAll();
       return outcome;
     }
-    if (pending_disc_ == disc) {
-      names_on_disc = std::move(names_on_disc_);
-      access = disc_access_;
-    }
-    pending_disc_ = TDiscDescription();
-    names_on_disc_ = TDiscNames();
-    disc_access_ = TDiscAccess();
   }
   // However the read below ends, the callers waiting for it go on.
   struct TEndRead {
     TDiscMetadata& metadata;
-    ~TEndRead() { metadata.EndReadAtOnce(); }
-  } end_read{*this};
+    const TDiscDescription& disc;
+    ~TEndRead() { metadata.EndReadAtOnce(disc); }
+  } end_read{*this, disc};
+  TDiscNames names_on_disc = names_given;
   // The files and the drive are read outside every lock.
   TDiscNames names;
   if (s.use_local_cddb && !ReadLocalRecord(disc, names)) names = TDiscNames();
@@ -231,10 +210,7 @@ void TDiscMetadata::LookUpOnRequest(const TDiscDescription& disc) {
   Describe(disc);
   TSettings s = SettingsNow();
   const uint32_t disc_id = CalcDiscID(disc);
-  {
-    TLockHold hold(lock_);
-    pending_disc_ = TDiscDescription();  // neither cdplayer.ini nor the disc is read
-  }
+  // With its id set, neither cdplayer.ini nor the disc is read for it.
   store_->Change(disc, [disc_id](TDiscRecord& r) { r.DiscID = disc_id; });
   TLookupTicket ticket = StartNetworkLookup(disc, disc_id, NetworkNameSources(s.use_musicbrainz, s.use_cddb, true));
   TLockHold hold(lock_);
@@ -264,15 +240,21 @@ TDiscMetadata::TRequested TDiscMetadata::RequestedLookup() const {
 
 void TDiscMetadata::CancelRequestedLookup() {
   // A result it has already delivered (and stored) is kept in the record.
-  if (RequestedLookup() == TRequested::Running) store_->CancelLookup(TLookupKind::Names);
+  TLookupTicket ticket;
+  {
+    TLockHold hold(lock_);
+    if (!has_request_) return;
+    ticket = requested_;
+  }
+  store_->CancelLookup(ticket);
 }
 
 bool TDiscMetadata::ChooseCandidate(const TDiscDescription& disc, size_t index) {
   TSettings s = SettingsNow();
-  std::shared_ptr<const TDiscRecord> record = store_->Record();
+  std::shared_ptr<const TDiscRecord> record = store_->Record(disc);
   if (!s.use_local_cddb || record->Disc != disc || index >= record->Candidates.size()) return false;
   // The user's choice wins over whatever a running lookup would bring.
-  store_->CancelLookup(TLookupKind::Names);
+  store_->CancelLookup(TLookupKind::Names, disc);
   TDiscNames names = record->Candidates[index].Names;
   names.Valid = true;
   store_->Change(disc, [&names, index](TDiscRecord& r) {
@@ -302,10 +284,10 @@ bool TDiscMetadata::ReplaceNamesFromUser(const TDiscDescription& disc, unsigned 
   const bool described_now = Describes(disc);
   if (described_now) {
     // What the lookup delivered is in the record; the rest of it ends, as the user's names win.
-    store_->CancelLookup(TLookupKind::Names);
-    names = store_->Record()->Names;
+    store_->CancelLookup(TLookupKind::Names, disc);
+    names = store_->Record(disc)->Names;
   } else {
-    // Another disc was described meanwhile: what is known for this one is its record.
+    // The store dropped the disc's record meanwhile: what is known for it is its record in the file.
     ReadLocalRecord(disc, names);
   }
   ApplyUserNames(typed, track, names);

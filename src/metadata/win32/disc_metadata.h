@@ -1,7 +1,7 @@
 // What the module knows about discs and how it finds it: the lookup settings,
-// the client identity for the CDDB hello, the store of the disc described now
-// (disc_store.h: its names, release candidates and whatever else lookups
-// bring) and the lookups that fill it. The title provider, the extended file
+// the client identity for the CDDB hello, the store of the discs asked about
+// last (disc_store.h: a record per disc of its names, release candidates and
+// whatever else lookups bring) and the lookups that fill it. The title provider, the extended file
 // info and the Info Box reach it only through the operations below.
 //
 // Names come from these sources, tried in this order until one names the disc:
@@ -61,31 +61,32 @@ class TDiscMetadata {
   void SetOnCoverArrived(TCoverArrivedHandler handler);
   bool IsEnabled() const;
 
-  // Cancels every lookup and forgets the disc; the settings and the client
+  // Cancels every lookup and forgets every disc; the settings and the client
   // identity stay.
   void Clear();
-  // Whether disc is the one described now (serial and TOC alike: discs
+  // Whether the store keeps a record of disc (serial and TOC alike: discs
   // without a serial differ only in their TOC).
   bool Describes(const TDiscDescription& disc) const;
-  // Forgets the old disc (as Clear does) and describes this one, unless it is
-  // the one described already. Names the drive read from the disc itself may
-  // come with it; Lookup takes them when cdplayer.ini has no record.
-  void Describe(const TDiscDescription& disc, const TDiscNames& names_on_disc = TDiscNames());
-  // The same, with the disc's CD-Text read by Lookup through access only when
-  // it needs it, and not at all while UseCDText is off.
-  void Describe(const TDiscDescription& disc, const TDiscAccess& access);
-  // Finds names for the described disc, once per description: the sources
-  // on the caller's thread at once, else the network sources the settings
-  // switch on, on a lookup thread. Returns without waiting for the network;
-  // the answer says how the request that read the disc's CD-Text went (Done
-  // when none was made).
-  TDriveOutcome Lookup();
-  // Lookup with these network sources in place of the settings' ones.
-  TDriveOutcome LookupWith(const std::vector<TNameSource>& network_sources);
+  // A record for disc, unless the store keeps one already; the records of
+  // other discs and their lookups stay (up to kKeptRecords).
+  void Describe(const TDiscDescription& disc);
+  // Finds names for disc, described first when it is not, once per
+  // description: the sources on the caller's thread at once, else the
+  // network sources the settings switch on, on a lookup thread. The disc's
+  // CD-Text is read through access only when it is needed, and not at all
+  // while UseCDText is off. Returns without waiting for the network; the
+  // answer says how the request that read the disc's CD-Text went (Done when
+  // none was made).
+  TDriveOutcome Lookup(const TDiscDescription& disc, const TDiscAccess& access = TDiscAccess());
+  // Lookup with these network sources in place of the settings' ones; names
+  // the caller read from the disc itself may come along in place of access,
+  // taken when cdplayer.ini has no record.
+  TDriveOutcome LookupWith(const TDiscDescription& disc, const std::vector<TNameSource>& network_sources,
+                           const TDiscNames& names_on_disc = TDiscNames(), const TDiscAccess& access = TDiscAccess());
 
   // A lookup the user asked for (the Info Box's Look up), whatever the
   // settings say about lookups: disc is described first when the store
-  // describes another, and the enabled network sources are asked for it at
+  // keeps no record of it, and the enabled network sources are asked for it at
   // once, or MusicBrainz alone when none is enabled, the only time it is
   // asked without its setting. Neither cdplayer.ini nor the disc is read: the
   // user wants what the network knows. What it finds is taken like any
@@ -98,8 +99,7 @@ class TDiscMetadata {
   // it sends nothing more, and only a result it has already delivered is kept.
   void CancelRequestedLookup();
 
-  // The user's choice among the record's Candidates for disc, the disc
-  // described now: its names replace the disc's whole and are stored as the
+  // The user's choice among the Candidates of disc's record: its names replace the disc's whole and are stored as the
   // user's own names are, a running lookup ends, and OnLookupDone tells the
   // host that the titles changed; the chosen release's cover replaces the
   // other's, fetched on a thread of its own. False, storing nothing, without the local
@@ -109,18 +109,19 @@ class TDiscMetadata {
   // The user's names for track of disc, the disc the caller showed them for.
   // Its other tracks keep the names known for it (a delivered result
   // included); a lookup still running is cancelled, since the user's names
-  // win. If the store describes another disc by now, only the disc's records
-  // change. False, storing nothing, without the local database (names typed
+  // win. If the store keeps no record of disc by now, only its records in
+  // the files change. False, storing nothing, without the local database (names typed
   // by the user are kept only there) or when disc has no such track; false
   // too when a record could not be written.
   bool ReplaceNamesFromUser(const TDiscDescription& disc, unsigned track, const TUserNames& typed);
 
-  // What is known about the disc described now: a snapshot, never null.
-  std::shared_ptr<const TDiscRecord> Record() const { return store_->Record(); }
+  // What is known about disc: a snapshot, never null (an empty record, with
+  // no tracks, while the store keeps none of it).
+  std::shared_ptr<const TDiscRecord> Record(const TDiscDescription& disc) const { return store_->Record(disc); }
   // The same, once the names a caller is reading at once (cdplayer.ini, the
-  // disc's CD-Text) for a disc just described are in: a second caller of a
+  // disc's CD-Text) for the disc just described are in: a second caller of a
   // new disc answers with them rather than without.
-  std::shared_ptr<const TDiscRecord> RecordWithNamesReadAtOnce();
+  std::shared_ptr<const TDiscRecord> RecordWithNamesReadAtOnce(const TDiscDescription& disc);
   // The store itself, for lookups of other kinds (lookup_runner.h).
   const std::shared_ptr<TDiscStore>& Store() const { return store_; }
 
@@ -135,7 +136,7 @@ class TDiscMetadata {
   std::string ClientVersion() const { return client_version_; }
   TLookupDoneHandler OnLookupDone() const;
   TCoverArrivedHandler OnCoverArrived() const;
-  bool HasLookupThread() const { return store_->StateOf(TLookupKind::Names) == TLookupState::Running; }
+  bool HasLookupThread() const { return store_->AnyRunning(TLookupKind::Names); }
 
  private:
   struct TSettings {
@@ -149,8 +150,10 @@ class TDiscMetadata {
     TCoverArrivedHandler on_cover_arrived = nullptr;
   };
   TSettings SettingsNow() const;
-  void WaitForNamesReadAtOnce();
-  void EndReadAtOnce();
+  // Under lock_: a caller is reading names of disc at once.
+  bool ReadingAtOnce(const TDiscDescription& disc) const;
+  void WaitForNamesReadAtOnce(const TDiscDescription& disc);
+  void EndReadAtOnce(const TDiscDescription& disc);
   void SetSwitch(bool TSettings::*field, bool value);
   bool Switch(bool TSettings::*field) const;
   // Starts the network lookup for disc with what it needs copied.
@@ -165,15 +168,13 @@ class TDiscMetadata {
 
   mutable TLock lock_;  // before the store's locks
   TSettings settings_;
-  // Callers reading cdplayer.ini and the disc for a disc just described (no
-  // lock held meanwhile); the others wait for their names rather than answer
-  // without. Changed under lock_; read without it on the warm path.
+  // The discs whose cdplayer.ini record and CD-Text callers are reading at
+  // once (no lock held meanwhile), one entry per reader; the other callers
+  // of such a disc wait for its names rather than answer without. Changed
+  // under lock_, with their count, which the warm path reads without it.
+  std::vector<TDiscDescription> read_at_once_discs_;
   std::atomic<unsigned> readers_at_once_{0};
-  TCondition read_at_once_;  // woken under lock_ when that read has ended
-  // Of the disc described by Describe, until Lookup takes it.
-  TDiscDescription pending_disc_;
-  TDiscNames names_on_disc_;
-  TDiscAccess disc_access_;
+  TCondition read_at_once_;  // woken under lock_ when such a read has ended
   // The user's request: its ticket, while it is the running or last lookup.
   TLookupTicket requested_;
   bool has_request_ = false;

@@ -86,8 +86,8 @@ InfoBoxNames NamesOfTrack(const TDiscNames& names) {
 
 void TakeShownNames(const TDiscDescription& disc) {
   InfoShownDisc = disc;
-  InfoShownRecord = InfoTarget ? InfoTarget->Record() : nullptr;
-  // Names the store keeps for another disc are not this track's.
+  InfoShownRecord = InfoTarget ? InfoTarget->Record(disc) : nullptr;
+  // An empty record (of no disc) when the store keeps none for this one.
   InfoShownDescribed = InfoShownRecord && InfoHasTrack && InfoShownRecord->Disc == InfoShownDisc;
   InfoShownValid = InfoShownDescribed && InfoShownRecord->Names.Valid;
   if (!InfoShownValid) {
