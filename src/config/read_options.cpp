@@ -73,6 +73,7 @@ void ApplyReadOptionChoices(const ReadOptionChoices& choices, TDrive& drive) {
   drive.ReadRetries = ReadRetriesFromText(choices.read_retries_text);
   drive.IgnoreReadErrors = choices.ignore_read_errors;
   drive.ReadOffset = ReadOffsetFromText(choices.read_offset_text);
+  drive.SecureRead = choices.secure_read;
 }
 
 int32_t ReadOffsetFromText(std::string_view text) {

@@ -44,6 +44,7 @@ struct ReadOptionChoices {
   std::string read_retries_text;
   bool ignore_read_errors = false;
   std::string read_offset_text;
+  bool secure_read = false;
 };
 
 // Writes every option field of the drive from the choices. A list without a

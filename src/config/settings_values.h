@@ -46,8 +46,8 @@ struct TDrive {
   // Samples the drive returns its audio late by (negative: early); the
   // extended read delivers track sample k from the drive's k + ReadOffset.
   int32_t ReadOffset = 0;
-  // The extended read delivers only samples that two reads agreed on
-  // (secure reading; playback never reads this way).
+  // Rips through the extended read deliver only sectors two reads agreed
+  // on; playback is never affected.
   bool SecureRead = false;
 };
 

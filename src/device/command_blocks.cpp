@@ -1,3 +1,4 @@
+#include "device/c2_pointers.h"
 #include "device/command_blocks.h"
 
 #include <cstring>
@@ -75,7 +76,12 @@ uint8_t BuildInquiry(uint8_t cdb[16]) {
   return 6;
 }
 
-uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t count) {
+uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t count, bool with_c2) {
+  if (with_c2) {
+    uint8_t length = BuildReadCD(cdb, lba, count);
+    cdb[9] = kReadCdUserDataWithC2;
+    return length;
+  }
   switch (style) {
     case kCommandStyleReadCD:
       return BuildReadCD(cdb, lba, count);
@@ -85,3 +91,5 @@ uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t 
       return 0;
   }
 }
+
+uint32_t ReadSectorBytes(bool with_c2) { return with_c2 ? kSectorWithC2Bytes : kSectorBytes; }

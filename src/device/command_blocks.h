@@ -24,4 +24,8 @@ uint8_t BuildReadCDDA(uint8_t cdb[16], uint32_t lba, uint32_t count);
 uint8_t BuildInquiry(uint8_t cdb[16]);
 // The read command of a drive's command style; 0 (nothing written, nothing to
 // send) for a style that is neither READ CD nor READ CD-DA.
-uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t count);
+// with_c2: READ CD with the C2 error pointers after each sector
+// (c2_pointers.h), whatever the style.
+uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t count, bool with_c2 = false);
+// Bytes each sector of a read's answer takes.
+uint32_t ReadSectorBytes(bool with_c2);

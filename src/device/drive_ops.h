@@ -60,6 +60,9 @@ struct TSectorRead {
   uint32_t buffer_bytes = 0;      // at least count x 2352; the transfer length sent
   uint8_t command_style = 0;      // READ CD or READ CD-DA, where the table honours it
   TReadUse use = TReadUse::Stream;
+  // READ CD with each sector's C2 error pointers after it (2646 bytes a
+  // sector), on a table that gives_c2 only.
+  bool with_c2 = false;
 };
 
 // The step of playback a failure belongs to, for its text.
@@ -80,6 +83,9 @@ struct TDriveOps {
   // Streaming reads fail only with system errors, judged by their code; the
   // last track is read in halving blocks so that the end is reached gently.
   bool stream_errors_by_code;
+  // A read may ask for the C2 error pointers (READ CD's error field); the
+  // class driver's reads cannot return them.
+  bool gives_c2;
   // What a TOC reply with more than 99 tracks, and a trial buffer that cannot
   // be had, come to on this way; their texts are then the usual ones.
   TDriveOutcome unusable_toc;

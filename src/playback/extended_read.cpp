@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kFrameBytes = 4;
 
 }  // namespace
+#include "disc/secure_read_report.h"
 
 TPreparation TExtendedRead::Prepare(const TExtendedReadSetup& setup) {
   TTrackReaderSetup own = setup;
@@ -84,4 +85,10 @@ bool TExtendedRead::WholeTrackSums(TAccurateRipSums& sums) const {
   if (!checksum_valid_ || !checksum_.Complete()) return false;
   sums = checksum_.Sums();
   return true;
+}
+
+TExtendedRead::~TExtendedRead() {
+  const TSecureReadReport& report = reader_.SecureReport();
+  if (report.sectors_delivered > 0 && reader_.Disc())
+    KeepRipReport(reader_.DriveName(), reader_.Disc()->Serial, reader_.Track(), report);
 }

@@ -28,6 +28,12 @@ struct TExtendedReadSetup : TTrackReaderSetup {
 
 class TExtendedRead {
  public:
+  TExtendedRead() = default;
+  // Keeps what the read met for the track (disc/secure_read_report.h).
+  ~TExtendedRead();
+  TExtendedRead(const TExtendedRead&) = delete;
+  TExtendedRead& operator=(const TExtendedRead&) = delete;
+
   // The steps of Play's setup on a drive of its own: open, the TOC (always
   // read, never published), the track's bounds, the speed, the buffer and a
   // trial read. Prepared leaves the drive open at the track's first sector;
@@ -60,6 +66,7 @@ class TExtendedRead {
   // the first that never agreed (TTrackReader::kNoSector: none).
   uint32_t SectorsReread() const { return reader_.SectorsReread(); }
   uint32_t UnreadableSector() const { return reader_.UnreadableSector(); }
+  const TTrackReader& Reader() const { return reader_; }
 
  private:
   // From frame from_frame of the corrected track on.

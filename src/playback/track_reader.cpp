@@ -7,7 +7,6 @@
 #include "device/toc.h"
 #include "disc/hidden_track.h"
 #include "playback/playback_rules.h"
-#include "playback/secure_read.h"
 
 namespace {
 
@@ -42,16 +41,18 @@ TTrackReader::~TTrackReader() { Close(); }
 
 void TTrackReader::Close() {
   CloseDrive(drive_);
-  for (TAlignedBuffer* buffer : {&buffer_, &second_, &votes_}) {
-    if (buffer_abandoned_)
-      buffer->Abandon();
-    else
-      buffer->Release();
+  if (buffer_abandoned_) {
+    buffer_.Abandon();
+    secure_.scratch.Abandon();
+  } else {
+    buffer_.Release();
+    secure_.scratch.Release();
   }
-  secure_ = false;
-  sectors_reread_ = 0;
-  unreadable_lba_ = kNoSector;
   buffer_abandoned_ = false;  // the next Open has a buffer of its own
+  secure_.on = false;
+  secure_.stretch_start = secure_.stretch_end = 0;
+  secure_.unreadable_lba = UINT32_MAX;
+  secure_.report = TSecureReadReport{};
   disc_ = nullptr;
   disc_gone_ = false;
   next_lba_ = end_lba_ = 0;
@@ -119,6 +120,7 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
     Close();
     return TPreparation::LeaveAttempts;
   }
+  track_ = setup.track;
   track_start_ = hidden ? 0 : static_cast<uint32_t>(TrackStartLBA(toc, setup.track));
   track_length_ = hidden ? PregapSectors(toc) : TrackLengthSectors(toc, setup.track);
   is_last_track_ = !hidden && setup.track == TocLastTrack(toc);
@@ -133,19 +135,12 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
   outcome = SetDriveSpeed(drive_, setup.speed);
   if (DriveStoppedAnswering(outcome)) return Fail(setup, TDriveStep::ReadToc, outcome, message);
   // A buffer that cannot be had would be as short on any interface.
-  if (!buffer_.Allocate(buffer_size_ * kSectorBytes, setup.buffer_mask)) {
+  if (!buffer_.Allocate(ReadBufferBytes(setup), setup.buffer_mask)) {
     message = ops.Describe(TDriveStep::TrialRead, ops.no_memory);
     Close();
     return TPreparation::LeaveAttempts;
   }
   std::memset(buffer_.Data(), 0, buffer_.Size());
-  secure_ = setup.secure;
-  if (secure_ && (!second_.Allocate(buffer_.Size(), setup.buffer_mask) ||
-                  !votes_.Allocate(kMaxSectorVotes * kSectorBytes, setup.buffer_mask))) {
-    message = ops.Describe(TDriveStep::TrialRead, ops.no_memory);
-    Close();
-    return TPreparation::LeaveAttempts;
-  }
   if (!TrialNeeded(setup)) return TPreparation::Prepared;
 
   // Sectors of the trial: the buffer's worth, or the whole of a shorter track.
@@ -158,6 +153,12 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
   std::memset(buffer_.Data(), 0, buffer_.Size());
   // Only a read of a whole buffer proves the buffer size.
   if (trial == buffer_size_) MarkTrial(setup);
+  if (setup.secure && !PrepareSecureRead(setup)) {
+    message = ops.Describe(TDriveStep::TrialRead, ops.no_memory);
+    Close();
+    return TPreparation::LeaveAttempts;
+  }
+  std::memset(buffer_.Data(), 0, buffer_.Size());
   return TPreparation::Prepared;
 }
 
@@ -185,61 +186,36 @@ bool TTrackReader::StillTheSameDisc() {
   return true;
 }
 
-TDriveOutcome TTrackReader::ReadInto(uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
-                                     bool (*keep_going)(const void*), const void* context) {
+TBlockRead TTrackReader::ReadBlock(uint32_t lba, uint32_t count, bool every_failure_fatal,
+                                   bool (*keep_going)(const void*), const void* context, std::string& message) {
+  if (secure_.on) return SecureReadBlock(lba, count, keep_going, context, message);
+  // The transfer length of every read: the whole buffer.
+  return ReadOnce(lba, count, buffer_.Data(), buffer_.Size(), /*with_c2=*/false, every_failure_fatal, keep_going,
+                  context, message);
+}
+
+TBlockRead TTrackReader::ReadOnce(uint32_t lba, uint32_t count, uint8_t* dest, uint32_t dest_bytes, bool with_c2,
+                                  bool every_failure_fatal, bool (*keep_going)(const void*), const void* context,
+                                  std::string& message) {
+  // After a request that never completed the buffer is the manager's.
+  if (!drive_.IsOpen() || buffer_abandoned_ || disc_gone_) return TBlockRead::Fatal;
   TSectorRead read;
   read.lba = lba;
-  read.count = count;
-  read.buffer = buffer;
-  read.buffer_bytes = buffer_bytes;
+  read.count = std::min(count, buffer_size_);
+  read.buffer = dest;
+  read.buffer_bytes = dest_bytes;
   read.command_style = command_style_;
   read.use = TReadUse::Stream;
+  read.with_c2 = with_c2;
   TDriveOutcome outcome = ReadSectorsWithRetries(drive_, read, read_retries_, keep_going, context);
   if (!outcome.Ok()) {
     // The manager may still write into the request, the buffer and the event.
     if (outcome.result == TDriveResult::Abandoned) buffer_abandoned_ = true;
     // Later probes and reads of this disc then fail at once.
     if (DriveStoppedAnswering(outcome)) MarkDriveHung(drive_key_);
+    // The caller has gone meanwhile: nobody is to be told about this track any more.
+    if (!KeepGoing(keep_going, context)) return TBlockRead::Stopped;
   }
-  return outcome;
-}
-
-bool TTrackReader::ConfirmBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*),
-                                const void* context) {
-  if (!ReadInto(lba, count, second_.Data(), second_.Size(), keep_going, context).Ok()) return false;
-  const uint32_t attempts = SecureAttempts(read_retries_);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t* first = buffer_.Data() + size_t{i} * kSectorBytes;
-    const uint8_t* second = second_.Data() + size_t{i} * kSectorBytes;
-    if (std::memcmp(first, second, kSectorBytes) == 0) continue;
-    // The two reads differ: the sector is read alone until two reads agree.
-    ++sectors_reread_;
-    TSectorVotes votes(votes_.Data(), kMaxSectorVotes);
-    std::memcpy(votes.NextSlot(), first, kSectorBytes);
-    votes.Add();
-    std::memcpy(votes.NextSlot(), second, kSectorBytes);
-    votes.Add();
-    TSectorAgreement agreement = AgreeOnSector(votes, attempts, [&](uint8_t* slot) {
-      return ReadInto(lba + i, 1, slot, kSectorBytes, keep_going, context).Ok();
-    });
-    if (agreement != TSectorAgreement::Agreed) {
-      if (agreement == TSectorAgreement::NeverAgreed) unreadable_lba_ = lba + i;
-      return false;
-    }
-    std::memcpy(first, votes.Agreed(), kSectorBytes);
-  }
-  return true;
-}
-
-TBlockRead TTrackReader::ReadBlock(uint32_t lba, uint32_t count, bool every_failure_fatal,
-                                   bool (*keep_going)(const void*), const void* context, std::string& message) {
-  // After a request that never completed the buffer is the manager's.
-  if (!drive_.IsOpen() || buffer_abandoned_ || disc_gone_) return TBlockRead::Fatal;
-  count = std::min(count, buffer_size_);
-  // The transfer length of every read: the whole buffer.
-  TDriveOutcome outcome = ReadInto(lba, count, buffer_.Data(), buffer_.Size(), keep_going, context);
-  // The caller has gone meanwhile: nobody is to be told about this track any more.
-  if (!outcome.Ok() && !KeepGoing(keep_going, context)) return TBlockRead::Stopped;
   // Whatever the read delivered, it is no sample of another disc; a read
   // that failed because the disc went ends as a disc change does.
   if (!buffer_abandoned_ && !StillTheSameDisc()) return TBlockRead::Fatal;
@@ -268,22 +244,17 @@ size_t TTrackReader::Read(uint8_t* dest, size_t length, const volatile int* kill
           [](const void* kill) { return !Killed(static_cast<const volatile int*>(kill)); },
           const_cast<const int*>(kill_switch), message);
       if (read == TBlockRead::Stopped) break;
-      if (read == TBlockRead::Fatal) return kTrackReadFailed;
-      if (secure_) {
-        bool confirmed = ConfirmBlock(
-            next_lba_, count, [](const void* kill) { return !Killed(static_cast<const volatile int*>(kill)); },
-            const_cast<const int*>(kill_switch));
-        // What the second reads met is checked as the first read's was.
-        if (!buffer_abandoned_ && !StillTheSameDisc()) return kTrackReadFailed;
-        if (!confirmed) {
-          if (Killed(kill_switch) && unreadable_lba_ == kNoSector) break;
-          return kTrackReadFailed;
-        }
-      }
-      held_bytes_ = count * kSectorBytes;
+      // A secure read hands over what it has before a sector that never
+      // agreed; the next call fails there.
+      if (read == TBlockRead::Fatal) return secure_.on && given > 0 ? given : kTrackReadFailed;
+      // A secure read hands over the sectors before one that never agreed;
+      // the next read fails at that sector.
+      uint32_t good = secure_.on ? secure_.good_sectors : count;
+      held_bytes_ = good * kSectorBytes;
+      secure_.report.sectors_delivered += good;
       taken_bytes_ = skip_bytes_;
       skip_bytes_ = 0;
-      next_lba_ += count;
+      next_lba_ += good;
     }
     size_t piece = std::min<size_t>(length - given, held_bytes_ - taken_bytes_);
     std::memcpy(dest + given, buffer_.Data() + taken_bytes_, piece);

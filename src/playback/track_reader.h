@@ -15,12 +15,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device/aligned_buffer.h"
 #include "device/drive_ops.h"
 #include "disc/drive_discs.h"
+#include "playback/drive_capabilities.h"
 #include "playback/hung_drives.h"
+#include "playback/sector_agreement.h"
+#include "disc/secure_read_report.h"
 
 enum class TPreparation {
   NextAttempt,    // this interface failed; another may be tried
@@ -61,8 +66,8 @@ struct TTrackReaderSetup {
   bool publish_disc = false;
   bool read_toc_again = false;
   TProvenTrial* proven = nullptr;
-  // The byte stream delivers only sectors that two reads agreed on
-  // (secure_read.h); playback never reads this way.
+  // Every sector delivered is one two reads agreed on (secure_block_read.cpp):
+  // an extended read's choice; Play never sets it.
   bool secure = false;
 };
 
@@ -93,6 +98,8 @@ class TTrackReader {
   void Close();
 
   const TDiscRef& Disc() const { return disc_; }
+  const char* DriveName() const { return drive_.name; }
+  uint32_t Track() const { return track_; }
   // The open drive's vendor, product and revision (one INQUIRY): a drive's
   // read offset is looked up by them.
   TDriveOutcome Identity(TDriveIdentity& identity) const { return InquireDrive(drive_, identity); }
@@ -118,12 +125,13 @@ class TTrackReader {
                        const void* context, std::string& message);
   // A request never completed: the buffer is the manager's from now on.
   bool RequestAbandoned() const { return buffer_abandoned_; }
-
-  // Secure reading's account of the stream so far: sectors that needed more
-  // than two reads, and the first that never agreed (kNoSector: none).
+  // What the secure read met since Open (secure false when it is not one).
+  const TSecureReadReport& SecureReport() const { return secure_.report; }
+  // The first sector that never agreed (kNoSector: none), and how many
+  // needed reading again.
   static constexpr uint32_t kNoSector = UINT32_MAX;
-  uint32_t SectorsReread() const { return sectors_reread_; }
-  uint32_t UnreadableSector() const { return unreadable_lba_; }
+  uint32_t UnreadableSector() const { return secure_.unreadable_lba; }
+  uint32_t SectorsReread() const { return secure_.report.sectors_reread; }
 
   // The byte stream: up to length bytes from where the last call ended
   // (any length; a piece of a sample frame is followed by its rest), 0 only
@@ -151,23 +159,30 @@ class TTrackReader {
   void MarkTrial(const TTrackReaderSetup& setup) const;
   // After a medium change: false when the disc is not the one opened on.
   bool StillTheSameDisc();
-  // Secure mode, after ReadBlock: the block read again and compared, each
-  // sector that differs read until two reads agree. False when one never
-  // does (or a read fails, or Stop comes).
-  bool ConfirmBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context);
-  TDriveOutcome ReadInto(uint32_t lba, uint32_t count, uint8_t* buffer, uint32_t buffer_bytes,
-                         bool (*keep_going)(const void*), const void* context);
+  // One read of count sectors into dest (dest_bytes its transfer length)
+  // with the retry rule, the verdict and the disc check: the block read of
+  // a reader that takes sectors as they come.
+  TBlockRead ReadOnce(uint32_t lba, uint32_t count, uint8_t* dest, uint32_t dest_bytes, bool with_c2,
+                      bool every_failure_fatal, bool (*keep_going)(const void*), const void* context,
+                      std::string& message);
+
+  // Secure reading (secure_block_read.cpp).
+  uint32_t ReadBufferBytes(const TTrackReaderSetup& setup) const;
+  bool PrepareSecureRead(const TTrackReaderSetup& setup);
+  TDriveCapabilities AskDrive();
+  TBlockRead SecureReadBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context,
+                             std::string& message);
+  TBlockRead FirstPass(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context,
+                       std::string& message);
+  TBlockRead DefeatCache(uint32_t lba, bool (*keep_going)(const void*), const void* context, std::string& message);
+  // Reads the sector again until two reads agree; agreed tells whether
+  // they did, and then sector holds their samples.
+  TBlockRead SettleSector(uint32_t lba, uint8_t* sector, bool first_flagged, bool& agreed,
+                          bool (*keep_going)(const void*), const void* context, std::string& message);
 
   TOpenDrive drive_;
   TAlignedBuffer buffer_;
-  bool buffer_abandoned_ = false;  // a request that never completed may still write into it (any of the three)
-  // Secure mode's second read of a block and the reads of one sector that
-  // differed, allocated at Open: nothing is allocated per read.
-  bool secure_ = false;
-  TAlignedBuffer second_;
-  TAlignedBuffer votes_;
-  uint32_t sectors_reread_ = 0;
-  uint32_t unreadable_lba_ = kNoSector;
+  bool buffer_abandoned_ = false;  // a request that never completed may still write into it
   TDiscRef disc_;                  // the disc the reader was opened on
   uint32_t change_count_ = 0;      // the drive's medium-change count the disc is known under
   bool disc_gone_ = false;         // another disc, or none, since
@@ -177,6 +192,7 @@ class TTrackReader {
   bool ignore_read_errors_ = false;
   bool is_last_track_ = false;
   THungDriveKey drive_key_;
+  uint32_t track_ = 0;
   uint32_t track_start_ = 0;   // LBA
   uint32_t track_length_ = 0;  // sectors
   // The byte stream: the sectors [next_lba_, end_lba_) still to read, and
@@ -186,4 +202,22 @@ class TTrackReader {
   uint32_t held_bytes_ = 0;
   uint32_t taken_bytes_ = 0;
   uint32_t skip_bytes_ = 0;  // of the next block, not to be delivered
+
+  // A secure read's own state, made at Open: nothing is allocated per block.
+  struct TSecureState {
+    bool on = false;
+    TDriveCapabilities drive;
+    TAlignedBuffer scratch;          // a buffer's worth with pointers: re-reads, cache defeat
+    std::vector<uint64_t> first_pass;  // a stretch's sectors as the first pass read them
+    uint32_t stretch_start = 0;
+    uint32_t stretch_end = 0;        // the first pass is known for [start, end)
+    std::vector<uint8_t> copies;     // the reads of one sector being settled
+    std::vector<TSectorCopy> copy_list;
+    std::unique_ptr<bool[]> flagged;  // of the block in the buffer, by its C2 pointers
+    size_t read_limit = 0;
+    uint32_t good_sectors = 0;       // of the last block: the leading sectors agreed on
+    uint32_t unreadable_lba = UINT32_MAX;  // a sector that never agreed: it fails at once
+    TSecureReadReport report;
+  };
+  TSecureState secure_;
 };

@@ -29,6 +29,7 @@
 #define IDC_READ_RETRIES_ARROWS 1055
 #define IDC_IGNORE_READ_ERRORS 1014
 #define IDC_READ_OFFSET 1080  // samples, signed
+#define IDC_SECURE_READ 1100  // rips compare two reads of every sector
 
 // CDDB page. 1014 is reused here on purpose: the two dialogs never share a window.
 #define IDC_USE_CDDB 1014
@@ -70,3 +71,4 @@
 #define IDC_INFO_COVER 1094    // the disc's cover
 #define IDC_INFO_COVER_PICK 1095
 #define IDC_INFO_COVER_REMOVE 1096
+#define IDC_INFO_RIP 1101      // what the track's last rip met

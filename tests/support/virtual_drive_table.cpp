@@ -1,6 +1,8 @@
 #include "virtual_drive_table.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "common/common.h"
 #include "device/cd_text_request.h"
@@ -58,10 +60,13 @@ TDriveOutcome SetSpeed(TDriveState state, uint16_t read_speed) {
 
 TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   uint8_t cdb[16];
-  uint8_t length = BuildReadCommand(cdb, read.command_style, read.lba, read.count);
+  uint8_t length = BuildReadCommand(cdb, read.command_style, read.lba, read.count, read.with_c2);
   if (length == 0) return Refused(kErrorNotSupported);
-  if (uint64_t{read.count} * kSectorBytes > read.buffer_bytes) return Refused(87);
-  return OutcomeOf(DriveOf(state).Execute(cdb, length, read.buffer, read.buffer_bytes));
+  if (uint64_t{read.count} * ReadSectorBytes(read.with_c2) > read.buffer_bytes) return Refused(87);
+  ScsiOutcome answer = DriveOf(state).Execute(cdb, length, read.buffer, read.buffer_bytes);
+  // A read takes as long as the drive says: a cache is told by time.
+  if (answer.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.latency_ms));
+  return OutcomeOf(answer);
 }
 
 TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
@@ -109,6 +114,7 @@ const TDriveOps kVirtualDriveTable = {
     /*by_adapter=*/false,
     /*trial_read_counts=*/true,
     /*stream_errors_by_code=*/false,
+    /*gives_c2=*/true,
     TDriveOutcome::System(kErrorInvalidData),
     TDriveOutcome::System(kErrorNotEnoughMemory),
     Open,

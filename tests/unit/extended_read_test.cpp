@@ -17,6 +17,7 @@
 #include "disc/accuraterip_checksum.h"
 #include "disc/drive_discs.h"
 #include "disc_model.h"
+#include "playback/drive_capabilities.h"
 #include "playback/extended_handles.h"
 #include "playback/extended_read.h"
 #include "playback/hung_drives.h"
@@ -395,6 +396,12 @@ TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     drive_.ClearFaults();
+    // A drive without C2 pointers: each block is compared with a first pass
+    // (secure_track_read_test.cpp reads with pointers).
+    ReadFlaws no_pointers;
+    no_pointers.c2 = C2Pointers::None;
+    drive_.SetReadFlaws(no_pointers);
+    ForgetDriveCapabilities();
     TExtendedReadSetup setup = ReadSetup(2);
     setup.secure = c.secure;
     setup.read_retries = 4;

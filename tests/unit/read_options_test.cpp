@@ -79,7 +79,9 @@ TEST(ReadOptions, ChoicesWriteEveryField) {
   choices.read_retries_text = "250";
   choices.ignore_read_errors = true;
   choices.read_offset_text = "-1164";
+  choices.secure_read = true;
   ApplyReadOptionChoices(choices, drive);
+  EXPECT_TRUE(drive.SecureRead);
   EXPECT_EQ(drive.ReadOffset, -1164);
   EXPECT_EQ(drive.Root, "D:\\");
   EXPECT_EQ(drive.Interface, 0);

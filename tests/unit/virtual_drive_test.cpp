@@ -379,6 +379,111 @@ TEST(VirtualDriveCommands, AReadOffsetMovesTheAudioAndThePregapIsSilentUnlessItH
   }
 }
 
+// A sector as READ CD with C2 pointers returns it: samples, then 294 bytes of pointers.
+struct ReadWithC2 {
+  std::vector<uint8_t> samples;
+  bool flagged = false;
+};
+
+ReadWithC2 ReadOneWithC2(VirtualDrive& drive, uint32_t lba) {
+  std::vector<uint8_t> data(kSectorBytes + 294);
+  EXPECT_TRUE(Send(drive, ReadCdCdb(lba, 1, 0x12), data).Good());
+  ReadWithC2 read;
+  read.samples.assign(data.begin(), data.begin() + kSectorBytes);
+  read.flagged = std::any_of(data.begin() + kSectorBytes, data.end(), [](uint8_t b) { return b != 0; });
+  return read;
+}
+
+TEST(VirtualDriveFlaws, WrongWithoutErrorOnceAlwaysOrInAFewSamples) {
+  QuietDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100, 200}));
+  ReadFlaws flaws;
+  flaws.wrong_once = {160};
+  flaws.wrong_always = {170};
+  flaws.jitter = {180};
+  drive.SetReadFlaws(flaws);
+  std::vector<uint8_t> previous_always;
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    for (uint32_t lba : {150u, 160u, 170u, 180u}) {
+      ReadWithC2 got = ReadOneWithC2(drive, lba);
+      bool right = got.samples == Sector(lba);
+      bool should_be_right = lba == 150 || (lba != 170 && read > 0);
+      EXPECT_EQ(right, should_be_right) << lba;
+      // Pointers flag the burst, never the jitter, never a right sector.
+      EXPECT_EQ(got.flagged, !right && lba != 180) << lba;
+      if (lba == 180 && read == 0) {
+        size_t differing = 0;
+        for (size_t i = 0; i < kSectorBytes; ++i) differing += got.samples[i] != Sector(lba)[i];
+        EXPECT_LE(differing, 12u);
+      }
+      if (lba == 170) {
+        EXPECT_NE(got.samples, previous_always);  // wrong differently each time: two reads never agree
+        previous_always = got.samples;
+      }
+    }
+  }
+  EXPECT_EQ(drive.DiscReadsOf(160), 3u);
+  // READ CD-DA and the class driver's raw read meet the same flaws.
+  drive.SetReadFlaws(flaws);
+  std::vector<uint8_t> data(kSectorBytes);
+  ASSERT_TRUE(Send(drive, ReadCddaCdb(160, 1), data).Good());
+  EXPECT_NE(data, Sector(160));
+  ASSERT_TRUE(drive.RawReadIoctl(160ull * 2048, 1, kTrackModeCdda, data.data(), kSectorBytes).Good());
+  EXPECT_EQ(data, Sector(160));
+}
+
+TEST(VirtualDriveFlaws, PointersThatMissOrAreNotGiven) {
+  QuietDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100, 200}));
+  ReadFlaws flaws;
+  flaws.wrong_always = {170};
+  flaws.c2 = C2Pointers::Miss;
+  drive.SetReadFlaws(flaws);
+  ReadWithC2 missed = ReadOneWithC2(drive, 170);
+  EXPECT_NE(missed.samples, Sector(170));
+  EXPECT_FALSE(missed.flagged);
+
+  std::vector<uint8_t> page(64);
+  const std::vector<uint8_t> mode_sense = {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 64, 0};
+  ASSERT_TRUE(Send(drive, mode_sense, page).Good());
+  EXPECT_EQ(page[8], 0x2A);
+  EXPECT_TRUE(page[8 + 5] & 0x10);  // says it gives C2 pointers
+
+  flaws.c2 = C2Pointers::None;
+  drive.SetReadFlaws(flaws);
+  std::vector<uint8_t> data(kSectorBytes + 294);
+  ScsiOutcome refused = Send(drive, ReadCdCdb(170, 1, 0x12), data);
+  EXPECT_EQ(refused.SenseKey(), 5);
+  EXPECT_EQ(refused.Asc(), 0x24);
+  ASSERT_TRUE(Send(drive, mode_sense, page).Good());
+  EXPECT_FALSE(page[8 + 5] & 0x10);
+}
+
+TEST(VirtualDriveFlaws, TheCacheAnswersReReadsFromMemory) {
+  QuietDrive drive;
+  drive.InsertDisc(MakeAudioDisc({100, 200}));
+  ReadFlaws flaws;
+  flaws.wrong_once = {160};
+  flaws.cache_sectors = 20;
+  flaws.disc_read_ms = 20;
+  drive.SetReadFlaws(flaws);
+  std::vector<uint8_t> block(10 * kSectorBytes);
+  ScsiOutcome first = Send(drive, ReadCdCdb(155, 10), block);
+  EXPECT_EQ(first.latency_ms, 20u);
+  // The re-read comes from the cache: at once, and as wrong as the first read.
+  ScsiOutcome again = Send(drive, ReadCdCdb(155, 10), block);
+  EXPECT_EQ(again.latency_ms, 0u);
+  EXPECT_NE(std::vector<uint8_t>(block.begin() + 5 * kSectorBytes, block.begin() + 6 * kSectorBytes), Sector(160));
+  EXPECT_EQ(drive.DiscReadsOf(160), 1u);
+  // Reading far enough away pushes the block out: the disc is read again, now right.
+  ASSERT_TRUE(Send(drive, ReadCdCdb(200, 10), block).Good());
+  ASSERT_TRUE(Send(drive, ReadCdCdb(220, 10), block).Good());
+  ScsiOutcome fresh = Send(drive, ReadCdCdb(155, 10), block);
+  EXPECT_EQ(fresh.latency_ms, 20u);
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 5 * kSectorBytes, block.begin() + 6 * kSectorBytes), Sector(160));
+}
+
 TEST(VirtualDriveCommands, SetSpeedAndInquiry) {
   QuietDrive drive(DriveIdentity{"ACME", "SPINNER 52X", "2.1"});
   EXPECT_FALSE(drive.LastReadSpeed());

@@ -349,6 +349,11 @@ TEST_P(ExtendedRead, ASecureRipTakesOnlySectorsTwoReadsAgreedOn) {
     SCOPED_TRACE(for_good ? "a sector wrong every time" : "sectors wrong once");
     PluginSession& s = NewSession();
     s.drive.InsertDisc(MakeAudioDisc({1200}));
+    // A drive without C2 pointers, which these misreads would not flag:
+    // every block is compared (secure_read_test.cpp reads with pointers).
+    ReadFlaws no_pointers;
+    no_pointers.c2 = C2Pointers::None;
+    s.drive.SetReadFlaws(no_pointers);
     SettingsList settings = DriveSettings(GetParam());
     settings.push_back({Key("SecureReadOf"), "1"});
     ASSERT_TRUE(s.Start(settings));

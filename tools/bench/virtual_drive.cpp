@@ -64,14 +64,15 @@ RequestKind KindOfOpcode(uint8_t opcode) {
     case 0xBE: return RequestKind::ReadCd;
     case 0xD8: return RequestKind::ReadCdda;
     case 0x12: return RequestKind::Inquiry;
-    default: return RequestKind::Other;
+    default: return RequestKind::Other;  // MODE SENSE (10) among them
   }
 }
 
 // CDB length each opcode needs; 6 for those the drive does not know.
 unsigned CdbLengthOf(uint8_t opcode) {
   switch (opcode) {
-    case 0x43: return 10;
+    case 0x43:
+    case 0x5A: return 10;
     case 0xBB:
     case 0xBE:
     case 0xD8: return 12;
@@ -255,14 +256,17 @@ ScsiOutcome VirtualDrive::ExecuteLocked(const uint8_t* cdb, unsigned cdb_len, ui
       return ScsiOutcome{};
     case 0xBE: {
       unsigned sector_type = (cdb[1] >> 2) & 7;  // 0 any, 1 CD-DA
-      if (sector_type > 1 || cdb[9] != 0x10 || (cdb[10] & 7) != 0) return InvalidField();
-      return ReadSectorsLocked(record.lba, record.count, data, capacity);
+      bool with_c2 = cdb[9] == 0x12 && flaws_.Flaws().c2 != C2Pointers::None;
+      if (sector_type > 1 || (cdb[9] != 0x10 && !with_c2) || (cdb[10] & 7) != 0) return InvalidField();
+      return ReadSectorsLocked(record.lba, record.count, data, capacity, with_c2);
     }
     case 0xD8:
       if (cdb[10] != 0) return InvalidField();
       return ReadSectorsLocked(record.lba, record.count, data, capacity);
     case 0x12:
       return InquiryLocked(cdb, data, capacity);
+    case 0x5A:
+      return ModeSenseLocked(cdb, data, capacity);
     case 0x00:  // TEST UNIT READY
       return disc_ ? ScsiOutcome{} : CheckCondition(2, 0x3A, 0);
     default:
@@ -315,7 +319,8 @@ ScsiOutcome VirtualDrive::ReadCdTextLocked(uint32_t allocation, uint8_t* data, u
   return outcome;
 }
 
-ScsiOutcome VirtualDrive::ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity) {
+ScsiOutcome VirtualDrive::ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity,
+                                            bool with_c2) {
   if (!disc_) return CheckCondition(2, 0x3A, 0);
   if (count == 0) return ScsiOutcome{};
   uint64_t end = uint64_t{lba} + count;
@@ -325,12 +330,47 @@ ScsiOutcome VirtualDrive::ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_
     uint64_t track_end = uint64_t{track.start_lba} + disc_->TrackLength(t);
     if (track.IsData() && track.start_lba < end && lba < track_end) return CheckCondition(5, 0x64, 0);
   }
-  uint64_t bytes = uint64_t{count} * kSectorBytes;
+  constexpr uint32_t kPointerBytes = kSectorBytes / 8;
+  uint64_t bytes = uint64_t{count} * (with_c2 ? kSectorBytes + kPointerBytes : kSectorBytes);
   if (bytes > capacity) return Overrun();
-  bool read = read_offset_ == 0 ? DiscAudioLocked(lba, count, data) : ShiftedAudioLocked(lba, count, data);
-  if (!read) return CheckCondition(3, 0x11, 0);
+  // With pointers the samples are staged, then laid out sector by sector.
+  std::vector<uint8_t> staged(with_c2 ? size_t{count} * kSectorBytes : 0);
+  // The drive knows its pointers whether or not they are asked for: its cache keeps them.
+  std::vector<uint8_t> pointers(size_t{count} * kPointerBytes);
+  uint8_t* samples = with_c2 ? staged.data() : data;
+  uint8_t* pointer_field = pointers.data();
   ScsiOutcome outcome;
+  if (!flaws_.AnswerFromCache(lba, count, samples, pointer_field)) {
+    bool read = read_offset_ == 0 ? DiscAudioLocked(lba, count, samples) : ShiftedAudioLocked(lba, count, samples);
+    if (!read) return CheckCondition(3, 0x11, 0);
+    flaws_.ReadFromDisc(lba, count, samples, pointer_field);
+    outcome.latency_ms = flaws_.Flaws().disc_read_ms;
+  }
+  for (uint32_t i = 0; with_c2 && i < count; ++i) {
+    uint8_t* sector = data + size_t{i} * (kSectorBytes + kPointerBytes);
+    std::memcpy(sector, samples + size_t{i} * kSectorBytes, kSectorBytes);
+    std::memcpy(sector + kSectorBytes, pointer_field + size_t{i} * kPointerBytes, kPointerBytes);
+  }
   outcome.transferred = static_cast<uint32_t>(bytes);
+  return outcome;
+}
+
+// MODE SENSE (10) of the capabilities page, 2Ah, only: what it says of C2.
+ScsiOutcome VirtualDrive::ModeSenseLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity) {
+  if ((cdb[2] & 0x3F) != 0x2A) return InvalidField();
+  uint8_t response[8 + 28] = {};
+  response[1] = sizeof response - 2;  // mode data length
+  uint8_t* page = response + 8;       // no block descriptors
+  page[0] = 0x2A;
+  page[1] = 26;
+  page[5] = 0x01 | 0x02;  // CD-DA commands supported, stream accurate
+  if (flaws_.Flaws().c2 != C2Pointers::None) page[5] |= 0x10;
+  uint32_t allocation = uint32_t{cdb[7]} << 8 | cdb[8];
+  uint32_t bytes = std::min<uint32_t>(sizeof response, allocation);
+  if (bytes > capacity) return Overrun();
+  if (bytes > 0) std::memcpy(data, response, bytes);
+  ScsiOutcome outcome;
+  outcome.transferred = bytes;
   return outcome;
 }
 
@@ -621,6 +661,16 @@ std::optional<DiscModel> VirtualDrive::Disc() const {
 void VirtualDrive::SetReadOffset(int32_t frames) {
   std::lock_guard<std::mutex> lock(mutex_);
   read_offset_ = frames;
+}
+
+void VirtualDrive::SetReadFlaws(ReadFlaws flaws) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flaws_.Set(std::move(flaws));
+}
+
+uint32_t VirtualDrive::DiscReadsOf(uint32_t lba) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return flaws_.DiscReadsOf(lba);
 }
 
 DriveIdentity VirtualDrive::Identity() const {

@@ -7,7 +7,8 @@
 // Errors the drive gives by itself:
 //   unknown opcode                        CHECK CONDITION 5/20/00
 //   known opcode, unsupported field       CHECK CONDITION 5/24/00 (READ CD byte 9
-//                                         other than 0x10, sub-channel, TOC format
+//                                         other than 0x10 and, with C2 pointers,
+//                                         0x12, sub-channel, TOC format
 //                                         other than 0 and 5, format 5 on a disc
 //                                         without CD-Text)
 //   LBA range reaching past the lead-out  CHECK CONDITION 5/21/00
@@ -36,6 +37,7 @@
 #pragma once
 
 #include "disc_model.h"
+#include "read_flaws.h"
 
 #include <cstdint>
 #include <deque>
@@ -247,6 +249,11 @@ class VirtualDrive {
   // offset: asked for frame p, the drive returns the disc's frame p - frames,
   // silence where that lies outside the disc. 0 (the default) reads true.
   void SetReadOffset(int32_t frames);
+  // What the drive gets wrong reading the disc (read_flaws.h); from now on,
+  // with no sector read yet and an empty cache. The default has no flaws and
+  // gives C2 pointers (READ CD byte 9 0x12) and MODE SENSE's page 2Ah.
+  void SetReadFlaws(ReadFlaws flaws);
+  uint32_t DiscReadsOf(uint32_t lba) const;  // of a flawed sector: times read from the disc
 
   // Read speed of the last SET CD SPEED, empty before the first.
   std::optional<uint16_t> LastReadSpeed() const;
@@ -273,7 +280,10 @@ class VirtualDrive {
                             RequestRecord& record);
   ScsiOutcome ReadTocLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   ScsiOutcome ReadCdTextLocked(uint32_t allocation, uint8_t* data, uint32_t capacity);
-  ScsiOutcome ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity);
+  // with_c2: each sector followed by its 294 bytes of C2 pointers.
+  ScsiOutcome ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity,
+                                bool with_c2 = false);
+  ScsiOutcome ModeSenseLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   // The disc's audio of sectors inside it, as the drive reads them with no offset.
   bool DiscAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
   bool ShiftedAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
@@ -293,6 +303,7 @@ class VirtualDrive {
   std::optional<uint8_t> unit_attention_asc_;  // pending unit attention
   std::optional<uint16_t> last_read_speed_;
   int32_t read_offset_ = 0;
+  FlawedReads flaws_;
   RequestCounts counts_;
   std::deque<RequestRecord> log_;
   std::vector<ArmedFault> faults_;

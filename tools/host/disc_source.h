@@ -30,6 +30,8 @@ class DiscSource {
   void Detach();
 
   bool IsVirtual() const { return has_disc_; }
+  // What the virtual drive gets wrong reading its disc (tools/bench/read_flaws.h).
+  void SetReadFlaws(ReadFlaws flaws) { drive_.SetReadFlaws(std::move(flaws)); }
   // Drive letters to look at: the virtual drive, or the machine's CD drives.
   std::vector<char> Drives() const;
 

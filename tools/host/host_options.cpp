@@ -45,6 +45,14 @@ const OptionUsage kOptionUsages[] = {
      "the virtual drive returns its audio N samples late, as a real drive\nwith that read offset does"},
     {"--hidden-track", "--hidden-track", "--demo --hidden-track --list",
      "the demo disc hides a track in the pregap before track 1"},
+    {"--secure", "--secure", "--rip N --secure",
+     "rip securely: only samples two reads of the disc agreed on\n(C2 error pointers where the drive gives them)"},
+    {"--misread-once", "--misread-once L,..", "--rip N --misread-once LBA[,LBA...]",
+     "the virtual drive reads these sectors wrong, without an error,\nthe first time each is read"},
+    {"--misread-always", "--misread-always L,..", "--rip N --misread-always LBA[,LBA...]",
+     "the virtual drive reads these sectors wrong every time, without an error"},
+    {"--no-c2", "--no-c2", "--rip N --secure --no-c2",
+     "the virtual drive gives no C2 error pointers (by default they flag its misreads)"},
     {"--seek", "--seek ms", "--play N --seek ms", "start playing this far into the track"},
     {"--verbose", "--verbose", "--verbose --list", "also show the module record and the track names it claims"},
     {"--help", "--help", "--help", "show this list"},
@@ -64,6 +72,28 @@ bool ReadNumber(const char* option, const char* text, int low, int high, int& va
   return true;
 }
 
+// Sectors as "150,2000,2001": numbers from 0 to the last sector of a
+// 100-minute disc.
+bool ReadSectorList(const char* option, const char* text, std::vector<uint32_t>& sectors, std::string& error) {
+  constexpr int32_t kLastSector = 100 * 60 * 75 - 1;
+  error = std::string(option) + " wants sector numbers (LBA, 0 to " + std::to_string(kLastSector) +
+          ") separated by commas";
+  if (!text || !*text) return false;
+  std::string list = text;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    std::string piece = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int32_t number = 0;
+    if (!ParseInt32(piece, number) || number < 0 || number > kLastSector) return false;
+    sectors.push_back(static_cast<uint32_t>(number));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  error.clear();
+  return true;
+}
+
 bool ReadFileName(const char* option, const char* text, std::string& value, std::string& error) {
   if (!text || !*text) {
     error = std::string(option) + " wants a file name";
@@ -78,7 +108,8 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 std::string HostUsage() {
   std::string text =
       "usage: vantrel-host [--demo [--no-server] | --image F.cue] [--forget] [--list] [--info N] [--tags N] [--art N]\n"
-      "                    [--play N [--out F.wav] [--seek ms] | --rip N [--out F.wav]] [--verbose]\n"
+      "                    [--play N [--out F.wav] [--seek ms] | --rip N [--out F.wav] [--secure]] [--verbose]\n"
+      "                    [--misread-once LBA,... | --misread-always LBA,... | --no-c2]\n"
       "  (no arguments)  show the demo disc and play its first track into demo.wav\n";
   for (const OptionUsage& row : kOptionUsages) {
     const std::string shown = row.shown;
@@ -124,6 +155,16 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
       options.demo = true;
     } else if (std::strcmp(arg, "--no-server") == 0) {
       options.no_server = true;
+    } else if (std::strcmp(arg, "--secure") == 0) {
+      options.secure = true;
+    } else if (std::strcmp(arg, "--no-c2") == 0) {
+      options.no_c2 = true;
+    } else if (std::strcmp(arg, "--misread-once") == 0) {
+      if (!ReadSectorList(arg, value, options.misread_once, error)) return wrong(arg, error);
+      ++i;
+    } else if (std::strcmp(arg, "--misread-always") == 0) {
+      if (!ReadSectorList(arg, value, options.misread_always, error)) return wrong(arg, error);
+      ++i;
     } else if (std::strcmp(arg, "--info") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return wrong(arg, error);
       ++i;
@@ -182,6 +223,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
                  "the virtual drive's options go with --demo or --image");
   if (options.hidden_track && !options.demo) return wrong("--hidden-track", "--hidden-track goes with --demo");
   if (!options.play_track && options.seek) return wrong("--seek", "--seek needs --play");
+  if (options.secure && !rips) return wrong("--secure", "--secure needs --rip");
+  const bool virtual_drive = options.demo || !options.image_path.empty();
+  if (!options.misread_once.empty() && !virtual_drive)
+    return wrong("--misread-once", "--misread-once needs --demo or --image: only the virtual drive misreads");
+  if (!options.misread_always.empty() && !virtual_drive)
+    return wrong("--misread-always", "--misread-always needs --demo or --image: only the virtual drive misreads");
+  if (options.no_c2 && !virtual_drive) return wrong("--no-c2", "--no-c2 needs --demo or --image");
   if (!options.play_track && !rips && !options.art_track && !options.out_path.empty())
     return wrong("--out", "--out needs --play, --rip or --art");
   if (options.art_track && (options.play_track || rips) && !options.out_path.empty())

@@ -1,7 +1,9 @@
 // The command line of vantrel-host.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostOptions {
   bool tour = false;  // no arguments: the demo disc, its first track's Info Box text, and the track played
@@ -30,6 +32,11 @@ struct HostOptions {
   bool hidden_track = false;  // the demo disc hides a track before track 1
   bool show_offset = false;   // the drive's offset in AccurateRip's list
   bool find_offset = false;   // the drive's offset found from the disc
+  bool secure = false;     // --rip reads the drive securely for the run
+  // What the virtual drive gets wrong, without an error: sectors by LBA.
+  std::vector<uint32_t> misread_once;
+  std::vector<uint32_t> misread_always;
+  bool no_c2 = false;  // the virtual drive gives no C2 error pointers
 };
 
 // What is wrong with the arguments: the message, and the option it is about

@@ -35,3 +35,10 @@ bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track,
     if (std::optional<std::string> value = client.GetUtf8(file.c_str(), field)) PrintValue(field, *value);
   return true;
 }
+
+void PrintTrackField(HMODULE plugin, char letter, int track, const char* field) {
+  FileInfoClient client(plugin);
+  const std::wstring file = WideFromUtf8(TrackFileName(letter, track));
+  if (!client.get_w) return;
+  if (std::optional<std::string> value = client.GetUtf8(file.c_str(), field)) Say(*value + "\n");
+}

@@ -12,3 +12,6 @@
 // yet (a lookup on the network). The caller has checked that the disc holds
 // the track; false when the plug-in lacks the export or answers nothing.
 bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track, DWORD title_wait_ms);
+// Prints the value of one field on a line of its own; nothing when the
+// plug-in answers none.
+void PrintTrackField(HMODULE plugin, char letter, int track, const char* field);

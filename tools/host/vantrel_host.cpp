@@ -17,6 +17,7 @@
 #include "host_options.h"
 #include "info_box_text.h"
 #include "track_cover.h"
+#include "run_setting.h"
 #include "track_list.h"
 #include "tool_mistakes.h"
 #include "tool_output.h"
@@ -27,6 +28,7 @@
 #include "run_setting.h"
 #include "wav_ripper.h"
 #include "config/settings_values.h"
+#include "disc/secure_read_report.h"
 #include "disc/win32/volume_serial.h"
 #include "metadata/cdplayer_ini/win32/local_db.h"
 #include "metadata/win32/exact_names_store.h"
@@ -202,6 +204,8 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
         RippedTrack result;
         result.track = track;
         ripped = RipToWav(plugin.module, request, result.sums);
+        // How the rip read the disc, as the plug-in's extended file info tells it.
+        PrintTrackField(plugin.module, letter, track, kSecureReadField);
         // AccurateRip knows nothing of the hidden track: it is not checked.
         if (ripped && track != 0) ripped_tracks.push_back(result);
       }
@@ -266,6 +270,17 @@ int main(int argc, char** argv) {
     else if (letter == source.Drives().front())
       read_offset = GetPrivateProfileIntA(kSettingsSection, key.c_str(), 0, SettingsFileOfThisProgram().c_str());
   }
+  if (!options.misread_once.empty() || !options.misread_always.empty() || options.no_c2) {
+    ReadFlaws flaws;
+    flaws.wrong_once.insert(options.misread_once.begin(), options.misread_once.end());
+    flaws.wrong_always.insert(options.misread_always.begin(), options.misread_always.end());
+    flaws.c2 = options.no_c2 ? C2Pointers::None : C2Pointers::Flag;
+    source.SetReadFlaws(std::move(flaws));
+  }
+  // --secure: the drives read securely for this run only (the settings are read as the plug-in starts).
+  if (options.secure)
+    for (char letter : source.Drives())
+      run_settings.push_back(std::make_unique<RunSetting>(std::string("SecureReadOf") + letter + ":\\", "1"));
 
   LoadedPlugin plugin = LoadPlugin();
   if (!plugin.record) {

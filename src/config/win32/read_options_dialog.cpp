@@ -57,6 +57,7 @@ void ShowDrive(HWND dialog, const TDrive& drive, const TAspiDeviceTable& devices
   SetDlgItemInt(dialog, IDC_READ_RETRIES, drive.ReadRetries, FALSE);
   CheckDlgButton(dialog, IDC_IGNORE_READ_ERRORS, drive.IgnoreReadErrors ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemInt(dialog, IDC_READ_OFFSET, static_cast<UINT>(drive.ReadOffset), TRUE);
+  CheckDlgButton(dialog, IDC_SECURE_READ, drive.SecureRead ? BST_CHECKED : BST_UNCHECKED);
   UpdateDeviceComboState(dialog);
 }
 
@@ -71,6 +72,7 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.read_retries_text = ControlText(dialog, IDC_READ_RETRIES);
   choices.ignore_read_errors = IsDlgButtonChecked(dialog, IDC_IGNORE_READ_ERRORS) == BST_CHECKED;
   choices.read_offset_text = ControlText(dialog, IDC_READ_OFFSET);
+  choices.secure_read = IsDlgButtonChecked(dialog, IDC_SECURE_READ) == BST_CHECKED;
   ApplyReadOptionChoices(choices, drive);
   StoreDriveOptions(drive);
 }

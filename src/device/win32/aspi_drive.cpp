@@ -58,7 +58,7 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   TAspiDrive& drive = DriveOf(state);
   if (!drive.srb) return TDriveOutcome::Aspi(kNoResources);
   TAspiResult result = AspiReadOnce(*drive.srb, drive.target, read.command_style, read.lba, read.count, read.buffer,
-                                    read.buffer_bytes, drive.event);
+                                    read.buffer_bytes, drive.event, read.with_c2);
   if (result.abandoned) {
     // The manager may still write into the record and signal the event:
     // both are its own from now on, and this drive reads no more.
@@ -110,6 +110,7 @@ const TDriveOps kAspiDrive = {
     /*by_adapter=*/true,
     /*trial_read_counts=*/true,
     /*stream_errors_by_code=*/false,
+    /*gives_c2=*/true,
     TDriveOutcome::Aspi(SS_COMP),
     TDriveOutcome::Aspi(kNoResources),
     Open,

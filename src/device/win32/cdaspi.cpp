@@ -125,9 +125,10 @@ TAspiResult SendRequest(TAspiTarget device, const uint8_t cdb[16], uint8_t cdb_l
 // The read command for a request, or length 0 when it must not be sent: no
 // command for the style, or more sectors than the buffer holds (the drive
 // would write past it).
-uint8_t ReadCommand(uint8_t cdb[16], uint8_t command_style, uint32_t lba, uint32_t count, uint32_t buffer_bytes) {
-  if (uint64_t{count} * kSectorBytes > buffer_bytes) return 0;
-  return BuildReadCommand(cdb, command_style, lba, count);
+uint8_t ReadCommand(uint8_t cdb[16], uint8_t command_style, uint32_t lba, uint32_t count, uint32_t buffer_bytes,
+                    bool with_c2) {
+  if (uint64_t{count} * ReadSectorBytes(with_c2) > buffer_bytes) return 0;
+  return BuildReadCommand(cdb, command_style, lba, count, with_c2);
 }
 
 TAspiResult Refused() {
@@ -225,9 +226,9 @@ TDriveOutcome AspiOutcome(const TAspiResult& result) {
 }
 
 TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t command_style, uint32_t lba,
-                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event) {
+                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event, bool with_c2) {
   uint8_t cdb[16];
-  uint8_t length = ReadCommand(cdb, command_style, lba, count, buffer_bytes);
+  uint8_t length = ReadCommand(cdb, command_style, lba, count, buffer_bytes, with_c2);
   if (length == 0) return Refused();
   FillRequest(srb, device, cdb, length, buffer, buffer_bytes);
   return Execute(srb, event);

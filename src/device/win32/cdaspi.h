@@ -81,8 +81,9 @@ TDriveOutcome AspiOutcome(const TAspiResult& result);
 // for all its reads: it is zeroed and filled here. When the request is
 // abandoned, srb, the buffer and the event belong to the manager for good.
 // A read with no command for the style, or one that asks for more than the
-// buffer holds, is not sent and ends with SS_INVALID_SRB.
+// buffer holds, is not sent and ends with SS_INVALID_SRB. with_c2: READ CD
+// with each sector's C2 error pointers (2646 bytes a sector).
 TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t command_style, uint32_t lba,
-                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event);
+                         uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event, bool with_c2 = false);
 // INQUIRY for 36 bytes into the aligned buffer.
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer);

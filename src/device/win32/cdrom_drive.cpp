@@ -21,6 +21,11 @@ TDriveOutcome ReadToc(TDriveState state, TDiscTOC& toc) {
 }
 
 TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
+  if (read.with_c2) {
+    TDriveOutcome refused = TDriveOutcome::System(ERROR_NOT_SUPPORTED);
+    refused.refused = true;
+    return refused;
+  }
   if (read.use == TReadUse::Trial) {
     if (!CdromRawRead(DeviceOf(state), read.lba, read.count, read.buffer))
       return TDriveOutcome::System(GetLastError());
@@ -61,6 +66,7 @@ const TDriveOps kCdromDrive = {
     /*by_adapter=*/false,
     /*trial_read_counts=*/false,
     /*stream_errors_by_code=*/true,
+    /*gives_c2=*/false,
     TDriveOutcome::System(ERROR_INVALID_DATA),
     TDriveOutcome::System(ERROR_NOT_ENOUGH_MEMORY),
     Open,

@@ -25,7 +25,7 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   TSPTIRequest request;
   bool refused = false;
   TSptiOutcome outcome = SptiReadOnce(DeviceOf(state), TSptiReadKind::Spti, read.command_style, read.lba,
-                                      read.count, read.buffer, read.buffer_bytes, request, &refused);
+                                      read.count, read.buffer, read.buffer_bytes, request, &refused, read.with_c2);
   TDriveOutcome judged = PassThroughOutcome(outcome, request);
   judged.refused = refused;
   return judged;
@@ -52,6 +52,7 @@ const TDriveOps kSptiDrive = {
     /*by_adapter=*/false,
     /*trial_read_counts=*/true,
     /*stream_errors_by_code=*/false,
+    /*gives_c2=*/true,
     TDriveOutcome::System(ERROR_INVALID_DATA),
     TDriveOutcome::System(ERROR_NOT_ENOUGH_MEMORY),
     Open,

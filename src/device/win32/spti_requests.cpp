@@ -84,19 +84,19 @@ bool SptiSetSpeed(HANDLE device, uint16_t read_speed) {
 }
 
 TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
-                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused) {
+                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused, bool with_c2) {
   bool streaming = kind == TSptiReadKind::CdromStream;
   uint8_t style = streaming ? kCommandStyleReadCD : command_style;
   UCHAR sense_length = streaming ? kWin32ReadSenseLength : kSptiReadSenseLength;
   if (refused) *refused = true;
   PrepareRequest(request, sense_length, buffer_bytes, buffer);
-  request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count);
+  request.Spt.CdbLength = BuildReadCommand(request.Spt.Cdb, style, lba, count, with_c2);
   if (request.Spt.CdbLength == 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return TSptiOutcome::TransportFailed;
   }
   // A drive told to read more than the buffer holds would write past it.
-  if (uint64_t{count} * kSectorBytes > buffer_bytes) {
+  if (uint64_t{count} * ReadSectorBytes(with_c2) > buffer_bytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return TSptiOutcome::TransportFailed;
   }

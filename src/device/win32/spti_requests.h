@@ -77,9 +77,11 @@ bool SptiSetSpeed(HANDLE device, uint16_t read_speed);
 // error text); after TransportFailed the last error says why. A read with no
 // command for the style, or one that asks for more than the buffer holds, is
 // not sent and fails at the transport (ERROR_NOT_SUPPORTED /
-// ERROR_INVALID_PARAMETER); refused is then set.
+// ERROR_INVALID_PARAMETER); refused is then set. with_c2: READ CD with each
+// sector's C2 error pointers (2646 bytes a sector).
 TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_style, uint32_t lba, uint32_t count,
-                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused = nullptr);
+                          void* buffer, uint32_t buffer_bytes, TSPTIRequest& request, bool* refused = nullptr,
+                          bool with_c2 = false);
 
 // INQUIRY for the 36 bytes of standard data, through the pass-through.
 TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request);

@@ -16,6 +16,7 @@
 #include "config/win32/settings_holder.h"
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
+#include "disc/secure_read_report.h"
 #include "host/win32/lifecycle.h"
 #include "host/win32/track_titles.h"
 #include "metadata/win32/info_unit.h"
@@ -55,7 +56,10 @@ int HOST_CALL InfoBox(const char* file, void* parent) {
     if (!disc) disc = std::make_shared<const TDriveDisc>();
     // Held for as long as the box is open, whatever Quit does meanwhile.
     std::shared_ptr<TDiscMetadata> metadata = GetDiscMetadata();
-    ShowInfoBox(static_cast<HWND>(parent), track, metadata.get(), disc->Toc, disc->Description);
+    TSecureReadReport rip;
+    std::string rip_text;
+    if (LastRipReport(track.drive, disc->Serial, track.track, rip)) rip_text = "Last rip: " + SecureReadSummary(rip);
+    ShowInfoBox(static_cast<HWND>(parent), track, metadata.get(), disc->Toc, disc->Description, rip_text);
   } catch (...) {
     // Out of memory for a name: no box, and nothing may reach the host.
   }

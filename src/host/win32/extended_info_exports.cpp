@@ -13,11 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/common.h"
 #include "common/lock.h"
 #include "common/unicode_text.h"
 #include "common/win32/ansi_text.h"
 #include "disc/drive_discs.h"
 #include "disc/locator.h"
+#include "disc/secure_read_report.h"
 #include "host/extended_fields.h"
 #include "metadata/accuraterip/rip_verdicts.h"
 #include "host_api/host_records.h"
@@ -57,6 +59,12 @@ bool FieldValue(const std::string& file, const char* field, std::string& value) 
   AnswerTrack(name, answer);
   if (answer.where != TTrackOnDisc::OnDisc) return false;
   const TDriveDisc& disc = *answer.disc;
+  if (AsciiEqualNoCase(field, kSecureReadField)) {
+    TSecureReadReport report;
+    if (!LastRipReport(name.drive, disc.Serial, name.track, report)) return false;  // not ripped yet
+    value = SecureReadSummary(report);
+    return true;
+  }
   // The verdicts' table is asked only for the field that shows one.
   const std::string verdict = IsRipVerdictField(field) ? RipVerdictText({name.drive, disc.Serial}, name.track) : "";
   return ExtendedFieldValue(field, disc.Toc, name.track, answer.record ? &answer.record->Names : nullptr, value,

@@ -21,6 +21,8 @@
 #include "host/win32/extended_info_exports.h"
 #include "metadata/win32/disc_metadata.h"
 #include "playback/extended_handles.h"
+#include "disc/secure_read_report.h"
+#include "playback/drive_capabilities.h"
 #include "playback/hung_drives.h"
 #include "playback/playback_state.h"
 
@@ -98,6 +100,8 @@ void HOST_CALL Quit() {
   }
   RaiseSharedStateStamp();
   ForgetHungDrives();  // a new start tries every drive again
+  ForgetDriveCapabilities();
+  ForgetRipReports();
   PlaybackState.Tested.drive.clear();
   PlaybackState.CurrentFileName.clear();
   // Released here rather than at unload: freeing a library from DllMain is

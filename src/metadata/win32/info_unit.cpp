@@ -28,6 +28,7 @@ unsigned InfoTrack = 0;
 bool InfoHasTrack = false;  // the TOC lists InfoTrack, so it may index the names
 TDiscMetadata* InfoTarget = nullptr;
 std::string InfoText;
+std::string InfoRipText;
 std::atomic<bool> InfoBoxOpen{false};
 // The disc the box shows, that of the TOC it describes the track from, and
 // whether the disc metadata object described it when the box opened. OK
@@ -186,6 +187,7 @@ void InitInfoBox(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, IDC_INFO_LOOKUP), InfoTarget && InfoHasTrack);
   SetItemText(dialog, IDC_INFO_TEXT, InfoText);
   ShowCover(dialog);
+  SetItemText(dialog, IDC_INFO_RIP, InfoRipText);
 }
 
 void StoreNames(HWND dialog) {
@@ -268,7 +270,7 @@ INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
 }
 
 void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, const TDiscTOC& toc,
-                 const TDiscDescription& disc) {
+                 const TDiscDescription& disc, const std::string& rip_text) {
   // One box at a time, whichever thread asks: its track and names are module-wide.
   if (InfoBoxOpen.exchange(true)) return;
   InfoTrackName = track.file;
@@ -276,6 +278,7 @@ void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, cons
   InfoHasTrack = InfoBoxHasTrack(toc, InfoTrack);
   InfoTarget = info;
   InfoText = InfoBoxText(toc, InfoTrack, RipVerdictText({track.drive, disc.DiscSerial}, InfoTrack));
+  InfoRipText = rip_text;
   // The box shows the names as they are when it opens, a finished lookup's included.
   TakeShownNames(disc);
   InfoLookingUp = false;

@@ -24,9 +24,10 @@ class TDiscMetadata;
 // returns when it has closed. The box describes the track from `toc` as it is
 // now (the disc `disc` describes, the description of the disc in the drive) and never
 // reads the disc; it shows and stores names for that disc only. `info` may be null: the box then
-// only shows. Does nothing while an Info Box is already open.
+// only shows. rip_text: what the track's last rip met (empty: none since
+// the player started). Does nothing while an Info Box is already open.
 void ShowInfoBox(HWND parent, const TTrackName& track, TDiscMetadata* info, const TDiscTOC& toc,
-                 const TDiscDescription& disc);
+                 const TDiscDescription& disc, const std::string& rip_text = std::string());
 INT_PTR CALLBACK InfoBoxDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The text of one of the box's edit controls, at most 2047 UTF-16 units, as UTF-8.
 std::string GetItemText(HWND dialog, int id);
