@@ -5,6 +5,7 @@
 //    sector, their times and the time of each beside today's;
 //  - the same disc with 50 sectors that read wrong once, without an error:
 //    how many came out right, and the time;
+//  - the clean disc again on a drive whose every read takes 8 ms;
 //  - the reading thread's CPU time per sector in each (the bench's drive
 //    included, so the comparison's own cost is the difference).
 // Each figure is the fastest of five rips.
@@ -96,16 +97,20 @@ RipFigures Rip(const Mode& mode, uint32_t sectors, const PatternTable& table, co
   return best;
 }
 
-void Row(const Mode& mode, uint32_t sectors, const PatternTable& table, const ReadFlaws& flaws, double today) {
+// One line of figures; today: the time of today's read to compare with
+// (0: this is today's read, and its time is returned for the lines after).
+double Row(const Mode& mode, uint32_t sectors, const PatternTable& table, const ReadFlaws& flaws, double today) {
   RipFigures f = Rip(mode, sectors, table, flaws);
+  if (today == 0) today = f.seconds;
   if (!f.complete && f.sectors_wrong == 0) {
     std::printf("  %-34s: the rip did not complete\n", mode.name);
-    return;
+    return today;
   }
   std::printf("  %-34s: %6.2f s", mode.name, f.seconds);
   if (today > 0) std::printf(" = %4.2f x today's", f.seconds / today);
   std::printf("; CPU %5.2f us per sector; %llu sector(s) unlike the disc%s\n", f.cpu_seconds * 1e6 / sectors,
               static_cast<unsigned long long>(f.sectors_wrong), f.complete ? "" : " (rip failed)");
+  return today;
 }
 
 }  // namespace
@@ -129,12 +134,10 @@ int main(int argc, char** argv) {
               sectors, static_cast<double>(sectors) / kSectorsPerMinute, g_repeats);
   std::printf("clean disc:\n");
   ReadFlaws clean;
-  double base = Rip(today, sectors, table, clean).seconds;
-  Row(today, sectors, table, clean, base);
+  double base = Row(today, sectors, table, clean, 0);
   Row(with_c2, sectors, table, clean, base);
   Row(compared, sectors, table, clean, base);
-  double win32_base = Rip(win32_today, sectors, table, clean).seconds;
-  Row(win32_today, sectors, table, clean, win32_base);
+  double win32_base = Row(win32_today, sectors, table, clean, 0);
   Row(win32_secure, sectors, table, clean, win32_base);
 
   // 50 sectors spread over the track, each read wrong the first time.
@@ -146,5 +149,15 @@ int main(int argc, char** argv) {
   Row(with_c2, sectors, table, scratched, base);
   Row(compared, sectors, table, scratched, base);
   Row(win32_secure, sectors, table, scratched, win32_base);
+
+  // A drive whose reads take time, as a real one's do: the figures then
+  // count requests, not the bench's copying of bytes.
+  ReadFlaws slow;
+  slow.disc_read_ms = smoke ? 1 : 8;
+  g_repeats = 1;
+  std::printf("clean disc, every read taking %u ms (24 sectors at about 40x), one rip each:\n", slow.disc_read_ms);
+  double slow_base = Row(today, sectors, table, slow, 0);
+  Row(with_c2, sectors, table, slow, slow_base);
+  Row(compared, sectors, table, slow, slow_base);
   return 0;
 }

@@ -26,3 +26,11 @@ void SplitC2Answer(uint8_t* answer, uint32_t count, bool* flagged) {
     std::memmove(answer + static_cast<size_t>(i) * kSectorBytes, sector, kSectorBytes);
   }
 }
+
+bool CapabilitiesSayC2(const uint8_t* answer, uint32_t length) {
+  constexpr uint32_t kHeaderBytes = 8;
+  if (length < kHeaderBytes) return false;
+  uint32_t page = kHeaderBytes + (uint32_t{answer[6]} << 8 | answer[7]);  // past the block descriptors
+  if (page + 6 > length || (answer[page] & 0x3F) != 0x2A) return false;
+  return (answer[page + 5] & 0x10) != 0;
+}

@@ -22,6 +22,11 @@ bool C2FlagsFrame(const uint8_t* pointers, uint32_t frame);
 // Whether they flag any byte of the sector.
 bool C2FlagsSector(const uint8_t* pointers);
 
+// Whether a MODE SENSE (10) answer of the capabilities page (length bytes,
+// header included) says the drive gives C2 pointers (page byte 5, bit 4).
+// False for an answer too short or of another page.
+bool CapabilitiesSayC2(const uint8_t* answer, uint32_t length);
+
 // Turns a READ CD answer of count sectors with pointers into count sectors
 // of samples side by side at the start of answer, in place, and says per
 // sector whether its pointers flagged anything (flagged[0..count)).

@@ -93,3 +93,12 @@ uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t 
 }
 
 uint32_t ReadSectorBytes(bool with_c2) { return with_c2 ? kSectorWithC2Bytes : kSectorBytes; }
+
+uint8_t BuildModeSenseCapabilities(uint8_t cdb[16]) {
+  ClearCdb(cdb);
+  cdb[0] = 0x5A;
+  cdb[1] = 0x08;  // no block descriptors
+  cdb[2] = 0x2A;
+  PutBigEndian16(cdb + 7, kCapabilitiesLength);
+  return 10;
+}

@@ -22,6 +22,10 @@ uint8_t BuildReadCD(uint8_t cdb[16], uint32_t lba, uint32_t count);
 uint8_t BuildReadCDDA(uint8_t cdb[16], uint32_t lba, uint32_t count);
 // INQUIRY for the 36-byte standard data. Length 6.
 uint8_t BuildInquiry(uint8_t cdb[16]);
+// MODE SENSE (10) of the capabilities page (2Ah), current values, no block
+// descriptors, kCapabilitiesLength bytes. Length 10.
+constexpr uint16_t kCapabilitiesLength = 64;
+uint8_t BuildModeSenseCapabilities(uint8_t cdb[16]);
 // The read command of a drive's command style; 0 (nothing written, nothing to
 // send) for a style that is neither READ CD nor READ CD-DA.
 // with_c2: READ CD with the C2 error pointers after each sector

@@ -75,6 +75,15 @@ TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead&
       [&] { return !keep_going || keep_going(context); });
 }
 
+TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data) {
+  if (!drive.ops->ModeSenseCapabilities) {
+    TDriveOutcome refused = drive.ops->no_memory;
+    refused.refused = true;
+    return refused;
+  }
+  return SendToDrive(drive, [&] { return drive.ops->ModeSenseCapabilities(drive.state, data); });
+}
+
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs) {
   return SendToDrive(drive, [&] { return drive.ops->ReadCdText(drive.state, packs); });
 }

@@ -103,6 +103,9 @@ struct TDriveOps {
   // the header first for the length, then the whole answer. A disc without
   // CD-Text is refused as the drive refuses it.
   TDriveOutcome (*ReadCdText)(TDriveState state, std::vector<uint8_t>& packs);
+  // MODE SENSE of the capabilities page into data (kCapabilitiesLength
+  // bytes); null where the way cannot send it.
+  TDriveOutcome (*ModeSenseCapabilities)(TDriveState state, uint8_t* data);
   void (*Close)(TDriveState state);
 
   // The message shown for a failed step; empty when the failure is not shown.
@@ -132,6 +135,8 @@ TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* ch
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
 // The drive's vendor, product and revision, from its INQUIRY data.
 TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity);
+// The capabilities page (kCapabilitiesLength bytes); refused where the table sends none.
+TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data);
 // The disc's CD-Text packs (the table's ReadCdText).
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs);
 

@@ -12,8 +12,9 @@
 // sector that never agrees ends the block there: the sectors before it are
 // delivered, the read fails at it and its place is reported.
 //
-// The drive is asked once (KeepCapabilities): C2 by a one-sector READ CD
-// with the error field (a drive without pointers refuses it); a cache by a
+// The drive is asked once (KeepCapabilities): C2 by its capabilities page
+// (MODE SENSE 2Ah, byte 5 bit 4), and, unless that says no, by a one-sector
+// READ CD with the error field (a drive without pointers refuses it); a cache by a
 // timed re-read: a block in the middle of the track is read, then read
 // again at once; the drive caches when the first read took at least
 // kMeasurableMs and the second less than a quarter of it. A drive faster
@@ -23,6 +24,7 @@
 #include <cstring>
 
 #include "device/c2_pointers.h"
+#include "device/command_blocks.h"
 #include "playback/playback_rules.h"
 #include "playback/shifted_read.h"
 #include "playback/track_reader.h"
@@ -67,7 +69,12 @@ TDriveCapabilities TTrackReader::AskDrive() {
   read.command_style = command_style_;
   read.buffer = buffer_.Data();
   read.buffer_bytes = buffer_.Size();
-  if (drive_.ops->gives_c2) {
+  // The capabilities page may say the drive has none; a drive that says
+  // nothing, or yes, must also give them to a read.
+  uint8_t page[kCapabilitiesLength] = {};
+  TDriveOutcome asked = DriveCapabilitiesPage(drive_, page);
+  bool page_says_no = asked.Ok() && !CapabilitiesSayC2(page, kCapabilitiesLength);
+  if (drive_.ops->gives_c2 && !page_says_no) {
     read.lba = track_start_;
     read.with_c2 = true;
     found.c2_pointers = ReadSectorsWithRetries(drive_, read, 1).Ok();

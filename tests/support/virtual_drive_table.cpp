@@ -69,6 +69,12 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   return OutcomeOf(answer);
 }
 
+TDriveOutcome ModeSense(TDriveState state, uint8_t* data) {
+  uint8_t cdb[16];
+  uint8_t length = BuildModeSenseCapabilities(cdb);
+  return OutcomeOf(DriveOf(state).Execute(cdb, length, data, kCapabilitiesLength));
+}
+
 TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
   uint8_t cdb[16];
   uint8_t length = BuildInquiry(cdb);
@@ -123,6 +129,7 @@ const TDriveOps kVirtualDriveTable = {
     ReadSectors,
     Inquiry,
     ReadCdText,
+    ModeSense,
     Close,
     Describe,
 };

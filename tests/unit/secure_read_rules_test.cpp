@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "device/c2_pointers.h"
+#include "device/command_blocks.h"
 #include "playback/sector_agreement.h"
 
 namespace {
@@ -109,6 +110,38 @@ TEST(C2Pointers, SplitAnswerPacksSamplesAndFlagsSectors) {
   for (uint32_t i = 0; i < kCount; ++i)
     for (uint32_t b = 0; b < kSectorBytes; ++b)
       ASSERT_EQ(answer[i * kSectorBytes + b], static_cast<uint8_t>(i * 7 + b)) << i << " " << b;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(C2Pointers, TheCapabilitiesPageSaysWhetherTheDriveGivesThem) {
+  auto answer = [](uint16_t descriptors, uint8_t page_code, uint8_t byte5) {
+    std::vector<uint8_t> a(kCapabilitiesLength, 0);
+    a[6] = static_cast<uint8_t>(descriptors >> 8);
+    a[7] = static_cast<uint8_t>(descriptors);
+    a[8 + descriptors] = page_code;
+    a[8 + descriptors + 5] = byte5;
+    return a;
+  };
+  struct {
+    const char* what;
+    std::vector<uint8_t> answer;
+    uint32_t length;
+    bool c2;
+  } cases[] = {
+      {"C2 bit set", answer(0, 0x2A, 0x13), kCapabilitiesLength, true},
+      {"C2 bit clear", answer(0, 0x2A, 0x03), kCapabilitiesLength, false},
+      {"saveable page code bit", answer(0, 0x80 | 0x2A, 0x10), kCapabilitiesLength, true},
+      {"past 8 bytes of block descriptors", answer(8, 0x2A, 0x10), kCapabilitiesLength, true},
+      {"another page", answer(0, 0x0E, 0x10), kCapabilitiesLength, false},
+      {"answer cut before byte 5", answer(0, 0x2A, 0x10), 13, false},
+      {"header only", answer(0, 0x2A, 0x10), 8, false},
+      {"descriptors said to run past the answer", answer(0, 0x2A, 0x10), kCapabilitiesLength, false},
+  };
+  cases[7].answer[6] = 0xFF;
+  for (const auto& c : cases) EXPECT_EQ(CapabilitiesSayC2(c.answer.data(), c.length), c.c2) << c.what;
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ namespace {
 constexpr uint32_t kSerial = 0x5EC00001;
 constexpr uint32_t kBufferSectors = 24;
 
+// A caller's kill switch, set by the drive table once a number of reads
+// have come back.
+volatile int g_kill = 0;
+int g_reads_before_kill = 0;
+TDriveOutcome ReadThenKill(TDriveState state, const TSectorRead& read) {
+  TDriveOutcome outcome = kVirtualDriveTable.ReadSectors(state, read);
+  if (--g_reads_before_kill == 0) g_kill = 1;
+  return outcome;
+}
+
 class SecureRead : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,6 +169,38 @@ TEST_F(SecureRead, ASectorWrongForGoodFailsTheReadAtItsPlace) {
     EXPECT_EQ(SectorTime(report.never_agreed_sectors[0]), "00:03.05");
     // The read limit: two reads and the three retries, counted once.
     EXPECT_EQ(drive_.DiscReadsOf(530), 5u);
+  }
+}
+
+// However many reads a sector or a stretch still wants, the kill switch is
+// looked at before each: no request is made once it is set.
+TEST_F(SecureRead, TheKillSwitchAnswersWithinOneRequest) {
+  TDriveOps killing = kVirtualDriveTable;  // outlives the read that uses it
+  killing.ReadSectors = ReadThenKill;
+  for (C2Pointers c2 : {C2Pointers::Flag, C2Pointers::None}) {
+    // With pointers: two blocks, then sector 330 alone again and again; compared: the first pass.
+    for (int reads : {1, 2, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << (c2 == C2Pointers::Flag ? "C2" : "compared") << ", killed after read "
+                                      << reads);
+      ForgetDriveCapabilities();
+      ReadFlaws flaws;
+      flaws.wrong_always = {330};  // read again and again, never agreeing
+      flaws.c2 = c2;
+      drive_.SetReadFlaws(flaws);
+      TExtendedReadSetup setup = ReadSetup(true);
+      setup.drive_ops = &killing;
+      TExtendedRead read;
+      g_reads_before_kill = -1;
+      ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
+      std::vector<uint8_t> all(400 * 2352);
+      drive_.ResetCounts();
+      g_kill = 0;
+      g_reads_before_kill = reads;
+      size_t got = read.Read(all.data(), all.size(), &g_kill);
+      EXPECT_NE(got, kExtendedReadFailed);
+      EXPECT_EQ(drive_.Counts().Reads(), static_cast<uint32_t>(reads));
+      g_kill = 0;
+    }
   }
 }
 

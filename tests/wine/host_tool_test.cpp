@@ -497,6 +497,41 @@ TEST(HostTool, RipsATrackOfADiscImageWithTheDiscsExactSamples) {
   EXPECT_TRUE(WavSamples(wav) == std::vector<uint8_t>(audio.begin(), audio.begin() + 76 * 2352));
 }
 
+// As a new user would see secure reading at work: the image's drive reads
+// two sectors wrong, without an error, the first time; a secure rip still
+// equals the image, today's read does not, and each says how it read.
+TEST(HostTool, ASecureRipOfADriveThatMisreadsEqualsTheImage) {
+  TempDirectory directory;
+  std::string cue = directory.File("secure.cue");
+  directory.File("secure.bin");
+  std::string wav = directory.File("secure.wav");
+  DiscModel layout = MakeAudioDisc({76, 150});
+  std::vector<uint8_t> audio = NoiseSectors(226, 9);
+  std::string error;
+  ASSERT_TRUE(WriteCueImageOfAudio(layout, audio, cue.substr(0, cue.rfind('\\')), "secure", error)) << error;
+  const std::vector<uint8_t> track(audio.begin(), audio.begin() + 76 * 2352);
+  struct Case {
+    const char* options;
+    bool equals_image;
+    const char* says;
+  } cases[] = {
+      // Whether C2 pointers are used depends on the interface the shared settings file names.
+      {"--secure", true, "secure read: 2 sectors read again, 0 never agreed; "},
+      {"--secure --no-c2", true,
+       "secure read: 2 sectors read again, 0 never agreed; no C2 pointers: every block read twice; no audio cache\n"},
+      {"", false, "not a secure read: the drive's sectors were taken as they came\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool("--image \"" + cue + "\" --rip 1 --misread-once 60,61 " + c.options + " --out \"" + wav + "\"");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_EQ(WavSamples(wav) == track, c.equals_image) << c.options;
+  }
+  ToolRun lost = RunTool("--image \"" + cue + "\" --rip 1 --secure --misread-always 70 --out \"" + wav + "\"");
+  EXPECT_NE(lost.exit_code, 0);
+  EXPECT_NE(lost.output.find("1 never agreed (at 00:00.70)"), std::string::npos) << lost.output;
+}
+
 // The names of the files in a folder.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -789,6 +824,13 @@ TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
       {"--demo", "nothing to do: give --list, --info, --tags, --art, --play, --rip, --offset, --find-offset or --forget",
        "--list | --info N | --tags N | --play N | --rip N"},
       {"--no-server --list", "--no-server goes with --demo", "--demo --no-server --list"},
+      {"--demo --list --secure", "--secure needs --rip", "--rip N --secure"},
+      {"--rip 1 --misread-once 5", "--misread-once needs --demo or --image: only the virtual drive misreads",
+       "--rip N --misread-once LBA[,LBA...]"},
+      {"--demo --rip 1 --misread-always 5,x",
+       "--misread-always wants sector numbers (LBA, 0 to 449999) separated by commas",
+       "--rip N --misread-always LBA[,LBA...]"},
+      {"--rip 1 --secure --no-c2", "--no-c2 needs --demo or --image", "--rip N --secure --no-c2"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.arguments);

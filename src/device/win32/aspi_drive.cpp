@@ -68,17 +68,26 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   return AspiOutcome(result);
 }
 
-TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
-  // An answer buffer of the request's own, as for the TOC: one that never
-  // completes is left to the manager, which may still write it.
-  auto* answer = new (std::nothrow) uint8_t[kInquiryLength];
+// A request answered into a buffer of its own, as for the TOC: one that
+// never completes is left to the manager, which may still write it.
+TDriveOutcome AnswerOfItsOwn(TDriveState state, uint8_t* data, uint32_t length,
+                             TAspiResult (*send)(TAspiTarget device, uint8_t* buffer)) {
+  auto* answer = new (std::nothrow) uint8_t[length];
   if (!answer) return TDriveOutcome::Aspi(kNoResources);
-  std::memset(answer, 0, kInquiryLength);
-  TAspiResult result = AspiInquiry(DriveOf(state).target, answer);
+  std::memset(answer, 0, length);
+  TAspiResult result = send(DriveOf(state).target, answer);
   if (result.abandoned) return AspiOutcome(result);
-  if (result.status == SS_COMP) std::memcpy(data, answer, kInquiryLength);
+  if (result.status == SS_COMP) std::memcpy(data, answer, length);
   delete[] answer;
   return AspiOutcome(result);
+}
+
+TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
+  return AnswerOfItsOwn(state, data, kInquiryLength, AspiInquiry);
+}
+
+TDriveOutcome ModeSense(TDriveState state, uint8_t* data) {
+  return AnswerOfItsOwn(state, data, kCapabilitiesLength, AspiModeSenseCapabilities);
 }
 
 void Close(TDriveState state) {
@@ -119,6 +128,7 @@ const TDriveOps kAspiDrive = {
     ReadSectors,
     Inquiry,
     ReadCdText,
+    ModeSense,
     Close,
     Describe,
 };

@@ -234,6 +234,12 @@ TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t comma
   return Execute(srb, event);
 }
 
+TAspiResult AspiModeSenseCapabilities(TAspiTarget device, uint8_t* buffer) {
+  uint8_t cdb[16];
+  uint8_t length = BuildModeSenseCapabilities(cdb);
+  return SendRequest(device, cdb, length, buffer, kCapabilitiesLength, kAspiEventPerRequest);
+}
+
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer) {
   uint8_t cdb[16];
   uint8_t length = BuildInquiry(cdb);

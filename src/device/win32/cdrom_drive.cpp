@@ -75,6 +75,7 @@ const TDriveOps kCdromDrive = {
     ReadSectors,
     InquiryThroughPassThrough,
     ReadCdText,
+    nullptr,
     CloseHandleDrive,
     Describe,
 };

@@ -27,6 +27,12 @@ TDriveOutcome InquiryThroughPassThrough(TDriveState state, uint8_t data[36]) {
   return PassThroughOutcome(outcome, request);
 }
 
+TDriveOutcome ModeSenseThroughPassThrough(TDriveState state, uint8_t* data) {
+  TSPTIRequest request;
+  TSptiOutcome outcome = SptiModeSenseCapabilities(DeviceOf(state), data, request);
+  return PassThroughOutcome(outcome, request);
+}
+
 std::string SystemErrorText(const TDriveOutcome& outcome, const char* tail) {
   SetLastError(outcome.system_error);
   return Win32ErrorText() + tail;

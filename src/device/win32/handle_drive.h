@@ -17,5 +17,6 @@ void CloseHandleDrive(TDriveState state);
 // A pass-through outcome with the thread's last error or the sense data.
 TDriveOutcome PassThroughOutcome(TSptiOutcome outcome, const TSPTIRequest& request);
 TDriveOutcome InquiryThroughPassThrough(TDriveState state, uint8_t data[36]);
+TDriveOutcome ModeSenseThroughPassThrough(TDriveState state, uint8_t* data);
 // The system's text for the outcome's error code, then tail.
 std::string SystemErrorText(const TDriveOutcome& outcome, const char* tail);

@@ -61,6 +61,7 @@ const TDriveOps kSptiDrive = {
     ReadSectors,
     InquiryThroughPassThrough,
     ReadCdText,
+    ModeSenseThroughPassThrough,
     CloseHandleDrive,
     Describe,
 };

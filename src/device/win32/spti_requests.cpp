@@ -121,6 +121,13 @@ TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request)
   return request.SenseBuf[0] == 0 ? TSptiOutcome::Success : TSptiOutcome::DeviceError;
 }
 
+TSptiOutcome SptiModeSenseCapabilities(HANDLE device, uint8_t* data, TSPTIRequest& request) {
+  PrepareRequest(request, kSptiReadSenseLength, kCapabilitiesLength, data);
+  request.Spt.CdbLength = BuildModeSenseCapabilities(request.Spt.Cdb);
+  if (!SptiExecute(device, request)) return TSptiOutcome::TransportFailed;
+  return request.SenseBuf[0] == 0 ? TSptiOutcome::Success : TSptiOutcome::DeviceError;
+}
+
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc) {
   DWORD returned = 0;
   return DeviceIoControl(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, &returned, nullptr) !=

@@ -85,6 +85,8 @@ TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_sty
 
 // INQUIRY for the 36 bytes of standard data, through the pass-through.
 TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request);
+// MODE SENSE (10) of the capabilities page, kCapabilitiesLength bytes.
+TSptiOutcome SptiModeSenseCapabilities(HANDLE device, uint8_t* data, TSPTIRequest& request);
 
 // IOCTL_CDROM_READ_TOC into toc.
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
