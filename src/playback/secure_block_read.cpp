@@ -16,8 +16,8 @@
 // (MODE SENSE 2Ah, byte 5 bit 4), and, unless that says no, by a one-sector
 // READ CD with the error field (a drive without pointers refuses it); a cache by a
 // timed re-read: a block in the middle of the track is read, then read
-// again at once; the drive caches when the first read took at least
-// kMeasurableMs and the second less than a quarter of it. A drive faster
+// again twice at once; the drive caches when the first read took at least
+// kMeasurableMs and the faster re-read less than a quarter of it. A drive faster
 // than that from the disc is taken as not caching: a re-read from it is as
 // good as from the disc.
 #include <chrono>
@@ -84,12 +84,16 @@ TDriveCapabilities TTrackReader::AskDrive() {
   read.lba = track_start_ + (track_length_ - read.count) / 2;
   read.with_c2 = false;
   auto start = std::chrono::steady_clock::now();
-  bool first = ReadSectorsWithRetries(drive_, read, 1).Ok();
-  auto between = std::chrono::steady_clock::now();
-  bool again = ReadSectorsWithRetries(drive_, read, 1).Ok();
-  auto end = std::chrono::steady_clock::now();
-  int64_t disc_ms = Milliseconds(between - start);
-  found.caches_audio = first && again && disc_ms >= kMeasurableMs && Milliseconds(end - between) * 4 < disc_ms;
+  bool answered = ReadSectorsWithRetries(drive_, read, 1).Ok();
+  int64_t disc_ms = Milliseconds(std::chrono::steady_clock::now() - start);
+  // The faster of two re-reads: one may wait on the system for reasons of its own.
+  int64_t again_ms = disc_ms;
+  for (int i = 0; i < 2; ++i) {
+    auto again = std::chrono::steady_clock::now();
+    answered = ReadSectorsWithRetries(drive_, read, 1).Ok() && answered;
+    again_ms = std::min(again_ms, Milliseconds(std::chrono::steady_clock::now() - again));
+  }
+  found.caches_audio = answered && disc_ms >= kMeasurableMs && again_ms * 4 < disc_ms;
   return found;
 }
 

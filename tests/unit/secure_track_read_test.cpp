@@ -108,7 +108,7 @@ TEST_F(SecureRead, SectorsWrongOnceComeOutAsTheDiscHoldsThem) {
     flaws.jitter = {c.c2 == C2Pointers::None ? 550u : 0u};  // the pointers never see jitter
     flaws.c2 = c.c2;
     flaws.cache_sectors = c.cache_sectors;
-    flaws.disc_read_ms = c.cache_sectors ? 5 : 0;
+    flaws.disc_read_ms = c.cache_sectors ? 20 : 0;
     drive_.SetReadFlaws(flaws);
     TExtendedRead read;
     ASSERT_EQ(read.Prepare(ReadSetup(true)), TPreparation::Prepared);

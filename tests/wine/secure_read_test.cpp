@@ -116,7 +116,7 @@ TEST_P(SecureRead, SectorsWrongOnceComeOutAsTheDiscHoldsThem) {
     ReadFlaws flaws = WrongOnce();
     if (cached) {
       flaws.cache_sectors = 100;
-      flaws.disc_read_ms = 5;
+      flaws.disc_read_ms = 20;
     }
     Start(flaws, true);
     bool failed = true;
