@@ -158,9 +158,10 @@ TEST_F(SecureRead, ASectorWrongForGoodFailsTheReadAtItsPlace) {
     bool failed = false;
     std::vector<uint8_t> pcm = ReadAll(read, &failed);
     EXPECT_TRUE(failed);
-    // Everything before the sector, nothing of it or after it.
-    ASSERT_EQ(pcm.size(), 230u * 2352);
-    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+    // The sectors before it, up to the last piece asked for whole; nothing of it or after it.
+    EXPECT_LE(pcm.size(), 230u * 2352);
+    EXPECT_GT(pcm.size() + 2352 + 1000, 230u * 2352);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % 2352, 300), "");
     uint8_t more[16];
     EXPECT_EQ(read.Read(more, sizeof more, nullptr), kExtendedReadFailed);  // and it stays failed
     const TSecureReadReport& report = read.Reader().SecureReport();

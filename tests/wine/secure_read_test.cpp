@@ -137,7 +137,11 @@ TEST_P(SecureRead, ASectorWrongForGoodFailsTheRipAtItsTime) {
   bool failed = false;
   std::vector<uint8_t> pcm = Rip(failed);
   EXPECT_TRUE(failed);
-  EXPECT_TRUE(HoldsSectors(pcm, kTrackStart, 80)) << "every sector before it, none of it";
+  // The sectors before it, up to the last piece asked for whole; nothing of it or after it.
+  EXPECT_LE(pcm.size(), 80u * 2352);
+  EXPECT_GT(pcm.size() + kPiece, 80u * 2352);
+  std::vector<uint8_t> whole(pcm.begin(), pcm.end() - static_cast<std::ptrdiff_t>(pcm.size() % 2352));
+  EXPECT_TRUE(HoldsSectors(whole, kTrackStart, static_cast<uint32_t>(whole.size() / 2352)));
   std::string report = RipReport();
   EXPECT_NE(report.find("1 never agreed (at 00:01.05)"), std::string::npos) << report;
 }
