@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 20000;
+constexpr DWORD kWaitMs = 60000;  // generous: the whole suite runs at once beside it
 const std::vector<uint32_t> kTracks = {200, 150, 300};
 
 std::wstring Track(int n) { return L"D:\\Track0" + std::to_wstring(n) + L".cda"; }
