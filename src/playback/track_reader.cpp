@@ -141,23 +141,23 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
     return TPreparation::LeaveAttempts;
   }
   std::memset(buffer_.Data(), 0, buffer_.Size());
-  if (!TrialNeeded(setup)) return TPreparation::Prepared;
-
-  // Sectors of the trial: the buffer's worth, or the whole of a shorter track.
-  uint32_t trial = std::min(buffer_size_, track_length_);
-  outcome = ReadTrialBlock(drive_, command_style_, track_start_, trial, buffer_.Data(), read_retries_);
-  if (outcome.result == TDriveResult::Abandoned) buffer_abandoned_ = true;
-  if (!TrialReadPassed(ops, outcome, setup.ignore_read_errors) || DriveStoppedAnswering(outcome))
-    return Fail(setup, TDriveStep::TrialRead, outcome, message);
-  // Silence again: a first block that fails and is passed over plays nothing.
-  std::memset(buffer_.Data(), 0, buffer_.Size());
-  // Only a read of a whole buffer proves the buffer size.
-  if (trial == buffer_size_) MarkTrial(setup);
+  if (TrialNeeded(setup)) {
+    // Sectors of the trial: the buffer's worth, or the whole of a shorter track.
+    uint32_t trial = std::min(buffer_size_, track_length_);
+    outcome = ReadTrialBlock(drive_, command_style_, track_start_, trial, buffer_.Data(), read_retries_);
+    if (outcome.result == TDriveResult::Abandoned) buffer_abandoned_ = true;
+    if (!TrialReadPassed(ops, outcome, setup.ignore_read_errors) || DriveStoppedAnswering(outcome))
+      return Fail(setup, TDriveStep::TrialRead, outcome, message);
+    // Only a read of a whole buffer proves the buffer size.
+    if (trial == buffer_size_) MarkTrial(setup);
+  }
+  // A reader proven before reads securely all the same.
   if (setup.secure && !PrepareSecureRead(setup)) {
     message = ops.Describe(TDriveStep::TrialRead, ops.no_memory);
     Close();
     return TPreparation::LeaveAttempts;
   }
+  // Silence again: a first block that fails and is passed over plays nothing.
   std::memset(buffer_.Data(), 0, buffer_.Size());
   return TPreparation::Prepared;
 }

@@ -18,6 +18,7 @@
 #include "win32/extended_read_client.h"
 #include "win32/file_info_client.h"
 #include "win32/plugin_session.h"
+#include "win32/scratch_copy.h"
 
 namespace {
 
@@ -185,3 +186,10 @@ TEST_P(SecureRead, OffIsTodaysReadRequestForRequest) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, SecureRead, ::testing::ValuesIn(kEveryInterface), InterfaceName);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  int code;
+  if (!RunFromScratchCopy(code)) return code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

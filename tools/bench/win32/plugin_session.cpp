@@ -1,5 +1,7 @@
 #include "win32/plugin_session.h"
 
+#include <cstdio>
+
 #include "host_api/host_records.h"
 #include "win32/scratch_copy.h"
 
@@ -17,6 +19,13 @@ std::string SettingsFileOfThisProgram() { return ProgramDirectory() + "ZovorUruv
 PluginSession::~PluginSession() { Unload(); }
 
 bool PluginSession::Start(const SettingsList& settings) {
+  // Programs started side by side in one folder would write and read one
+  // settings file: a session would run with another program's settings.
+  if (!InScratchCopy()) {
+    std::fprintf(stderr, "a plug-in session needs a settings file of its own: run the program from its scratch "
+                         "copy (RunFromScratchCopy in main)\n");
+    return false;
+  }
   std::string file = SettingsFileOfThisProgram();
   DeleteFileA(file.c_str());
   // A disc MusicBrainz names would have its cover fetched from the real

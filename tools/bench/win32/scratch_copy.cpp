@@ -32,6 +32,7 @@ std::string ArgumentsOfThisRun() {
 // Set when the console asks this process to stop (Ctrl-C, Ctrl-Break, the window
 // closing). The copy hears the same request and ends; the original stays to clean up.
 HANDLE g_interrupted = nullptr;
+bool g_in_copy = false;
 
 BOOL WINAPI NoteInterruption(DWORD) {
   SetEvent(g_interrupted);
@@ -91,12 +92,23 @@ std::string ProgramDirectory() {
 }
 
 int RunThisProgramAgain(const std::string& extra_arguments) {
-  return Run(ProgramPath(), " " + extra_arguments, ProgramDirectory());
+  // Run again as this copy is: in this directory, with its settings file.
+  if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, "1");
+  int code = Run(ProgramPath(), " " + extra_arguments, ProgramDirectory());
+  if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, nullptr);
+  return code;
 }
 
-bool RunFromScratchCopy(int& exit_code) {
+bool InScratchCopy() { return g_in_copy; }
+
+bool RunFromScratchCopy(int& exit_code, const std::vector<std::string>& also_copied) {
   exit_code = 1;
-  if (std::getenv(kCopyMarker)) return true;
+  if (std::getenv(kCopyMarker)) {
+    // Programs this copy starts (the host tool) make copies of their own.
+    SetEnvironmentVariableA(kCopyMarker, nullptr);
+    g_in_copy = true;
+    return true;
+  }
   std::string program = ProgramPath();
   std::string source = ProgramDirectory();
   std::string name = program.substr(source.size());
@@ -112,8 +124,9 @@ bool RunFromScratchCopy(int& exit_code) {
     std::fprintf(stderr, "cannot make a scratch directory (error %lu)\n", GetLastError());
     return false;
   }
-  for (const std::string& file : {name, std::string("in_Vantrel.dll"), std::string("wnaspi32.dll")})
-    CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
+  std::vector<std::string> files = {name, "in_Vantrel.dll", "wnaspi32.dll"};
+  files.insert(files.end(), also_copied.begin(), also_copied.end());
+  for (const std::string& file : files) CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
 
   SetEnvironmentVariableA(kCopyMarker, "1");
   if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0)
