@@ -14,13 +14,17 @@
 //
 // The drive is asked once (KeepCapabilities): C2 by its capabilities page
 // (MODE SENSE 2Ah, byte 5 bit 4), and, unless that says no, by a one-sector
-// READ CD with the error field (a drive without pointers refuses it); a cache by a
-// timed re-read: a block in the middle of the track is read, then read
-// again twice at once; the drive caches when the first read took at least
-// kMeasurableMs and the faster re-read less than a quarter of it. A drive faster
-// than that from the disc is taken as not caching: a re-read from it is as
-// good as from the disc.
+// READ CD with the error field (a drive without pointers refuses it); a cache by
+// timed re-reads: kCacheTestBlocks blocks spread over the track are each read,
+// then read again at once. A busy system only ever makes a request slower, so
+// the fastest first read is taken as the disc's time and the fastest re-read
+// as the drive's answer to a re-read; the drive caches when the one took at
+// least kMeasurableMs and the other less than half of it. A drive faster than
+// that from the disc is taken as not caching: a re-read from it is as good as
+// from the disc. A drive wrongly taken as caching costs time only; one whose
+// cache went unseen would have a re-read agree with a wrong first read.
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "device/c2_pointers.h"
@@ -35,6 +39,7 @@ namespace {
 // more than drives cache (4.8 MB).
 constexpr uint32_t kStretchSectors = 2048;
 constexpr int64_t kMeasurableMs = 4;
+constexpr uint32_t kCacheTestBlocks = 3;
 
 bool KeepGoing(bool (*keep_going)(const void*), const void* context) { return !keep_going || keep_going(context); }
 
@@ -79,21 +84,21 @@ TDriveCapabilities TTrackReader::AskDrive() {
     read.with_c2 = true;
     found.c2_pointers = ReadSectorsWithRetries(drive_, read, 1).Ok();
   }
-  // Far from the trial read's sectors, which a caching drive now holds.
+  // Blocks a quarter, a half and three quarters into the track, far from
+  // the trial read's sectors, which a caching drive now holds: each is read,
+  // then read again at once.
   read.count = std::min(buffer_size_, track_length_);
-  read.lba = track_start_ + (track_length_ - read.count) / 2;
   read.with_c2 = false;
-  auto start = std::chrono::steady_clock::now();
-  bool answered = ReadSectorsWithRetries(drive_, read, 1).Ok();
-  int64_t disc_ms = Milliseconds(std::chrono::steady_clock::now() - start);
-  // The faster of two re-reads: one may wait on the system for reasons of its own.
-  int64_t again_ms = disc_ms;
-  for (int i = 0; i < 2; ++i) {
-    auto again = std::chrono::steady_clock::now();
-    answered = ReadSectorsWithRetries(drive_, read, 1).Ok() && answered;
-    again_ms = std::min(again_ms, Milliseconds(std::chrono::steady_clock::now() - again));
+  int64_t disc_ms = INT64_MAX, again_ms = INT64_MAX;
+  for (uint32_t quarter = 1; quarter <= kCacheTestBlocks; ++quarter) {
+    read.lba = track_start_ + (track_length_ - read.count) * quarter / (kCacheTestBlocks + 1);
+    for (int64_t* fastest : {&disc_ms, &again_ms}) {
+      auto start = std::chrono::steady_clock::now();
+      if (!ReadSectorsWithRetries(drive_, read, 1).Ok()) return found;
+      *fastest = std::min(*fastest, Milliseconds(std::chrono::steady_clock::now() - start));
+    }
   }
-  found.caches_audio = answered && disc_ms >= kMeasurableMs && again_ms * 4 < disc_ms;
+  found.caches_audio = disc_ms >= kMeasurableMs && again_ms * 2 < disc_ms;
   return found;
 }
 
