@@ -107,8 +107,10 @@ double ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size
   double seconds = 0, cpu = 0;
   uint64_t calls = 0, allocations = 0;
   for (int i = 0; i < reads; ++i) {
-    for (uint32_t k = 0; k < mode.misread_once; ++k)
-      s.drive.AddFault(Fault::MisreadAt(RequestKind::ReadCd, (k * 2 + 1) * sectors / (2 * mode.misread_once)));
+    ReadFlaws flaws;  // a drive without C2 pointers: the blocks are compared
+    flaws.c2 = C2Pointers::None;
+    for (uint32_t k = 0; k < mode.misread_once; ++k) flaws.wrong_once.insert((k * 2 + 1) * sectors / (2 * mode.misread_once));
+    s.drive.SetReadFlaws(std::move(flaws));
     ReadFigures figures = ReadTrack(client, counter, table, piece);
     if (!figures.complete || figures.bytes != uint64_t{sectors} * kSector || figures.faults != 0) {
       std::printf("  %-5s: the read did not complete (%llu bytes, %llu pieces unlike the disc)\n", name,

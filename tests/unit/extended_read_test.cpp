@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,28 +380,24 @@ TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
   struct Case {
     const char* what;
     bool secure;
-    std::vector<Fault> faults;
+    std::set<uint32_t> wrong_once, wrong_always;
     bool whole;               // the whole track comes, right
     uint32_t reread;          // sectors that needed re-reads
     uint32_t unreadable;      // the sector that never agreed
     uint32_t reads;           // READ CD requests after the trial
   } cases[] = {
-      {"a clean disc, secure", true, {}, true, 0, TTrackReader::kNoSector, 2 * 51},
-      {"a clean disc, as today", false, {}, true, 0, TTrackReader::kNoSector, 51},
-      {"sectors wrong once", true,
-       {Fault::MisreadAt(RequestKind::ReadCd, 400), Fault::MisreadAt(RequestKind::ReadCd, 1000)}, true, 2,
-       TTrackReader::kNoSector, 2 * 51 + 2},
-      {"a sector wrong every time", true, {Fault::MisreadAt(RequestKind::ReadCd, 700).Repeating()}, false, 1, 700,
-       0},
+      {"a clean disc, secure", true, {}, {}, true, 0, TTrackReader::kNoSector, 2 * 51},
+      {"a clean disc, as today", false, {}, {}, true, 0, TTrackReader::kNoSector, 51},
+      {"sectors wrong once", true, {400, 1000}, {}, true, 2, TTrackReader::kNoSector, 2 * 51 + 2},
+      {"a sector wrong every time", true, {}, {700}, false, 1, 700, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    drive_.ClearFaults();
     // A drive without C2 pointers: each block is compared with a first pass
     // (secure_track_read_test.cpp reads with pointers).
-    ReadFlaws no_pointers;
-    no_pointers.c2 = C2Pointers::None;
-    drive_.SetReadFlaws(no_pointers);
+    ReadFlaws flaws;
+    flaws.c2 = C2Pointers::None;
+    drive_.SetReadFlaws(flaws);
     ForgetDriveCapabilities();
     TExtendedReadSetup setup = ReadSetup(2);
     setup.secure = c.secure;
@@ -408,7 +405,10 @@ TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
     TExtendedRead read;
     ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
     drive_.ResetCounts();
-    for (const Fault& fault : c.faults) drive_.AddFault(fault);
+    // Misread from here on: the setup's reads met none of them.
+    flaws.wrong_once = c.wrong_once;
+    flaws.wrong_always = c.wrong_always;
+    drive_.SetReadFlaws(flaws);
     size_t last = 0;
     std::vector<uint8_t> pcm = ReadAll(read, 10000, &last);
     EXPECT_EQ(read.SectorsReread(), c.reread);
@@ -425,10 +425,11 @@ TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
     }
   }
   // As today, a sector wrong once passes unnoticed: what secure mode is for.
-  drive_.ClearFaults();
   TExtendedRead plain;
   ASSERT_EQ(plain.Prepare(ReadSetup(2)), TPreparation::Prepared);
-  drive_.AddFault(Fault::MisreadAt(RequestKind::ReadCd, 400));
+  ReadFlaws wrong_once;
+  wrong_once.wrong_once = {400};
+  drive_.SetReadFlaws(wrong_once);
   std::vector<uint8_t> pcm = ReadAll(plain, 10000);
   EXPECT_NE(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
 }

@@ -25,10 +25,10 @@ std::vector<TSectorCopy> CopiesOf(const char* reads, std::vector<std::vector<uin
       copies.back().flagged = true;
       continue;
     }
-    store.emplace_back(kSectorBytes, static_cast<uint8_t>(*c));
-    // Reads that differ in the sector's last byte only still differ.
+    // Reads differ in the sector's last byte only, as a sample off does:
+    // the whole sector is compared.
+    store.emplace_back(kSectorBytes, uint8_t{0x5A});
     store.back()[kSectorBytes - 1] = static_cast<uint8_t>(*c);
-    store.back()[0] = 0;
     copies.push_back(TSectorCopy{store.back().data(), false});
   }
   return copies;

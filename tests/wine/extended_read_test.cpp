@@ -349,11 +349,11 @@ TEST_P(ExtendedRead, ASecureRipTakesOnlySectorsTwoReadsAgreedOn) {
     SCOPED_TRACE(for_good ? "a sector wrong every time" : "sectors wrong once");
     PluginSession& s = NewSession();
     s.drive.InsertDisc(MakeAudioDisc({1200}));
-    // A drive without C2 pointers, which these misreads would not flag:
-    // every block is compared (secure_read_test.cpp reads with pointers).
-    ReadFlaws no_pointers;
-    no_pointers.c2 = C2Pointers::None;
-    s.drive.SetReadFlaws(no_pointers);
+    // A drive without C2 pointers: every block is compared
+    // (secure_read_test.cpp reads with pointers).
+    ReadFlaws flaws;
+    flaws.c2 = C2Pointers::None;
+    s.drive.SetReadFlaws(flaws);
     SettingsList settings = DriveSettings(GetParam());
     settings.push_back({Key("SecureReadOf"), "1"});
     ASSERT_TRUE(s.Start(settings));
@@ -361,11 +361,12 @@ TEST_P(ExtendedRead, ASecureRipTakesOnlySectorsTwoReadsAgreedOn) {
     ASSERT_TRUE(client_->Complete());
     intptr_t handle = Open(Track(1));
     ASSERT_NE(handle, 0);
-    if (for_good) {
-      s.drive.AddFault(Fault::MisreadAt(RequestKind::ReadCd, 800).Repeating());
-    } else {
-      for (uint32_t lba : {300u, 301u, 1199u}) s.drive.AddFault(Fault::MisreadAt(RequestKind::ReadCd, lba));
-    }
+    // Misread from here on: the open's own reads met none of them.
+    if (for_good)
+      flaws.wrong_always = {800};
+    else
+      flaws.wrong_once = {300, 301, 1199};
+    s.drive.SetReadFlaws(flaws);
     std::vector<uint8_t> pcm;
     size_t last = client_->ReadToEnd(handle, kPiece, pcm);
     if (for_good) {

@@ -190,14 +190,6 @@ Fault Fault::ChangeSerial(RequestKind kind, uint32_t nth, uint32_t new_serial) {
   return fault;
 }
 
-Fault Fault::MisreadAt(RequestKind kind, uint32_t at_lba) {
-  Fault fault;
-  fault.action = Action::Misread;
-  fault.kind = kind;
-  fault.lba = at_lba;
-  return fault;
-}
-
 Fault Fault::Change(RequestKind kind, uint32_t nth, DiscModel new_disc) {
   Fault fault;
   fault.action = Action::ChangeDisc;
@@ -237,7 +229,6 @@ ScsiOutcome VirtualDrive::Execute(const uint8_t* cdb, unsigned cdb_len, uint8_t*
       unit_attention_asc_.reset();
     } else {
       outcome = ExecuteLocked(cdb, cdb_len, data, capacity, record);
-      SpoilMisreads(record, data, capacity, outcome);
     }
     outcome.latency_ms += latency;
   }
@@ -487,7 +478,6 @@ ScsiOutcome VirtualDrive::RawReadIoctl(uint64_t disk_offset, uint32_t sector_cou
       outcome = TransportFailure(drive_error::kInvalidParameter, aspi_code::kInvalidSrb);
     } else {
       outcome = ReadSectorsLocked(record.lba, sector_count, out, out != nullptr ? out_len : 0);
-      SpoilMisreads(record, out, out != nullptr ? out_len : 0, outcome);
       if (outcome.data_overrun) {
         outcome.win32_error = drive_error::kInsufficientBuffer;
       } else if (outcome.status != kScsiGood) {
@@ -515,22 +505,7 @@ ScsiOutcome VirtualDrive::QueryVolume(uint32_t& serial) {
   return outcome;
 }
 
-void VirtualDrive::SpoilMisreads(const RequestRecord& record, uint8_t* data, uint32_t capacity,
-                                 const ScsiOutcome& outcome) {
-  if (!outcome.Good() || !data) return;
-  for (uint32_t lba : misreads_) {
-    uint64_t at = uint64_t{lba - record.lba} * kSectorBytes;
-    if (lba < record.lba || at + kSectorBytes > capacity || at + kSectorBytes > outcome.transferred) continue;
-    // A few samples off, as a drive's error concealment leaves them, and
-    // off differently each time, as a sector the drive cannot read is.
-    uint8_t spoil = static_cast<uint8_t>(0x5A + ++misreads_made_);
-    if (spoil == 0) spoil = 0xA5;
-    for (uint32_t sample = 100; sample < 110; ++sample) data[at + sample * 4] ^= spoil;
-  }
-}
-
 bool VirtualDrive::ApplyFaults(const RequestRecord& record, uint32_t span, ScsiOutcome& outcome) {
-  misreads_.clear();
   bool decided = false;
   uint32_t latency = 0;
   for (size_t i = 0; i < faults_.size();) {
@@ -574,9 +549,6 @@ bool VirtualDrive::ApplyFaults(const RequestRecord& record, uint32_t span, ScsiO
       case Fault::Action::NewSerial:
         if (disc_) disc_->volume_serial = fault.new_serial;
         RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
-        break;
-      case Fault::Action::Misread:
-        if (fault.lba) misreads_.push_back(*fault.lba);
         break;
     }
     if (fault.repeat) {

@@ -167,7 +167,6 @@ struct Fault {
     RemoveDisc,      // the disc is gone from this request on
     ChangeDisc,      // new_disc is inserted from this request on
     NewSerial,       // the disc in the drive takes new_serial from this request on
-    Misread,         // the sector at lba comes back wrong (a few samples off), without an error
   };
 
   Action action = Action::TransportError;
@@ -192,9 +191,6 @@ struct Fault {
   // matching request on; or another disc altogether.
   static Fault ChangeSerial(RequestKind kind, uint32_t nth, uint32_t new_serial);
   static Fault Change(RequestKind kind, uint32_t nth, DiscModel new_disc);
-  // The sector at_lba read wrong without an error, as a scratched disc is:
-  // the first time it is read (or every time, Repeating()).
-  static Fault MisreadAt(RequestKind kind, uint32_t at_lba);
 
   // Chainable refinements: f = Fault::Sense(...).At(1000).Nth(3).Repeating();
   Fault& At(uint32_t at_lba) { lba = at_lba; return *this; }
@@ -291,8 +287,6 @@ class VirtualDrive {
   // Applies the faults that fire for this request; true when one of them
   // decides the outcome.
   bool ApplyFaults(const RequestRecord& record, uint32_t span, ScsiOutcome& outcome);
-  // Spoils, in a read's answer, the sectors misread faults chose for it.
-  void SpoilMisreads(const RequestRecord& record, uint8_t* data, uint32_t capacity, const ScsiOutcome& outcome);
   void Finish(RequestRecord& record, const ScsiOutcome& outcome);
   void RaiseUnitAttentionLocked(uint8_t asc);
 
@@ -307,6 +301,4 @@ class VirtualDrive {
   RequestCounts counts_;
   std::deque<RequestRecord> log_;
   std::vector<ArmedFault> faults_;
-  std::vector<uint32_t> misreads_;  // of the request being answered
-  uint32_t misreads_made_ = 0;
 };
