@@ -505,18 +505,20 @@ TEST(HostTool, ASecureRipOfADriveThatMisreadsEqualsTheImage) {
   std::string cue = directory.File("secure.cue");
   directory.File("secure.bin");
   std::string wav = directory.File("secure.wav");
-  DiscModel layout = MakeAudioDisc({76, 150});
-  std::vector<uint8_t> audio = NoiseSectors(226, 9);
+  // Long enough that the drive's cache test, which reads three blocks spread
+  // over the track, leaves the misread sectors to the rip.
+  DiscModel layout = MakeAudioDisc({750, 150});
+  std::vector<uint8_t> audio = NoiseSectors(900, 9);
   std::string error;
   ASSERT_TRUE(WriteCueImageOfAudio(layout, audio, cue.substr(0, cue.rfind('\\')), "secure", error)) << error;
-  const std::vector<uint8_t> track(audio.begin(), audio.begin() + 76 * 2352);
+  const std::vector<uint8_t> track(audio.begin(), audio.begin() + 750 * 2352);
   struct Case {
     const char* options;
     bool equals_image;
     const char* says;
   } cases[] = {
-      // Whether C2 pointers are used depends on the interface the shared settings file names.
-      {"--secure", true, "secure read: 2 sectors read again, 0 never agreed; "},
+      // C2 pointers on the tool's default interface.
+      {"--secure", true, "secure read: 2 sectors read again, 0 never agreed; C2 pointers used; no audio cache\n"},
       {"--secure --no-c2", true,
        "secure read: 2 sectors read again, 0 never agreed; no C2 pointers: every block read twice; no audio cache\n"},
       {"", false, "not a secure read: the drive's sectors were taken as they came\n"},

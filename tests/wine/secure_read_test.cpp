@@ -104,7 +104,8 @@ class SecureRead : public ::testing::TestWithParam<uint8_t> {
 std::string InterfaceName(const ::testing::TestParamInfo<uint8_t>& info) { return InterfaceNames[info.param]; }
 
 // Past what the setup reads (the trial at the track's start, the cache
-// test in its middle): neighbours, one inside a block, the track's last.
+// test's blocks a quarter, a half and three quarters in): neighbours, one
+// inside a block, the track's last.
 ReadFlaws WrongOnce() {
   ReadFlaws flaws;
   flaws.wrong_once = {250, 251, 333, 599};
