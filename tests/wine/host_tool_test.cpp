@@ -925,10 +925,3 @@ TEST(HostTool, EveryCommandPrintsNamesInEveryScriptExactly) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code, {"vantrel-host.exe"})) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -101,7 +101,7 @@ int RunThisProgramAgain(const std::string& extra_arguments) {
 
 bool InScratchCopy() { return g_in_copy; }
 
-bool RunFromScratchCopy(int& exit_code, const std::vector<std::string>& also_copied) {
+bool RunFromScratchCopy(int& exit_code) {
   exit_code = 1;
   if (std::getenv(kCopyMarker)) {
     // Programs this copy starts (the host tool) make copies of their own.
@@ -124,9 +124,8 @@ bool RunFromScratchCopy(int& exit_code, const std::vector<std::string>& also_cop
     std::fprintf(stderr, "cannot make a scratch directory (error %lu)\n", GetLastError());
     return false;
   }
-  std::vector<std::string> files = {name, "in_Vantrel.dll", "wnaspi32.dll"};
-  files.insert(files.end(), also_copied.begin(), also_copied.end());
-  for (const std::string& file : files) CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
+  for (const std::string& file : {name, std::string("in_Vantrel.dll"), std::string("wnaspi32.dll")})
+    CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
 
   SetEnvironmentVariableA(kCopyMarker, "1");
   if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0)

@@ -13,15 +13,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // True in the copy. False in the original program, after the copy ran with
 // the same arguments and its directory was removed (exit_code is the copy's),
 // or when no copy could be made (exit_code 1). A Ctrl-C ends the copy, and the
-// original still removes the directory before it ends. also_copied: programs
-// of the build the test runs beside itself (e.g. "vantrel-host.exe"), which
-// would otherwise read the settings file in the build's folder.
-bool RunFromScratchCopy(int& exit_code, const std::vector<std::string>& also_copied = {});
+// original still removes the directory before it ends.
+bool RunFromScratchCopy(int& exit_code);
 // Whether this program runs as such a copy.
 bool InScratchCopy();
 // The directory the running program was started from, with a final backslash.
