@@ -105,8 +105,9 @@ add_test(NAME layout.skip_summary_self_test COMMAND python3 ${CMAKE_SOURCE_DIR}/
 # The portable parts that hold state shared between threads, under
 # ThreadSanitizer: builds of the portable library, the bench and the test
 # support of their own,
-# the tests in tests/threads, and the unit tests that run the drives' discs
-# the hung drives and the extended reads from several threads at once.
+# the tests in tests/threads, and the unit tests that run the drives' discs,
+# the hung drives, the extended reads and the drives' requests under way
+# from several threads at once.
 set(TSAN -fsanitize=thread -fno-omit-frame-pointer)
 add_library(vantrel_portable_tsan STATIC ${PORTABLE_SOURCES} ${PORTABLE_SYSTEM_SOURCES})
 target_include_directories(vantrel_portable_tsan PUBLIC ${CMAKE_SOURCE_DIR}/src ${GENERATED_INCLUDE_DIR})
@@ -132,7 +133,8 @@ vantrel_warnings(bench_portable_tsan)
 vantrel_warnings(test_support_tsan)
 file(GLOB THREAD_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/threads/*_test.cpp)
 list(APPEND THREAD_TESTS ${CMAKE_SOURCE_DIR}/tests/unit/drive_discs_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/hung_drives_test.cpp
-                         ${CMAKE_SOURCE_DIR}/tests/unit/extended_read_test.cpp)
+                         ${CMAKE_SOURCE_DIR}/tests/unit/extended_read_test.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/unit/medium_changes_test.cpp)
 foreach(source ${THREAD_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(tsan_${name} ${source})

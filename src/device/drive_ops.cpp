@@ -21,14 +21,25 @@ namespace {
 
 // Every request of an open drive: sent again after unit attention, and a
 // disc change it met told to every reader of the drive before the answer
-// of the new disc is used.
+// of the new disc is used. It counts as under way until then.
 template <typename Send>
 TDriveOutcome SendToDrive(const TOpenDrive& drive, Send send, uint32_t* changes_met = nullptr) {
+  TDriveRequestMark under_way(drive.name);
   return SendPastUnitAttention(send, [&](const TDriveOutcome& met) {
     if (!IsMediumChange(met)) return;
     RaiseMediumChangeCount(drive.name);
     if (changes_met) ++*changes_met;
   });
+}
+
+// Where the table has the class driver's count: a change it tells is
+// raised here, and counted in changes_met when given.
+void AskClassDriverCount(const TOpenDrive& drive, uint32_t* changes_met = nullptr) {
+  if (!drive.ops->MediaChangeCount) return;
+  uint32_t count = 0;
+  if (!SendToDrive(drive, [&] { return drive.ops->MediaChangeCount(drive.state, count); }, changes_met).Ok())
+    return;
+  if (NoteClassDriverCount(drive.name, count) && changes_met) ++*changes_met;
 }
 
 }  // namespace
@@ -50,6 +61,8 @@ void CloseDrive(TOpenDrive& drive) {
 }
 
 TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* changes_met) {
+  // What the class driver counted before the read, the read's TOC holds.
+  AskClassDriverCount(drive, changes_met);
   TDriveOutcome outcome = SendToDrive(drive, [&] { return drive.ops->ReadToc(drive.state, toc); }, changes_met);
   if (outcome.Ok() && !IsUsableToc(toc)) return drive.ops->unusable_toc;
   return outcome;
@@ -65,6 +78,11 @@ TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity) {
   TDriveOutcome outcome = SendToDrive(drive, [&] { return drive.ops->Inquiry(drive.state, data); });
   if (outcome.Ok()) identity = IdentityOfInquiry(data);
   return outcome;
+}
+
+uint32_t SettledChangeCount(const TOpenDrive& drive) {
+  AskClassDriverCount(drive);
+  return SettledMediumChangeCount(drive.name);
 }
 
 TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead& read, int read_retries,

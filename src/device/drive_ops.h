@@ -15,7 +15,7 @@
 //    one retry rule of read_retry.h over it. Callers go through the functions
 //    below, which also send a request again after unit attention and raise
 //    the drive's medium-change count when it says its disc changed
-//    (medium_changes.h).
+//    (medium_changes.h), and mark every request as under way until then.
 //  - An Abandoned outcome means the request never completed: its data buffer
 //    may still be written, so the caller must not free it, and Close keeps
 //    what the request used.
@@ -110,6 +110,11 @@ struct TDriveOps {
 
   // The message shown for a failed step; empty when the failure is not shown.
   std::string (*Describe)(TDriveStep step, const TDriveOutcome& outcome);
+
+  // The class driver's own count of the drive's media changes; null where
+  // the way has none. It also moves for a change whose unit attention the
+  // class driver met itself, which no request of ours then hears of.
+  TDriveOutcome (*MediaChangeCount)(TDriveState state, uint32_t& count);
 };
 
 // A drive and its open state; kNoDeviceHandle while closed.
@@ -129,7 +134,9 @@ void CloseDrive(TOpenDrive& drive);
 // READ TOC into toc; a reply that lists more than 99 tracks fails as the
 // table's unusable_toc, and toc is then not to be used. changes_met (when
 // given) counts the medium changes the read itself met, so that the caller
-// can tell them from changes other requests met meanwhile.
+// can tell them from changes other requests met meanwhile. Where the table
+// has the class driver's count it is asked first, and a change it tells
+// counts as met by the read.
 TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* changes_met = nullptr);
 // SET CD SPEED where the table sets one (else Done).
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
@@ -139,6 +146,12 @@ TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity);
 TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data);
 // The disc's CD-Text packs (the table's ReadCdText).
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs);
+
+// The drive's medium-change count as a reader compares it after a read:
+// the class driver's count asked first where the table has one (one more
+// request), then every request of the drive under way waited for, so that
+// a change another thread met while the read was in the drive is counted.
+uint32_t SettledChangeCount(const TOpenDrive& drive);
 
 // The read with the one retry rule; keep_going(context) is asked between
 // attempts (null: always go on).

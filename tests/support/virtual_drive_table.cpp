@@ -99,6 +99,10 @@ TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
 
 void Close(TDriveState) {}
 
+TDriveOutcome MediaChangeCount(TDriveState state, uint32_t& count) {
+  return OutcomeOf(DriveOf(state).CheckVerifyIoctl(count));
+}
+
 std::string SystemText(const TDriveOutcome& outcome, const char* tail) {
   return ComposeWin32ErrorText(outcome.system_error, nullptr) + tail;
 }
@@ -132,7 +136,15 @@ const TDriveOps kVirtualDriveTable = {
     ModeSense,
     Close,
     Describe,
+    nullptr,
 };
+
+const TDriveOps kVirtualClassDriverTable = [] {
+  TDriveOps ops = kVirtualDriveTable;
+  ops.name = "Virtual class driver";
+  ops.MediaChangeCount = MediaChangeCount;
+  return ops;
+}();
 
 void AttachVirtualDrive(char letter, VirtualDrive* drive) {
   char upper = AsciiUpper(letter);

@@ -10,6 +10,9 @@
 #include "virtual_drive.h"
 
 extern const TDriveOps kVirtualDriveTable;
+// The same, and the class driver's count of media changes beside unit
+// attention, as the CD-ROM class driver's way has it.
+extern const TDriveOps kVirtualClassDriverTable;
 
 // The drive that opening drive "X:" reaches; null detaches it. Not owned.
 // Drive letters nothing is attached to fail to open (ERROR_FILE_NOT_FOUND).

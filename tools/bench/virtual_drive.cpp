@@ -54,7 +54,8 @@ uint32_t Win32ErrorOfSense(uint8_t key, uint8_t asc) {
 }
 
 bool IsIoctlKind(RequestKind kind) {
-  return kind == RequestKind::TocIoctl || kind == RequestKind::CdTextIoctl || kind == RequestKind::RawReadIoctl || kind == RequestKind::VolumeQuery;
+  return kind == RequestKind::TocIoctl || kind == RequestKind::CdTextIoctl || kind == RequestKind::RawReadIoctl || kind == RequestKind::VolumeQuery ||
+         kind == RequestKind::CheckVerifyIoctl;
 }
 
 RequestKind KindOfOpcode(uint8_t opcode) {
@@ -111,6 +112,7 @@ const char* RequestKindName(RequestKind kind) {
     case RequestKind::CdTextIoctl: return "CD-Text ioctl";
     case RequestKind::RawReadIoctl: return "raw read ioctl";
     case RequestKind::VolumeQuery: return "volume query";
+    case RequestKind::CheckVerifyIoctl: return "check-verify ioctl";
     case RequestKind::Other: return "other";
     case RequestKind::Any: return "any";
   }
@@ -129,6 +131,7 @@ uint32_t RequestCounts::Of(RequestKind kind) const {
     case RequestKind::CdTextIoctl: return cd_text_ioctl;
     case RequestKind::RawReadIoctl: return raw_read_ioctl;
     case RequestKind::VolumeQuery: return volume_query;
+    case RequestKind::CheckVerifyIoctl: return check_verify_ioctl;
     case RequestKind::Other: return other;
     case RequestKind::Any: return Total();
   }
@@ -137,7 +140,7 @@ uint32_t RequestCounts::Of(RequestKind kind) const {
 
 uint32_t RequestCounts::Total() const {
   return read_toc + read_cd_text + set_speed + read_cd + read_cdda + inquiry + toc_ioctl + cd_text_ioctl +
-         raw_read_ioctl + volume_query + other;
+         raw_read_ioctl + volume_query + check_verify_ioctl + other;
 }
 
 Fault Fault::Transport(RequestKind kind, uint32_t win32_error, uint8_t aspi_status) {
@@ -492,13 +495,26 @@ ScsiOutcome VirtualDrive::RawReadIoctl(uint64_t disk_offset, uint32_t sector_cou
 
 ScsiOutcome VirtualDrive::QueryVolume(uint32_t& serial) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return NumberOfDiscLocked(RequestKind::VolumeQuery, serial);
+}
+
+ScsiOutcome VirtualDrive::CheckVerifyIoctl(uint32_t& media_change_count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return NumberOfDiscLocked(RequestKind::CheckVerifyIoctl, media_change_count);
+}
+
+ScsiOutcome VirtualDrive::NumberOfDiscLocked(RequestKind kind, uint32_t& number) {
   RequestRecord record;
-  record.kind = RequestKind::VolumeQuery;
+  record.kind = kind;
   ScsiOutcome outcome;
   if (!ApplyFaults(record, 0, outcome)) {
     uint32_t latency = outcome.latency_ms;
     outcome = disc_ ? ScsiOutcome{} : TransportFailure(drive_error::kNotReady, aspi_code::kError);
-    if (disc_) serial = disc_->volume_serial;
+    if (disc_) {
+      // Read after the faults, which may have changed the disc.
+      number = kind == RequestKind::VolumeQuery ? disc_->volume_serial : media_changes_;
+      outcome.transferred = sizeof number;
+    }
     outcome.latency_ms += latency;
   }
   Finish(record, outcome);
@@ -541,13 +557,16 @@ bool VirtualDrive::ApplyFaults(const RequestRecord& record, uint32_t span, ScsiO
         break;
       case Fault::Action::RemoveDisc:
         disc_.reset();
+        ++media_changes_;
         break;
       case Fault::Action::ChangeDisc:
         disc_ = fault.new_disc;
+        ++media_changes_;
         RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
         break;
       case Fault::Action::NewSerial:
         if (disc_) disc_->volume_serial = fault.new_serial;
+        ++media_changes_;
         RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
         break;
     }
@@ -575,6 +594,7 @@ void VirtualDrive::Finish(RequestRecord& record, const ScsiOutcome& outcome) {
     case RequestKind::CdTextIoctl: ++counts_.cd_text_ioctl; break;
     case RequestKind::RawReadIoctl: ++counts_.raw_read_ioctl; break;
     case RequestKind::VolumeQuery: ++counts_.volume_query; break;
+    case RequestKind::CheckVerifyIoctl: ++counts_.check_verify_ioctl; break;
     case RequestKind::Other:
     case RequestKind::Any: ++counts_.other; break;
   }
@@ -585,6 +605,7 @@ void VirtualDrive::Finish(RequestRecord& record, const ScsiOutcome& outcome) {
 void VirtualDrive::InsertDisc(DiscModel disc) {
   std::lock_guard<std::mutex> lock(mutex_);
   disc_ = std::move(disc);
+  ++media_changes_;
   RaiseUnitAttentionLocked(kAscMediumMayHaveChanged);
 }
 
@@ -613,6 +634,7 @@ void VirtualDrive::RaiseUnitAttentionLocked(uint8_t asc) {
 void VirtualDrive::EjectDisc() {
   std::lock_guard<std::mutex> lock(mutex_);
   disc_.reset();
+  ++media_changes_;
 }
 
 bool VirtualDrive::HasDisc() const {

@@ -24,7 +24,9 @@
 // changed (InsertDisc, a ChangeDisc or NewSerial fault) the next SCSI command
 // ends with CHECK CONDITION 6/28/00 and so reports it; after PowerOnReset
 // with 6/29/00. INQUIRY is answered and leaves it pending, as SCSI requires.
-// The class driver's ioctls and volume queries neither see nor clear it. A
+// The class driver's ioctls and volume queries neither see nor clear it. The
+// class driver's count of media changes (IOCTL_STORAGE_CHECK_VERIFY2) moves
+// on every insertion, change and removal, unit attention raised or not. A
 // scripted failure that decides a command leaves it pending too. Tests that
 // need a quiet drive, one that never raises it, say so with
 // SetRaisesUnitAttention(false).
@@ -113,6 +115,7 @@ enum class RequestKind {
   CdTextIoctl,   // IOCTL_CDROM_READ_TOC_EX, CD-Text format
   RawReadIoctl,  // IOCTL_CDROM_RAW_READ
   VolumeQuery,   // GetVolumeInformation's serial
+  CheckVerifyIoctl,  // IOCTL_STORAGE_CHECK_VERIFY2
   Other,         // any other opcode (TEST UNIT READY answers; the rest 5/20/00)
   Any,           // for faults only: matches every kind
 };
@@ -130,6 +133,7 @@ struct RequestCounts {
   uint32_t cd_text_ioctl = 0;
   uint32_t raw_read_ioctl = 0;
   uint32_t volume_query = 0;
+  uint32_t check_verify_ioctl = 0;
   uint32_t other = 0;
 
   uint32_t Of(RequestKind kind) const;  // Any gives Total()
@@ -229,6 +233,9 @@ class VirtualDrive {
   // The volume serial as GetVolumeInformation reports it; no disc gives
   // win32_error ERROR_NOT_READY.
   ScsiOutcome QueryVolume(uint32_t& serial);
+  // IOCTL_STORAGE_CHECK_VERIFY2: the class driver's count of media changes
+  // (transferred 4); no disc gives win32_error ERROR_NOT_READY.
+  ScsiOutcome CheckVerifyIoctl(uint32_t& media_change_count);
 
   void InsertDisc(DiscModel disc);
   // A quiet drive (false) raises no unit attention and drops one pending.
@@ -284,6 +291,9 @@ class VirtualDrive {
   bool DiscAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
   bool ShiftedAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
   ScsiOutcome InquiryLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
+  // The volume query's serial or the check-verify ioctl's count of the disc
+  // in the drive; ERROR_NOT_READY without one.
+  ScsiOutcome NumberOfDiscLocked(RequestKind kind, uint32_t& number);
   // Applies the faults that fire for this request; true when one of them
   // decides the outcome.
   bool ApplyFaults(const RequestRecord& record, uint32_t span, ScsiOutcome& outcome);
@@ -295,6 +305,7 @@ class VirtualDrive {
   std::optional<DiscModel> disc_;
   bool raises_unit_attention_ = kRaisesUnitAttentionByDefault;
   std::optional<uint8_t> unit_attention_asc_;  // pending unit attention
+  uint32_t media_changes_ = 0;  // the class driver's count
   std::optional<uint16_t> last_read_speed_;
   int32_t read_offset_ = 0;
   FlawedReads flaws_;

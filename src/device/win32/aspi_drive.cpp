@@ -131,4 +131,5 @@ const TDriveOps kAspiDrive = {
     ModeSense,
     Close,
     Describe,
+    nullptr,  // the class driver is not on this way
 };

@@ -1,6 +1,7 @@
 // The table of the "Win32" interface: the CD-ROM class driver's own TOC and raw-read requests
 // where the system has them; streaming reads go through the pass-through as
-// READ CD whatever the style, and fail only by their system error.
+// READ CD whatever the style, and fail only by their system error. Besides
+// "media changed", a change is told by the class driver's count of them.
 #include "device/device_messages.h"
 #include "device/win32/cd_text_read.h"
 #include "device/win32/drives.h"
@@ -58,6 +59,11 @@ TDriveOutcome ReadCdText(TDriveState state, std::vector<uint8_t>& packs) {
   return CdromReadCdText(DeviceOf(state), packs);
 }
 
+TDriveOutcome MediaChangeCount(TDriveState state, uint32_t& count) {
+  if (!CdromMediaChangeCount(DeviceOf(state), count)) return TDriveOutcome::System(GetLastError());
+  return {};
+}
+
 }  // namespace
 
 const TDriveOps kCdromDrive = {
@@ -78,4 +84,5 @@ const TDriveOps kCdromDrive = {
     nullptr,
     CloseHandleDrive,
     Describe,
+    MediaChangeCount,
 };

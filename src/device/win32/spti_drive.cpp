@@ -64,4 +64,5 @@ const TDriveOps kSptiDrive = {
     ModeSenseThroughPassThrough,
     CloseHandleDrive,
     Describe,
+    nullptr,  // the pass-through tells changes by unit attention alone
 };

@@ -10,6 +10,7 @@ static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014, "pass-through request c
 static_assert(IOCTL_CDROM_READ_TOC == 0x24000, "TOC request code");
 static_assert(IOCTL_CDROM_RAW_READ == 0x2403E, "raw read request code");
 static_assert(sizeof(RAW_READ_INFO) == 16, "raw read layout");
+static_assert(IOCTL_STORAGE_CHECK_VERIFY2 == 0x2D0800, "media change count request code");
 
 namespace {
 
@@ -149,4 +150,19 @@ bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer) {
   DWORD returned = 0;
   return DeviceIoControl(device, IOCTL_CDROM_RAW_READ, &info, sizeof info, buffer, static_cast<DWORD>(bytes),
                          &returned, nullptr) != FALSE;
+}
+
+bool CdromMediaChangeCount(HANDLE device, uint32_t& count) {
+  ULONG changes = 0;
+  DWORD returned = 0;
+  if (!DeviceIoControl(device, IOCTL_STORAGE_CHECK_VERIFY2, nullptr, 0, &changes, sizeof changes, &returned,
+                       nullptr))
+    return false;
+  // A driver that gives no count tells nothing by it.
+  if (returned < sizeof changes) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  count = changes;
+  return true;
 }

@@ -94,3 +94,8 @@ bool CdromReadTOC(HANDLE device, TDiscTOC& toc);
 // IOCTL_CDROM_RAW_READ of count CD-DA sectors from lba into buffer (count x
 // 2352 bytes).
 bool CdromRawRead(HANDLE device, uint32_t lba, uint32_t count, void* buffer);
+
+// IOCTL_STORAGE_CHECK_VERIFY2: the class driver's count of the drive's
+// media changes, which it raises for every change it learns of, whichever
+// request met it. Fails without a disc (ERROR_NOT_READY).
+bool CdromMediaChangeCount(HANDLE device, uint32_t& count);

@@ -126,6 +126,21 @@ BOOL RawReadIoctl(VirtualDrive& drive, const OpenDevice& device, LPVOID in, DWOR
   return TRUE;
 }
 
+// CHECK_VERIFY2 needs no access; the count is written when the caller gives room for it.
+BOOL CheckVerifyIoctl(VirtualDrive& drive, LPVOID out, DWORD out_size, DWORD& returned) {
+  if (out && out_size < sizeof(ULONG)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  uint32_t count = 0;
+  ScsiOutcome outcome = drive.CheckVerifyIoctl(count);
+  Take(outcome.latency_ms);
+  if (outcome.win32_error) return Fail(outcome.win32_error);
+  if (out) {
+    ULONG answer = count;
+    std::memcpy(out, &answer, sizeof answer);
+    returned = sizeof answer;
+  }
+  return TRUE;
+}
+
 BOOL GetAddressIoctl(const BenchScsiAddress& address, LPVOID out, DWORD out_size, DWORD& returned) {
   if (!out || out_size < sizeof(SCSI_ADDRESS)) return Fail(ERROR_INSUFFICIENT_BUFFER);
   SCSI_ADDRESS answer;
@@ -204,6 +219,8 @@ BOOL WINAPI BenchDeviceIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD in_
     ok = ReadTocExIoctl(*drive, device, in, in_size, out, out_size, count);
   } else if (code == IOCTL_CDROM_RAW_READ) {
     ok = RawReadIoctl(*drive, device, in, in_size, out, out_size, count, record);
+  } else if (code == IOCTL_STORAGE_CHECK_VERIFY2) {
+    ok = CheckVerifyIoctl(*drive, out, out_size, count);
   } else if (code == IOCTL_SCSI_GET_ADDRESS) {
     ok = GetAddressIoctl(address, out, out_size, count);
   } else {

@@ -10,7 +10,8 @@
 //    SenseInfoLength bytes; a request slower than its TimeOutValue fails with
 //    ERROR_SEM_TIMEOUT), IOCTL_CDROM_READ_TOC, IOCTL_CDROM_READ_TOC_EX (the
 //    CD-Text format only; other formats ERROR_INVALID_FUNCTION),
-//    IOCTL_CDROM_RAW_READ and IOCTL_SCSI_GET_ADDRESS from its VirtualDrive;
+//    IOCTL_CDROM_RAW_READ, IOCTL_STORAGE_CHECK_VERIFY2 (the class driver's
+//    count of media changes) and IOCTL_SCSI_GET_ADDRESS from its VirtualDrive;
 //  - the machine has a fixed C:\ and the bench drives, all CD-ROMs; other
 //    letters do not exist; GetVolumeInformationA("X:\") gives the disc's
 //    serial or fails with ERROR_NOT_READY without a disc;
