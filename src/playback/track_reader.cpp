@@ -169,7 +169,9 @@ uint32_t TTrackReader::BlockSectors(uint32_t remaining) const {
 
 bool TTrackReader::StillTheSameDisc() {
   if (disc_gone_) return false;
-  uint32_t before = MediumChangeCount(drive_.name);
+  // A change another request met while the read was in the drive is
+  // counted only once that request has ended: it is waited for.
+  uint32_t before = SettledChangeCount(drive_);
   if (before == change_count_) return true;
   // On the reader's stack and with no allocation: the reader thread
   // allocates nothing while the track plays.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "disc/accuraterip_checksum.h"
 #include "disc/drive_discs.h"
+#include "device/medium_changes.h"
 #include "disc_model.h"
 #include "playback/drive_capabilities.h"
 #include "playback/extended_handles.h"
@@ -59,6 +61,28 @@ TDriveOutcome HeldRead(TDriveState state, const TSectorRead& read) {
     g_held.changed.wait(lock, [] { return !g_held.holding; });
   }
   return kVirtualDriveTable.ReadSectors(state, read);
+}
+
+// A TOC read that, while the test holds it, waits after the drive answered:
+// a request that met the drive's unit attention and has not come back to
+// count the change yet.
+THeldReads g_held_toc;
+
+TDriveOutcome TocHeldAfterTheAnswer(TDriveState state, TDiscTOC& toc) {
+  TDriveOutcome outcome = kVirtualDriveTable.ReadToc(state, toc);
+  std::unique_lock<std::mutex> lock(g_held_toc.mutex);
+  g_held_toc.waiting = g_held_toc.holding;
+  g_held_toc.changed.notify_all();
+  g_held_toc.changed.wait(lock, [] { return !g_held_toc.holding; });
+  return outcome;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); !condition();) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void CountedClose(TDriveState state) {
@@ -295,7 +319,9 @@ TEST_F(ExtendedRead, AnUnreadableBlockIsReportedWhateverErrorsAreIgnoredAndNothi
 TEST_F(ExtendedRead, ADiscChangedUnderTheReadEndsItWhoeverMetTheChange) {
   const DiscModel same = MakeAudioDisc({300, 1201, 75}, kSerial);
   const DiscModel other = MakeAudioDisc({600, 900}, kSerial + 1);
-  enum class Met { ByTheRead, ByAProbe, ByAnotherRead };
+  // OnlyByTheCount: the drive raises no unit attention (the class driver
+  // met it itself); its count of media changes alone tells.
+  enum class Met { ByTheRead, ByAProbe, ByAnotherRead, OnlyByTheCount };
   struct Case {
     const char* what;
     DiscModel disc;  // in the drive from the change on; no disc when it has no tracks
@@ -307,15 +333,19 @@ TEST_F(ExtendedRead, ADiscChangedUnderTheReadEndsItWhoeverMetTheChange) {
       {"another disc, met first by another caller's read", other, Met::ByAnotherRead, false},
       {"no disc", DiscModel{}, Met::ByTheRead, false},
       {"the same disc put back", same, Met::ByAProbe, true},
+      {"another disc, told by the class driver's count alone", other, Met::OnlyByTheCount, false},
+      {"the same disc put back, told by the count alone", same, Met::OnlyByTheCount, true},
   };
   constexpr size_t kPiece = 10000;
   constexpr uint32_t kBlocksBefore = 9;  // of 24 sectors
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     drive_.InsertDisc(same);
-    drive_.SetRaisesUnitAttention(true);
+    drive_.SetRaisesUnitAttention(c.met != Met::OnlyByTheCount);
+    TExtendedReadSetup setup = ReadSetup(2);
+    if (c.met == Met::OnlyByTheCount) setup.drive_ops = &kVirtualClassDriverTable;
     TExtendedRead read;
-    ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+    ASSERT_EQ(read.Prepare(setup), TPreparation::Prepared);
     drive_.ResetCounts();
     std::vector<uint8_t> pcm, chunk(kPiece);
     size_t got = 0;
@@ -358,6 +388,63 @@ TEST_F(ExtendedRead, ADiscChangedUnderTheReadEndsItWhoeverMetTheChange) {
       EXPECT_EQ(read.Read(chunk.data(), kPiece, nullptr), kExtendedReadFailed) << "and from then on";
     }
   }
+}
+
+// Another caller's request meets the drive's one unit attention, and before
+// it comes back to count the change the rip's next read is answered from
+// the new disc: the rip waits for that request, sees the change and hands
+// nothing of the new disc on.
+TEST_F(ExtendedRead, ABlockOfTheNewDiscReadBeforeAnotherRequestCountedTheChangeIsNeverDelivered) {
+  constexpr size_t kBlock = 24 * 2352;
+  drive_.SetRaisesUnitAttention(true);
+  TExtendedRead read;
+  ASSERT_EQ(read.Prepare(ReadSetup(2)), TPreparation::Prepared);
+  std::vector<uint8_t> pcm(3 * kBlock);
+  for (int block = 0; block < 3; ++block)
+    ASSERT_EQ(read.Read(pcm.data() + block * kBlock, kBlock, nullptr), kBlock);
+  drive_.InsertDisc(MakeAudioDisc({600, 900}, kSerial + 1));
+
+  TDriveOps held_toc = kVirtualDriveTable;
+  held_toc.ReadToc = TocHeldAfterTheAnswer;
+  {
+    std::lock_guard<std::mutex> lock(g_held_toc.mutex);
+    g_held_toc.holding = true;
+    g_held_toc.waiting = false;
+  }
+  std::thread title([&] {
+    TOpenDrive drive;
+    TDiscTOC toc{};
+    if (OpenDrive(held_toc, TDriveAddress{"D:"}, drive).Ok()) ReadUsableToc(drive, toc);
+    CloseDrive(drive);
+  });
+  auto release = [&] {
+    {
+      std::lock_guard<std::mutex> lock(g_held_toc.mutex);
+      g_held_toc.holding = false;
+    }
+    g_held_toc.changed.notify_all();
+  };
+  {
+    std::unique_lock<std::mutex> lock(g_held_toc.mutex);
+    EXPECT_TRUE(g_held_toc.changed.wait_for(lock, std::chrono::seconds(60), [] { return g_held_toc.waiting; }));
+  }
+  EXPECT_FALSE(drive_.UnitAttentionPending()) << "the other request met it";
+
+  const uint64_t waits = SettlingWaits("D:");
+  std::vector<uint8_t> next(kBlock);
+  std::atomic<bool> returned{false};
+  size_t got = 0;
+  std::thread rip([&] {
+    got = read.Read(next.data(), kBlock, nullptr);
+    returned = true;
+  });
+  EXPECT_TRUE(WaitFor([&] { return returned || SettlingWaits("D:") > waits; }));
+  release();
+  title.join();
+  rip.join();
+  EXPECT_EQ(got, kExtendedReadFailed);
+  EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+  EXPECT_EQ(read.Read(next.data(), kBlock, nullptr), kExtendedReadFailed) << "and from then on";
 }
 
 TEST_F(ExtendedRead, AResetUnderTheReadIsNoDiscChange) {

@@ -342,6 +342,40 @@ TEST_P(ExtendedRead, ADiscChangedDuringTheReadIsMinusOneWhoeverMetTheChange) {
   }
 }
 
+// A title's TOC read meets the drive's one unit attention and is still on
+// its way back (the bench holds its answer) when the rip's next read is
+// answered from the new disc without one: the rip waits for that request,
+// sees the change and delivers nothing of the other disc. On the class
+// driver's interface the title's TOC request sees no unit attention; its
+// count of media changes tells (below).
+TEST_P(ExtendedRead, ARipReadsNothingOfTheNewDiscWhileATitleThatMetTheChangeIsOnItsWayBack) {
+  if (GetParam() == kInterfaceCdrom) GTEST_SKIP() << "the class driver's TOC request sees no unit attention";
+  const DiscModel first = MakeAudioDisc({1200, 300}, 0xD15C0001);
+  const DiscModel other = MakeAudioDisc({500, 1000}, 0xD15C0002);
+  PluginSession& s = Started(first);
+  intptr_t handle = Open(Track(1));
+  ASSERT_NE(handle, 0);
+  s.drive.ResetCounts();
+  constexpr uint32_t kBlocksBefore = 3;  // of 24 sectors
+  std::vector<uint8_t> pcm;
+  std::vector<char> chunk(kPiece);
+  while (s.drive.Counts().Of(RequestKind::ReadCd) < kBlocksBefore) {
+    size_t got = client_->getData(handle, chunk.data(), chunk.size(), nullptr);
+    ASSERT_NE(got, kExtendedReadError);
+    pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  s.drive.InsertDisc(other);
+  s.drive.AddFault(Fault::Delay(RequestKind::ReadToc, 3000));  // the title's, which meets the change
+  std::thread title([&] { s.Title(Track(2).c_str()); });
+  EXPECT_TRUE(WaitUntil([&] { return !s.drive.UnitAttentionPending(); }));
+  size_t last = client_->ReadToEnd(handle, kPiece, pcm);
+  title.join();
+  EXPECT_EQ(last, kExtendedReadError);
+  EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * 24 * kSector) << "nothing read after the change";
+  EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
+  client_->close(handle);
+}
+
 // With SecureReadOf set, a rip of sectors the drive reads wrong once,
 // without an error, equals the disc; a sector wrong every time is -1.
 TEST_P(ExtendedRead, ASecureRipTakesOnlySectorsTwoReadsAgreedOn) {
@@ -521,6 +555,49 @@ TEST(ExtendedReadInterfaces, FallsBackAsPlayDoesWithoutWritingTheSettings) {
     GetPrivateProfileStringA("Vantrel Input Plugin", Key("InterfaceOf").c_str(), "", value, sizeof value,
                              SettingsFileOfThisProgram().c_str());
     EXPECT_STREQ(value, "0");
+    EXPECT_TRUE(s.bench.MessageBoxes().empty());
+  }
+}
+
+// Where the class driver met the drive's unit attention itself, no request
+// of ours hears "media changed": on the CD-ROM interface the class driver's
+// count of media changes alone ends a rip across a disc change, and the
+// same disc put back lets it go on.
+TEST(ExtendedReadInterfaces, OnTheClassDriverItsCountOfMediaChangesAloneTellsARipOfTheChange) {
+  const DiscModel first = MakeAudioDisc({1200, 300}, 0xD15C0001);
+  const DiscModel other = MakeAudioDisc({500, 1000}, 0xD15C0002);
+  constexpr uint32_t kBlocksBefore = 10;  // of 24 sectors
+  for (const DiscModel* disc : {&other, &first}) {
+    const bool goes_on = disc == &first;
+    SCOPED_TRACE(goes_on ? "the same disc put back" : "another disc");
+    PluginSession s;
+    s.drive.SetRaisesUnitAttention(false);
+    s.drive.InsertDisc(first);
+    ASSERT_TRUE(s.Start(DriveSettings(kInterfaceCdrom)));
+    ExtendedReadClient client(s.plugin.module);
+    intptr_t handle = client.open(Track(1).c_str(), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, 0);
+    s.drive.ResetCounts();
+    std::vector<uint8_t> pcm;
+    std::vector<char> chunk(kPiece);
+    while (s.drive.Counts().Of(RequestKind::ReadCd) < kBlocksBefore) {
+      size_t got = client.getData(handle, chunk.data(), chunk.size(), nullptr);
+      ASSERT_NE(got, kExtendedReadError);
+      pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    s.drive.InsertDisc(*disc);
+    size_t last = client.ReadToEnd(handle, kPiece, pcm);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
+    if (goes_on) {
+      EXPECT_EQ(last, 0u);
+      EXPECT_TRUE(HoldsSectors(pcm, 0, 1200)) << "the whole track";
+    } else {
+      EXPECT_EQ(last, kExtendedReadError);
+      EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * 24 * kSector) << "nothing read after the change";
+    }
+    EXPECT_GT(s.drive.Counts().Of(RequestKind::CheckVerifyIoctl), 0u);
+    EXPECT_FALSE(s.drive.UnitAttentionPending());
+    client.close(handle);
     EXPECT_TRUE(s.bench.MessageBoxes().empty());
   }
 }
