@@ -84,7 +84,8 @@ add_subdirectory(bench)
 
 file(GLOB HOST_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(vantrel-host ${HOST_TOOL_SOURCES})
-target_link_libraries(vantrel-host PRIVATE bench_win32)
+# shell32: the command line in UTF-16, split as the C runtime splits it.
+target_link_libraries(vantrel-host PRIVATE bench_win32 shell32)
 target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME} ${NO_LINK_TIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)

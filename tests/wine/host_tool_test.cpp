@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,12 +16,15 @@
 #include <vector>
 
 #include "audio_response.h"
+#include "cd_text_charsets.h"
 #include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
 #include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
+#include "utf8_files.h"
+#include "common/win32/ansi_text.h"
 #include "metadata/win32/whole_file.h"
 #include "win32/cover_art_test_server.h"
 #include "disc/accuraterip_checksum.h"
@@ -41,24 +45,26 @@ struct ToolRun {
   std::string output;  // stdout and stderr together
 };
 
-// on_output, when given, sees the output so far after each piece of it.
-ToolRun RunProgram(const std::string& program, const std::string& arguments,
+// arguments in UTF-8; on_output, when given, sees the output so far after each piece of it;
+// directory: the current directory it starts in (default the program's).
+ToolRun RunProgram(const std::string& program, const std::string& arguments, const std::string& directory = "",
                    const std::function<void(const std::string&)>& on_output = nullptr) {
   ToolRun run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
-  std::string command = "\"" + program + "\" " + arguments;
+  std::wstring command = WideFromUtf8("\"" + program + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  bool started = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                ProgramDirectory().c_str(), &startup, &process);
+  bool started = CreateProcessW(WideFromUtf8(program).c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                WideFromUtf8(directory.empty() ? ProgramDirectory() : directory).c_str(), &startup,
+                                &process);
   CloseHandle(write_end);
   if (started) {
     char chunk[4096];
@@ -368,7 +374,7 @@ class TempDirectory {
 
 // The sample bytes of a WAV file: what follows its "data" chunk header.
 std::vector<uint8_t> WavSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOfUtf8(path), std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (size_t at = 12; at + 8 <= bytes.size();) {
     uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t{bytes[at + 7]} << 24;
@@ -579,7 +585,7 @@ TEST(HostTool, AFailedRipOrPlayLeavesAnExistingFileAsItWasAndNoPartOfANewOne) {
     { std::ofstream(wav, std::ios::binary) << mine; }
     bool cut = false;
     ToolRun run = RunProgram(ProgramDirectory() + "vantrel-host.exe",
-                             "--image \"" + cue + "\" " + action + " --out \"" + wav + "\"",
+                             "--image \"" + cue + "\" " + action + " --out \"" + wav + "\"", "",
                              [&](const std::string& output) {
                                if (!cut && output.find(" into ") != std::string::npos) cut = resize(75);
                              });
@@ -921,6 +927,55 @@ TEST(HostTool, EveryCommandPrintsNamesInEveryScriptExactly) {
           "  artist            " + c.artist + "\n"})
       EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
+  }
+}
+
+// Names outside the ANSI code page reach their files, typed on the command line or named in a
+// sheet: an image, its BIN and CD-Text file in a folder named in another script, a sheet in
+// ISO 8859-1 naming its BIN, the WAV files and the folder written, and relative names from a
+// current directory so named, through the demo's scratch copy.
+TEST(HostTool, TakesFileNamesInEveryScript) {
+  struct Case {
+    std::string name;
+    bool latin1_sheet;
+  } cases[] = {{"\xE6\x9D\xB1\xE4\xBA\xAC", false},                            // 東京
+               {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false},    // Ελλάδα
+               {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", false},                    // Кино
+               {"Bj\xC3\xB6rk", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / PathOfUtf8("names " + c.name);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string there = folder.u8string();
+    DiscModel disc = MakeAudioDisc({76, 150});
+    CdTextBlockNames names;
+    names.titles = {"Disc", "One", "Two"};
+    names.performers = {"Band", "Band", "Band"};
+    if (!c.latin1_sheet) disc.cd_text = BuildCdTextPacks({names});
+    std::string error;
+    ASSERT_TRUE(WriteCueImage(disc, there, c.name, error)) << error;
+    std::string latin1;
+    if (c.latin1_sheet && Latin1OfUtf8(c.name, latin1))
+      std::ofstream(PathOfUtf8(there + "\\" + c.name + ".cue"), std::ios::binary)
+          << "FILE \"" << latin1 << ".bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
+          << "TRACK 02 AUDIO\r\nINDEX 01 00:01:01\r\n";
+
+    const std::string rips = there + "\\rips " + c.name;
+    ToolRun run = RunTool("--image \"" + there + "\\" + c.name + ".cue\" --list --rip all --out \"" + rips + "\"");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find(c.latin1_sheet ? "   1    0:01  CD Track 1\n" : "   1    0:01  Band - One\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(rips + "\\Track02.wav: 352800 bytes of audio (0:02)"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(WavHoldsSectors(rips + "\\Track01.wav", 0, 76));
+
+    run = RunProgram(ProgramDirectory() + "vantrel-host.exe", "--demo --play 1 --out \"" + c.name + ".wav\"", there);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find(c.name + ".wav: 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
+    EXPECT_TRUE(WavHoldsSectors(there + "\\" + c.name + ".wav", 0, 1500));
+    std::filesystem::remove_all(folder);
   }
 }
 

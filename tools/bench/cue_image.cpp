@@ -6,6 +6,7 @@
 #include "common/unicode_text.h"
 #include "metadata/cd_text/cd_text.h"
 #include "sector_pattern.h"
+#include "utf8_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,7 +142,7 @@ std::string CueText(const std::vector<std::string>& words) {
 // The packs of a .cdt file as the drive answers them: header and any odd
 // trailing byte taken off.
 bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(PathOfUtf8(path), std::ios::binary);
   if (!file) {
     error = "cannot open " + path;
     return false;
@@ -218,7 +219,7 @@ bool BinImage::Open(const std::string& path) {
   file_.clear();
   sector_count_ = 0;
   byte_count_ = 0;
-  file_.open(path, std::ios::binary);
+  file_.open(PathOfUtf8(path), std::ios::binary);
   if (!file_) return false;
   file_.seekg(0, std::ios::end);
   std::streamoff size = file_.tellg();
@@ -265,7 +266,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
     if (command == "FILE") {
       if (have_file) return fail("only one FILE is supported");
       if (words.size() != 3 || AsciiUpperCase(words[2]) != "BINARY") return fail("FILE must be \"name\" BINARY");
-      sheet.bin_file = words[1];
+      sheet.bin_file = sheet.utf8 ? words[1] : Utf8FromLatin1(words[1]);
       have_file = true;
     } else if (command == "TRACK") {
       if (!have_file) return fail("TRACK before FILE");
@@ -321,7 +322,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
       field = sheet.utf8 ? CueText(words) : Utf8FromLatin1(CueText(words));
     } else if (command == "CDTEXTFILE") {
       if (words.size() != 2) return fail("CDTEXTFILE must be \"name\"");
-      sheet.cd_text_file = words[1];
+      sheet.cd_text_file = sheet.utf8 ? words[1] : Utf8FromLatin1(words[1]);
     } else if (command == "PREGAP" || command == "POSTGAP") {
       return fail(command + " is not supported (gaps must be in the BIN)");
     } else if (command == "REM" && words.size() == 3 && AsciiUpperCase(words[1]) == "SESSION") {
@@ -341,7 +342,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
 }
 
 bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error, std::string* warning) {
-  std::ifstream file(cue_path, std::ios::binary);
+  std::ifstream file(PathOfUtf8(cue_path), std::ios::binary);
   if (!file) {
     error = "cannot open " + cue_path;
     return false;
@@ -443,7 +444,7 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
   }
   std::string folder = FolderPrefix(directory);
   std::string bin_path = folder + base_name + ".bin";
-  std::ofstream bin(bin_path, std::ios::binary | std::ios::trunc);
+  std::ofstream bin(PathOfUtf8(bin_path), std::ios::binary | std::ios::trunc);
   std::vector<uint8_t> chunk(kWriteChunkSectors * kSectorBytes);
   for (uint32_t lba = 0; bin && lba < disc.leadout_lba; lba += kWriteChunkSectors) {
     uint32_t count = std::min(kWriteChunkSectors, disc.leadout_lba - lba);
@@ -470,7 +471,7 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
   std::string cd_text_name;
   if (!disc.cd_text.empty()) {
     cd_text_name = base_name + ".cdt";
-    std::ofstream cdt(folder + cd_text_name, std::ios::binary | std::ios::trunc);
+    std::ofstream cdt(PathOfUtf8(folder + cd_text_name), std::ios::binary | std::ios::trunc);
     cdt.write(reinterpret_cast<const char*>(disc.cd_text.data()), static_cast<std::streamsize>(disc.cd_text.size()));
     cdt.close();
     if (!cdt) {
@@ -478,7 +479,7 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
       return false;
     }
   }
-  std::ofstream cue(folder + base_name + ".cue", std::ios::binary | std::ios::trunc);
+  std::ofstream cue(PathOfUtf8(folder + base_name + ".cue"), std::ios::binary | std::ios::trunc);
   cue << CueSheetText(disc, base_name + ".bin", cd_text_name);
   cue.close();
   if (!cue) {
@@ -491,9 +492,9 @@ bool WriteCueImage(const DiscModel& disc, const std::string& directory, const st
 bool WriteCueImageOfAudio(const DiscModel& disc, const std::vector<uint8_t>& audio, const std::string& directory,
                           const std::string& base_name, std::string& error) {
   std::string folder = FolderPrefix(directory);
-  std::ofstream bin(folder + base_name + ".bin", std::ios::binary | std::ios::trunc);
+  std::ofstream bin(PathOfUtf8(folder + base_name + ".bin"), std::ios::binary | std::ios::trunc);
   bin.write(reinterpret_cast<const char*>(audio.data()), static_cast<std::streamsize>(audio.size()));
-  std::ofstream cue(folder + base_name + ".cue", std::ios::binary | std::ios::trunc);
+  std::ofstream cue(PathOfUtf8(folder + base_name + ".cue"), std::ios::binary | std::ios::trunc);
   cue << CueSheetText(disc, base_name + ".bin");
   bin.close();
   cue.close();

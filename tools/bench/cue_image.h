@@ -1,6 +1,8 @@
 // CUE/BIN disc images: a second audio source for the virtual drive and the
 // demo disc's file form. One BINARY file holds raw 2352-byte sectors, its
 // sector k being LBA k; the sheet gives the tracks' INDEX 01 positions in it.
+// Paths are UTF-8, opened by their wide names on Windows; a sheet that is not UTF-8 has
+// its FILE and CDTEXTFILE names read as ISO 8859-1, as its texts.
 #pragma once
 
 #include "disc_model.h"
@@ -44,9 +46,9 @@ struct CueTrack {
 };
 
 struct CueSheet {
-  std::string bin_file;  // as written in FILE, relative to the sheet's folder
+  std::string bin_file;  // as written in FILE, in UTF-8, relative to the sheet's folder
   std::vector<CueTrack> tracks;
-  std::string cd_text_file;      // CDTEXTFILE, relative to the sheet's folder; empty without
+  std::string cd_text_file;      // CDTEXTFILE, in UTF-8, relative to the sheet's folder; empty without
   std::string title, performer;  // TITLE, PERFORMER before the first TRACK: the disc's, in UTF-8
   bool utf8 = false;             // the sheet was read as UTF-8, else as ISO 8859-1
 };

@@ -1,5 +1,7 @@
 #include "wav_writer.h"
 
+#include "utf8_files.h"
+
 namespace {
 
 constexpr uint32_t kSampleRate = 44100;
@@ -51,7 +53,7 @@ bool WavWriter::Open(const std::string& path) {
   failed_ = false;
   buffer_.clear();
   buffer_.reserve(kBufferBytes);
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenUtf8File(path, "wb");
   if (!file_) return false;
   uint8_t header[kWavHeaderBytes];
   FillHeader(header, 0, 0);

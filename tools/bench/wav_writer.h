@@ -18,7 +18,7 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Creates or truncates the file and writes the provisional header.
-  bool Open(const std::string& path);
+  bool Open(const std::string& path);  // UTF-8
   // Appends raw sample bytes. False when the data would take the file past
   // the 4 GB a WAV file can describe (nothing is taken then), or once writing
   // to the file has failed; a failure of buffered bytes shows at a later

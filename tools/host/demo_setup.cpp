@@ -2,19 +2,23 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "common/win32/ansi_text.h"
 #include "config/settings_values.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
 namespace {
 
-constexpr char kCallerDirectory[] = "VANTREL_HOST_CALLER_DIR";
-constexpr char kProgramDirectory[] = "VANTREL_HOST_PROGRAM_DIR";
+// Both in UTF-8, since the caller's directory may hold what the ANSI code page lacks.
+constexpr wchar_t kCallerDirectory[] = L"VANTREL_HOST_CALLER_DIR";
+constexpr wchar_t kProgramDirectory[] = L"VANTREL_HOST_PROGRAM_DIR";
 
-std::string Environment(const char* name) {
-  char value[MAX_PATH * 2] = {};
-  DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  return length > 0 && length < sizeof value ? value : "";
+std::string Environment(const wchar_t* name) {
+  std::vector<wchar_t> value(32768);
+  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  return length > 0 && length < value.size() ? Utf8FromWide(value.data()) : "";
 }
 
 }  // namespace
@@ -24,19 +28,19 @@ DemoCddbServer::DemoCddbServer()
 
 bool RunDemoFromScratchCopy(int& exit_code) {
   if (Environment(kCallerDirectory).empty()) {
-    char directory[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof directory, directory);
-    SetEnvironmentVariableA(kCallerDirectory, directory);
-    SetEnvironmentVariableA(kProgramDirectory, ProgramDirectory().c_str());
+    std::vector<wchar_t> directory(32768);
+    GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+    SetEnvironmentVariableW(kCallerDirectory, directory.data());
+    SetEnvironmentVariableW(kProgramDirectory, WideFromUtf8(Utf8FromAnsi(ProgramDirectory())).c_str());
   }
   if (!RunFromScratchCopy(exit_code)) return false;
-  SetCurrentDirectoryA(Environment(kCallerDirectory).c_str());
+  SetCurrentDirectoryW(WideFromUtf8(Environment(kCallerDirectory)).c_str());
   return true;
 }
 
 std::string StartedProgramDirectory() {
   std::string directory = Environment(kProgramDirectory);
-  return directory.empty() ? ProgramDirectory() : directory;
+  return directory.empty() ? Utf8FromAnsi(ProgramDirectory()) : directory;
 }
 
 bool DemoTitles::Start(bool with_server) {

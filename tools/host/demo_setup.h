@@ -16,7 +16,7 @@
 // returns false with its exit code. In the copy: returns true, in the caller's
 // working directory, so that file names on the command line mean what they meant.
 bool RunDemoFromScratchCopy(int& exit_code);
-// The directory of the program the user started (not of its scratch copy).
+// The directory of the program the user started (not of its scratch copy), in UTF-8.
 std::string StartedProgramDirectory();
 
 class DemoCddbServer : public StandInServer {

@@ -45,14 +45,16 @@ std::string WhyNone(char letter) {
 // Through a file beside it, so that a failed write leaves no half image.
 bool WriteImage(const std::string& path, const std::string& bytes) {
   const std::string part = path + ".part";
-  HANDLE file = CreateFileA(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WideFromUtf8(part).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
   CloseHandle(file);
-  if (done && MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileA(part.c_str());
+  if (done && MoveFileExW(WideFromUtf8(part).c_str(), WideFromUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  DeleteFileW(WideFromUtf8(part).c_str());
   return false;
 }
 
@@ -83,10 +85,10 @@ bool WriteTrackCover(RecordingHost& host, char letter, int track, const std::str
   std::string path = out_path;
   if (path.empty()) path = std::string("Cover") + (track < 10 ? "0" : "") + DecimalText(track) + (png ? ".png" : ".jpg");
   if (!WriteImage(path, art.bytes)) {
-    Complain("cannot write " + Utf8OfAnsi(path));
+    Complain("cannot write " + path);
     return false;
   }
   Say("cover of " + name + ": " + (png ? "PNG" : "JPEG") + ", " + DecimalText(static_cast<uint32_t>(art.bytes.size())) +
-      " bytes, written to " + Utf8OfAnsi(path) + "\n");
+      " bytes, written to " + path + "\n");
   return true;
 }

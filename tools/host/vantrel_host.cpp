@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "demo_setup.h"
 #include "disc_source.h"
 #include "drive_toc.h"
@@ -27,6 +28,7 @@
 #include "rip_verification.h"
 #include "run_setting.h"
 #include "wav_ripper.h"
+#include "common/win32/ansi_text.h"
 #include "config/settings_values.h"
 #include "disc/secure_read_report.h"
 #include "disc/win32/volume_serial.h"
@@ -183,7 +185,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
         if (!IsDataTrack(toc, t)) tracks.push_back(static_cast<int>(t));
       if (tracks.empty()) Complain(ListingMistake(toc, letter));
       ok = !tracks.empty() && ok;
-      if (!options.out_path.empty()) CreateDirectoryA(options.out_path.c_str(), nullptr);
+      if (!options.out_path.empty()) CreateDirectoryW(WideFromUtf8(options.out_path).c_str(), nullptr);
     } else {
       tracks.push_back(options.rip_zero ? 0 : options.rip_track);
     }
@@ -223,11 +225,14 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  std::vector<std::string> arguments = Utf8Arguments();
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
   HostOptions options;
   HostOptionsMistake mistake;
-  if (!ParseHostOptions(argc, argv, options, mistake)) {
-    Complain(Utf8OfAnsi(mistake.message));
+  if (!ParseHostOptions(static_cast<int>(argv.size()), argv.data(), options, mistake)) {
+    Complain(mistake.message);
     SayOnStderr(UsageLine(mistake.option) + "\n");
     return kExitUsage;
   }
@@ -251,10 +256,10 @@ int main(int argc, char** argv) {
   if (!options.image_path.empty()) {
     std::string warning;
     if (!source.UseImage(options.image_path, error, warning)) {
-      Complain(Utf8OfAnsi(error));
+      Complain(error);
       return kExitFailed;
     }
-    if (!warning.empty()) Complain(Utf8OfAnsi(warning));
+    if (!warning.empty()) Complain(warning);
     titles_expected = NetworkTitlesExpected();
   }
 

@@ -46,12 +46,12 @@ bool StopCommandPosted(RecordingHost& host) {
 
 bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& request) {
   Say("playing " + request.track_name + ": " + request.title + " (" + MinutesSeconds(request.length_ms) + ") into " +
-      Utf8OfAnsi(request.wav_path) + "\n");
+      request.wav_path + "\n");
 
   WavOutput output;
   WavWriter& wav = output.Wav();
   if (!output.Open(request.wav_path)) {
-    Complain("cannot write " + Utf8OfAnsi(request.wav_path));
+    Complain("cannot write " + request.wav_path);
     return false;
   }
   WavSink sink(wav, request.seek);
@@ -102,10 +102,10 @@ bool PlayToWav(RecordingHost& host, In_Module& module, const PlayRequest& reques
   }
   const uint32_t data_bytes = wav.DataBytes();
   if (sink.Failed() || !output.Replace()) {
-    Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
+    Complain("writing " + request.wav_path + " failed");
     return false;
   }
-  Say(Utf8OfAnsi(request.wav_path) + ": " + std::to_string(data_bytes) + " bytes of audio (" +
+  Say(request.wav_path + ": " + std::to_string(data_bytes) + " bytes of audio (" +
       MinutesSeconds(static_cast<int>(uint64_t{data_bytes} * 1000 / 176400)) + ")\n");
   return true;
 }

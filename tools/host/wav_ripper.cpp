@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/win32/ansi_text.h"
 #include "progress_bar.h"
 #include "time_text.h"
 #include "tool_output.h"
@@ -29,10 +30,10 @@ BOOL WINAPI OnBreak(DWORD event) {
 int Milliseconds(uint64_t bytes) { return static_cast<int>(bytes * 1000 / kBytesPerSecond); }
 
 std::string FullPath(const std::string& path) {
-  std::vector<char> full(32768);
-  DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  std::vector<wchar_t> full(32768);
+  DWORD length = GetFullPathNameW(WideFromUtf8(path).c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return path;
-  return std::string(full.data(), length);
+  return Utf8FromWide(std::wstring_view(full.data(), length));
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums)
   }
   const int length_ms = request.length_ms;
   Say("ripping " + request.track_name + ": " + request.title + " (" + MinutesSeconds(length_ms) + ") into " +
-      Utf8OfAnsi(request.wav_path) + "\n");
+      request.wav_path + "\n");
 
   int size = 0, bits = 0, channels = 0, rate = 0;
   intptr_t handle = client.open(request.track_name.c_str(), &size, &bits, &channels, &rate);
@@ -57,7 +58,7 @@ bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums)
   WavWriter& wav = output.Wav();
   if (!output.Open(request.wav_path)) {
     client.close(handle);
-    Complain("cannot write " + Utf8OfAnsi(request.wav_path));
+    Complain("cannot write " + request.wav_path);
     return false;
   }
 
@@ -94,13 +95,13 @@ bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums)
     else if (stopped)
       Complain("stopped; no file written");
     else if (!written)
-      Complain("writing " + Utf8OfAnsi(request.wav_path) + " failed");
+      Complain("writing " + request.wav_path + " failed");
     else
       Complain("the track ended after " + std::to_string(done) + " of " + std::to_string(size) +
                " bytes; no file written");
     return false;
   }
-  Say(Utf8OfAnsi(FullPath(request.wav_path)) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
+  Say(FullPath(request.wav_path) + ": " + std::to_string(wav.DataBytes()) + " bytes of audio (" +
       MinutesSeconds(Milliseconds(wav.DataBytes())) + ")\n");
   sums = checksum.Sums();
   return true;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/win32/ansi_text.h"
+
 namespace {
 
 constexpr char kCopyMarker[] = "VANTREL_SCRATCH_COPY";
@@ -16,15 +18,16 @@ std::string ProgramPath() {
   return std::string(path, length < sizeof path ? length : 0);
 }
 
-// The command line without the program name.
-std::string ArgumentsOfThisRun() {
-  const char* line = GetCommandLineA();
-  if (*line == '"') {
+// The command line without the program name, as typed: names outside the ANSI code page
+// reach the copy as they are.
+std::wstring ArgumentsOfThisRun() {
+  const wchar_t* line = GetCommandLineW();
+  if (*line == L'"') {
     ++line;
-    while (*line && *line != '"') ++line;
-    if (*line == '"') ++line;
+    while (*line && *line != L'"') ++line;
+    if (*line == L'"') ++line;
   } else {
-    while (*line && *line != ' ' && *line != '\t') ++line;
+    while (*line && *line != L' ' && *line != L'\t') ++line;
   }
   return line;
 }
@@ -50,17 +53,18 @@ void WaitForTheCopy(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
 }
 
-int Run(const std::string& program, const std::string& arguments, const std::string& directory) {
-  std::string command = "\"" + program + "\"" + arguments;
-  STARTUPINFOA startup{};
+int Run(const std::string& program, const std::wstring& arguments, const std::string& directory) {
+  const std::wstring wide_program = WideFromUtf8(Utf8FromAnsi(program));
+  std::wstring command = L"\"" + wide_program + L"\"" + arguments;
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      directory.c_str(), &startup, &process)) {
+  if (!CreateProcessW(wide_program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                      WideFromUtf8(Utf8FromAnsi(directory)).c_str(), &startup, &process)) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", program.c_str(), GetLastError());
     return 1;
   }
@@ -94,7 +98,7 @@ std::string ProgramDirectory() {
 int RunThisProgramAgain(const std::string& extra_arguments) {
   // Run again as this copy is: in this directory, with its settings file.
   if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, "1");
-  int code = Run(ProgramPath(), " " + extra_arguments, ProgramDirectory());
+  int code = Run(ProgramPath(), L" " + WideFromUtf8(extra_arguments), ProgramDirectory());
   if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, nullptr);
   return code;
 }
