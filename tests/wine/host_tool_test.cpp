@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio_response.h"
@@ -20,6 +21,7 @@
 #include "cd_text_packs.h"
 #include "cue_image.h"
 #include "disc_model.h"
+#include "folder_names.h"
 #include "playback/deemphasis.h"
 #include "sector_pattern.h"
 #include "shared_data.h"
@@ -540,20 +542,6 @@ TEST(HostTool, ASecureRipOfADriveThatMisreadsEqualsTheImage) {
   EXPECT_NE(lost.output.find("1 never agreed (at 00:00.70)"), std::string::npos) << lost.output;
 }
 
-// The names of the files in a folder.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -594,7 +582,7 @@ TEST(HostTool, AFailedRipOrPlayLeavesAnExistingFileAsItWasAndNoPartOfANewOne) {
     EXPECT_EQ(run.exit_code, 1) << action << "\n" << run.output;
     EXPECT_NE(run.output.find("no file written"), std::string::npos) << action << "\n" << run.output;
     EXPECT_EQ(FileText(wav), mine) << action << run.output;
-    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"cut.bin", "cut.cue", "mine.wav"})) << action;
+    EXPECT_EQ(NamesInFolder(folder), (std::vector<std::string>{"cut.bin", "cut.cue", "mine.wav"})) << action;
   }
 }
 
@@ -945,7 +933,8 @@ TEST(HostTool, TakesFileNamesInEveryScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / PathOfUtf8("names " + c.name);
-    std::filesystem::remove_all(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     const std::string there = folder.u8string();
     DiscModel disc = MakeAudioDisc({76, 150});
@@ -975,7 +964,7 @@ TEST(HostTool, TakesFileNamesInEveryScript) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find(c.name + ".wav: 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
     EXPECT_TRUE(WavHoldsSectors(there + "\\" + c.name + ".wav", 0, 1500));
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(folder, ignored);
   }
 }
 

@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/version.h"
 #include "disc_model.h"
+#include "folder_names.h"
 #include "host_api/host_records.h"
 #include "sector_stream_check.h"
 #include "win32/build_screenshot.h"
@@ -60,35 +63,8 @@ void WriteWhole(const std::string& path, const std::string& text) {
 
 // Removes a folder with everything in it.
 void RemoveFolder(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveFolder(path);
-      else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> FolderContents(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
 }
 
 void SetValue(HKEY root, const char* key, const char* name, const std::string& value) {
@@ -382,7 +358,7 @@ TEST_F(SetupProgram, AUserInstallsIntoTheFolderOfferedAndUninstallsKeepingTheirF
   Finished removed = uninstaller.FinishByNext();  // Uninstall, then Close
   ASSERT_TRUE(removed.ended);
   EXPECT_EQ(removed.exit_code, 0u);
-  EXPECT_TRUE(FolderContents(player + "\\Plugins\\").empty());
+  EXPECT_TRUE(NamesInFolder(player + "\\Plugins\\").empty());
   EXPECT_EQ(ReadWhole(player + "\\ZovorUruvid.ini"), settings);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOwnUninstallKey));
   RemoveFolder(player);
@@ -443,12 +419,12 @@ TEST_F(SetupProgram, AFolderWithoutPluginsIsRefusedInOneSentenceAndGetsNothing) 
   Finished installed = Install("/D=" + folder);
   ASSERT_TRUE(installed.ended);
   EXPECT_EQ(installed.exit_code, kRefused);
-  EXPECT_TRUE(FolderContents(folder + "\\").empty());
+  EXPECT_TRUE(NamesInFolder(folder + "\\").empty());
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOwnUninstallKey));
 
   EXPECT_EQ(MessageOnNext(folder),
             "There is no Plugins folder in " + folder + ": choose the folder ZovorUruvid is installed in.");
-  EXPECT_TRUE(FolderContents(folder + "\\").empty());
+  EXPECT_TRUE(NamesInFolder(folder + "\\").empty());
 }
 
 TEST_F(SetupProgram, ThePluginsFolderChosenItselfStandsForThePlayersFolder) {
@@ -470,7 +446,7 @@ TEST_F(SetupProgram, AnInstallWhileThePlayerHoldsTheDllIsRefusedAndChangesNothin
   Finished installed = Install("/D=" + player);
   ASSERT_TRUE(installed.ended);
   EXPECT_EQ(installed.exit_code, kRefused);
-  EXPECT_EQ(FolderContents(player + "\\Plugins\\"), std::vector<std::string>{"in_Vantrel.dll"});
+  EXPECT_EQ(NamesInFolder(player + "\\Plugins\\"), std::vector<std::string>{"in_Vantrel.dll"});
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOwnUninstallKey));
   EXPECT_EQ(MessageOnNext(player),
             "in_Vantrel.dll is in use: close ZovorUruvid (and any other program using the plug-in), then run "
@@ -534,7 +510,7 @@ TEST_F(SetupProgram, ASilentUninstallRemovesWhatWasInstalledAndLeavesTheUsersFil
     Finished removed = Uninstall(player, c.arguments, environment.c_str());
     ASSERT_TRUE(removed.ended);
     EXPECT_EQ(removed.exit_code, 0u);
-    EXPECT_EQ(FolderContents(player + "\\Plugins\\"), std::vector<std::string>{"in_other.dll"});
+    EXPECT_EQ(NamesInFolder(player + "\\Plugins\\"), std::vector<std::string>{"in_other.dll"});
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOwnUninstallKey));
     if (c.user_files_stay) {
       EXPECT_EQ(ReadWhole(player + "\\ZovorUruvid.ini"), settings);

@@ -139,21 +139,28 @@ std::string CueText(const std::vector<std::string>& words) {
   return text;
 }
 
-// The packs of a .cdt file as the drive answers them: header and any odd
-// trailing byte taken off.
-bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::string& error) {
+// The bytes of a file that holds at most max_bytes; else false, and error says why, a file
+// too large being "<path> <too_large>".
+bool ReadSmallFile(const std::string& path, size_t max_bytes, const char* too_large, std::string& bytes,
+                   std::string& error) {
   std::ifstream file(PathOfUtf8(path), std::ios::binary);
   if (!file) {
     error = "cannot open " + path;
     return false;
   }
-  std::string bytes(kMaxCdTextFileBytes + 1, '\0');
+  bytes.assign(max_bytes + 1, '\0');
   file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(file.gcount()));
-  if (bytes.size() > kMaxCdTextFileBytes) {
-    error = path + " is larger than any disc's CD-Text";
-    return false;
-  }
+  if (bytes.size() <= max_bytes) return true;
+  error = path + " " + too_large;
+  return false;
+}
+
+// The packs of a .cdt file as the drive answers them: header and any odd
+// trailing byte taken off.
+bool ReadCdTextFile(const std::string& path, std::vector<uint8_t>& packs, std::string& error) {
+  std::string bytes;
+  if (!ReadSmallFile(path, kMaxCdTextFileBytes, "is larger than any disc's CD-Text", bytes, error)) return false;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t count = 0;
   size_t offset = LocateCdTextPacks(data, bytes.size(), count);
@@ -342,18 +349,8 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
 }
 
 bool LoadCueImage(const std::string& cue_path, DiscModel& disc, std::string& error, std::string* warning) {
-  std::ifstream file(PathOfUtf8(cue_path), std::ios::binary);
-  if (!file) {
-    error = "cannot open " + cue_path;
-    return false;
-  }
-  std::string text(kMaxSheetBytes + 1, '\0');
-  file.read(&text[0], static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(file.gcount()));
-  if (text.size() > kMaxSheetBytes) {
-    error = cue_path + " is too large for a cue sheet";
-    return false;
-  }
+  std::string text;
+  if (!ReadSmallFile(cue_path, kMaxSheetBytes, "is too large for a cue sheet", text, error)) return false;
   CueSheet sheet;
   if (!ParseCueSheet(text, sheet, error)) {
     error = cue_path + ": " + error;
