@@ -240,8 +240,14 @@ def serve(server, options, listeners, serving=None):
     """Serves until the end: a connection to each listener in `serving` (default: all) is
     answered on a thread of its own, the port file names every listener's port, in order.
     Returns why the server ended."""
-    if options.lifeline is not None and not hold_lifeline(server, options.lifeline):
-        return "lifeline not made"
+    if options.lifeline is not None:
+        if not hold_lifeline(server, options.lifeline):
+            return "lifeline not made"
+        # Launched under Wine, which hands on its own standard error whatever the launcher asked:
+        # that may be a pipe whose reader waits for its end, and so for us.
+        null = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(null, fd)
     for kind in (serving if serving is not None else listeners):
         threading.Thread(target=server.accept_loop, args=(listeners[kind], kind), daemon=True).start()
     signal.signal(signal.SIGTERM, lambda *_: server.stopping.set())

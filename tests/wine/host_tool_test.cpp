@@ -40,7 +40,7 @@
 namespace {
 
 constexpr uint32_t kDemoSerial = 0xDE30C0DE;  // the tool's demo disc
-constexpr DWORD kRunTimeoutMs = 60000;
+constexpr DWORD kRunTimeoutMs = 120000;
 
 struct ToolRun {
   int exit_code = -1;
@@ -69,14 +69,24 @@ ToolRun RunProgram(const std::string& program, const std::string& arguments, con
                                 &process);
   CloseHandle(write_end);
   if (started) {
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      run.output.append(chunk, got);
-      if (on_output) on_output(run.output);
-    }
-    if (WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0)
+    // Until the program ends, and then what it left in the pipe: waiting for the pipe's end
+    // instead would wait for whatever else still holds it, such as a process it started.
+    const DWORD start = GetTickCount();
+    bool ended = false;
+    do {
+      ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+      DWORD available = 0, got = 0;
+      char chunk[4096];
+      while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+             ReadFile(read_end, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) && got > 0) {
+        run.output.append(chunk, got);
+        if (on_output) on_output(run.output);
+      }
+    } while (!ended && GetTickCount() - start < kRunTimeoutMs);
+    if (!ended) {
       TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, kRunTimeoutMs);
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     run.exit_code = static_cast<int>(code);

@@ -171,12 +171,22 @@ bool StandInServer::Start(const std::string& arguments) {
   if (!arguments_.empty()) command += " " + arguments_;
   if (!arguments.empty()) command += " " + arguments;
 
+  // Standard handles of its own: ours may be a caller's pipe, whose reader would wait for a
+  // server that outlives us (it writes nothing there with --quiet anyway).
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nothing;
   PROCESS_INFORMATION process{};
   std::wstring wide_command = WideFromUtf8(command);
-  if (!CreateProcessW(nullptr, &wide_command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  const bool started = nothing != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(nullptr, &wide_command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &startup, &process);
+  if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+  if (!started) {
     closesocket(listener);
     Stop();
     return false;
