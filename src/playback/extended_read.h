@@ -3,9 +3,10 @@
 // as the disc holds it and every failure fatal: corrected for the drive's
 // read offset (shifted_read.h), and checked with AccurateRip's checksums as
 // it passes when it runs from its start to its end. Track 0 is the track a
-// disc hides before track 1. Nothing here touches the playback state or the
-// drive's published disc, so any number of these may run beside playback
-// and beside each other, one thread each.
+// disc hides before track 1. Nothing here touches the playback state; the
+// drive's published disc is taken and published as Play does (one TOC read
+// for whoever meets a new disc at once), so any number of these may run
+// beside playback and beside each other, one thread each.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,9 @@ class TExtendedRead {
   TExtendedRead(const TExtendedRead&) = delete;
   TExtendedRead& operator=(const TExtendedRead&) = delete;
 
-  // The steps of Play's setup on a drive of its own: open, the TOC (always
-  // read, never published), the track's bounds, the speed, the buffer and a
+  // The steps of Play's setup on a drive of its own: open, the TOC (the
+  // drive's published disc while it is still in the drive, else read and
+  // published), the track's bounds, the speed, the buffer and a
   // trial read. Prepared leaves the drive open at the track's first sector;
   // otherwise nothing stays open. Silent. Track 0 opens only on a disc
   // whose track 1 has a pregap (the caller found it to hold audio).

@@ -168,8 +168,9 @@ TEST_F(ExtendedRead, DeliversTheTracksBytesExactlyInPiecesOfAnySize) {
     uint8_t byte = 0;
     EXPECT_EQ(read.Read(&byte, 1, nullptr), 0u) << "past the end there is nothing";
   }
-  // The drive's published disc is never the read's.
-  EXPECT_FALSE(DiscInDrive("D:"));
+  // The disc the read met is the drive's, for the titles to name.
+  ASSERT_TRUE(DiscInDrive("D:"));
+  EXPECT_EQ(DiscInDrive("D:")->Toc.LastTrack, 3);
 }
 
 // What a read corrected for the drive's offset must deliver: the disc's own

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disc_model.h"
+#include "win32/extended_read_client.h"
 #include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -192,6 +193,36 @@ TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
 
   session.drive.InsertDisc(TenTracks(kOtherSerial));
   EXPECT_EQ(session.Title("D:\\Track02.cda"), "Other - T2");
+}
+
+// A ripper that opens a track before any title reads the disc's TOC once for
+// both: the titles take the disc it read, a rip after them takes theirs, and
+// a new disc met first by a rip is the one the titles name next.
+TEST_F(TrackTitles, ExtendedReadsAndTitlesShareTheDrivesTocRead) {
+  WriteNames(kSerial, "Artist", "Album", 10);
+  WriteNames(kOtherSerial, "Other", "Other Album", 10);
+  PluginSession& session = NewSession();
+  session.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
+  session.drive.InsertDisc(TenTracks());
+  ASSERT_TRUE(session.Start(Sources(true)));
+  auto toc_reads = [&] { return session.drive.Counts().read_toc + session.drive.Counts().toc_ioctl; };
+  ExtendedReadClient client(session.plugin.module);
+  auto open_and_close = [&](const char* name) {
+    intptr_t handle = client.open(name, nullptr, nullptr, nullptr, nullptr);
+    if (handle) client.close(handle);
+    return handle != 0;
+  };
+
+  ASSERT_TRUE(open_and_close("D:\\Track02.cda"));
+  EXPECT_EQ(toc_reads(), 1u);
+  EXPECT_EQ(session.Title("D:\\Track02.cda"), "Artist - T2");
+  ASSERT_TRUE(open_and_close("D:\\Track03.cda"));
+  EXPECT_EQ(toc_reads(), 1u) << "the title and the second rip took the disc the first rip read";
+
+  session.drive.InsertDisc(TenTracks(kOtherSerial));
+  ASSERT_TRUE(open_and_close("D:\\Track03.cda"));
+  EXPECT_EQ(session.Title("D:\\Track03.cda"), "Other - T3");
+  EXPECT_EQ(toc_reads(), 2u) << "one read of the new disc";
 }
 
 // Discs without a volume serial differ only in their TOC: one is looked up

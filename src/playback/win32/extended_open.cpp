@@ -61,6 +61,7 @@ intptr_t OpenExtendedTrack(const TTrackName& track, const TDrive& drive, TAspiDe
     if (attempt > 1) {
       if (!drive.IgnoreReadErrors) break;
       interface_number = NextInterface(interface_number);
+      setup.read_toc_again = true;  // through the new interface, as Play does
     }
     RouteThrough(interface_number, drive, devices, setup);
     TPreparation preparation = read->Prepare(setup);
