@@ -54,6 +54,18 @@ class TrackTitles : public ::testing::Test {
     session_ = std::make_unique<PluginSession>();
     return *session_;
   }
+  // Both discs named in cdplayer.ini, the first in the drive, which raises
+  // no unit attention so that TOC requests count exactly.
+  static bool StartWithTwoNamedDiscs(PluginSession& session) {
+    WriteNames(kSerial, "Artist", "Album", 10);
+    WriteNames(kOtherSerial, "Other", "Other Album", 10);
+    session.drive.SetRaisesUnitAttention(false);
+    session.drive.InsertDisc(TenTracks());
+    return session.Start(Sources(true));
+  }
+  static uint32_t TocReads(const PluginSession& session) {
+    return session.drive.Counts().read_toc + session.drive.Counts().toc_ioctl;
+  }
   std::unique_ptr<PluginSession> session_;
 };
 
@@ -177,19 +189,15 @@ TEST_F(TrackTitles, WithBothSourcesOffTheTemplateIsNotUsed) {
 }
 
 TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
-  WriteNames(kSerial, "Artist", "Album", 10);
-  WriteNames(kOtherSerial, "Other", "Other Album", 10);
   PluginSession& session = NewSession();
-  session.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
-  session.drive.InsertDisc(TenTracks());
-  ASSERT_TRUE(session.Start(Sources(true)));
+  ASSERT_TRUE(StartWithTwoNamedDiscs(session));
   EXPECT_EQ(session.Title("D:\\Track01.cda"), "Artist - T1");
   // The record is read once per disc: later entries of the same disc keep
   // the names even when the file no longer has them.
   ForgetLocalRecord(kSerial);
   EXPECT_EQ(session.Title("D:\\Track02.cda"), "Artist - T2");
   EXPECT_EQ(session.Title("D:\\Track10.cda"), "Artist - T10");
-  EXPECT_EQ(session.drive.Counts().read_toc + session.drive.Counts().toc_ioctl, 1u);
+  EXPECT_EQ(TocReads(session), 1u);
 
   session.drive.InsertDisc(TenTracks(kOtherSerial));
   EXPECT_EQ(session.Title("D:\\Track02.cda"), "Other - T2");
@@ -199,13 +207,8 @@ TEST_F(TrackTitles, TheDiscIsDescribedOnceAndAgainWhenItChanges) {
 // both: the titles take the disc it read, a rip after them takes theirs, and
 // a new disc met first by a rip is the one the titles name next.
 TEST_F(TrackTitles, ExtendedReadsAndTitlesShareTheDrivesTocRead) {
-  WriteNames(kSerial, "Artist", "Album", 10);
-  WriteNames(kOtherSerial, "Other", "Other Album", 10);
   PluginSession& session = NewSession();
-  session.drive.SetRaisesUnitAttention(false);  // counts TOC requests exactly
-  session.drive.InsertDisc(TenTracks());
-  ASSERT_TRUE(session.Start(Sources(true)));
-  auto toc_reads = [&] { return session.drive.Counts().read_toc + session.drive.Counts().toc_ioctl; };
+  ASSERT_TRUE(StartWithTwoNamedDiscs(session));
   ExtendedReadClient client(session.plugin.module);
   auto open_and_close = [&](const char* name) {
     intptr_t handle = client.open(name, nullptr, nullptr, nullptr, nullptr);
@@ -214,15 +217,15 @@ TEST_F(TrackTitles, ExtendedReadsAndTitlesShareTheDrivesTocRead) {
   };
 
   ASSERT_TRUE(open_and_close("D:\\Track02.cda"));
-  EXPECT_EQ(toc_reads(), 1u);
+  EXPECT_EQ(TocReads(session), 1u);
   EXPECT_EQ(session.Title("D:\\Track02.cda"), "Artist - T2");
   ASSERT_TRUE(open_and_close("D:\\Track03.cda"));
-  EXPECT_EQ(toc_reads(), 1u) << "the title and the second rip took the disc the first rip read";
+  EXPECT_EQ(TocReads(session), 1u) << "the title and the second rip took the disc the first rip read";
 
   session.drive.InsertDisc(TenTracks(kOtherSerial));
   ASSERT_TRUE(open_and_close("D:\\Track03.cda"));
   EXPECT_EQ(session.Title("D:\\Track03.cda"), "Other - T3");
-  EXPECT_EQ(toc_reads(), 2u) << "one read of the new disc";
+  EXPECT_EQ(TocReads(session), 2u) << "one read of the new disc";
 }
 
 // Discs without a volume serial differ only in their TOC: one is looked up
