@@ -37,24 +37,24 @@ int DriveIndex(std::string_view drive) {
   return letter - 'A';
 }
 
-// The calling thread's row, claimed on its first call; null when every row
-// is another thread's.
-TThreadEntries* RowOfThisThread() {
+// The calling thread's row, claimed on its first call when claim is set;
+// -1 when it has none, or every row is another thread's.
+int RowOfThisThread(bool claim) {
   const uint32_t id = CurrentThreadId();
   for (unsigned probe = 0; probe < kThreads; ++probe) {
     const unsigned row = (id + probe) % kThreads;
-    uint32_t owner = g_owners[row].load(std::memory_order_acquire);
-    if (owner == 0 && g_owners[row].compare_exchange_strong(owner, id)) return &g_rows[row];
-    if (owner == id) return &g_rows[row];
+    uint32_t owner = g_owners[row].load();
+    if (owner == id) return static_cast<int>(row);
+    if (claim && owner == 0 && g_owners[row].compare_exchange_strong(owner, id)) return static_cast<int>(row);
   }
-  return nullptr;
+  return -1;
 }
 
-TKeptEntry* EntryOf(std::string_view drive) {
+TKeptEntry* EntryOf(std::string_view drive, bool claim) {
   const int index = DriveIndex(drive);
   if (index < 0) return nullptr;
-  TThreadEntries* row = RowOfThisThread();
-  return row ? &row->drives[index] : nullptr;
+  const int row = RowOfThisThread(claim);
+  return row < 0 ? nullptr : &g_rows[row].drives[index];
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ TKeptUnder CountsNow(std::string_view drive) {
 
 const TKeptDisc* KeptDisc(std::string_view drive, uint32_t serial) {
   if (serial == 0) return nullptr;
-  const TKeptEntry* entry = EntryOf(drive);
+  const TKeptEntry* entry = EntryOf(drive, false);
   if (!entry || !entry->kept || entry->serial != serial) return nullptr;
   const TKeptUnder now = CountsNow(drive);
   if (now.stamp != entry->under.stamp || now.change_count != entry->under.change_count) return nullptr;
@@ -76,10 +76,17 @@ const TKeptDisc* KeptDisc(std::string_view drive, uint32_t serial) {
 }
 
 void KeepDisc(std::string_view drive, uint32_t serial, const TKeptUnder& under, const TKeptDisc& answer) {
-  TKeptEntry* entry = EntryOf(drive);
+  TKeptEntry* entry = EntryOf(drive, true);
   if (!entry) return;
   entry->kept = serial != 0 && answer.disc != nullptr;
   entry->serial = serial;
   entry->under = under;
   entry->answer = entry->kept ? answer : TKeptDisc{};
+}
+
+void ForgetThisThreadsDiscs() {
+  const int row = RowOfThisThread(false);
+  if (row < 0) return;
+  g_rows[row] = TThreadEntries{};
+  g_owners[row] = 0;  // after the row is cleared: its next owner finds it empty
 }

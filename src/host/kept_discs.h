@@ -8,8 +8,8 @@
 // Portable; each thread reads and writes only its own entries. A thread
 // past the table's room, a name that is no drive letter and a disc without
 // a volume serial keep nothing: they are always asked the long way. What a
-// thread keeps stays until it keeps another answer for the drive, or until
-// the module unloads.
+// thread keeps stays until it keeps another answer for the drive, the thread
+// ends (ForgetThisThreadsDiscs) or the module unloads.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +38,6 @@ const TKeptDisc* KeptDisc(std::string_view drive, uint32_t serial);
 // Keeps answer for the calling thread, found for a disc of this serial after
 // under was read.
 void KeepDisc(std::string_view drive, uint32_t serial, const TKeptUnder& under, const TKeptDisc& answer);
+// The calling thread ends: what it kept goes, and its row is free for
+// another thread.
+void ForgetThisThreadsDiscs();

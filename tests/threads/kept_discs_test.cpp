@@ -90,12 +90,29 @@ TEST(KeptDiscs, ThreadsNeverSeeEachOthersAnswers) {
         ++hits;
         if (kept->disc->Serial != t || kept->record->Disc.DiscSerial != t) ++foreign;
       }
+      ForgetThisThreadsDiscs();  // as the module does when a thread ends
     });
   for (std::thread& thread : threads) thread.join();
   stop = true;
   changer.join();
   EXPECT_EQ(foreign, 0);
   EXPECT_GT(hits, 0) << "some answers held between changes";
+}
+
+// Threads that come and go, more of them than the table has rows: each
+// that forgets as it ends leaves its row to the next.
+TEST(KeptDiscs, AThreadThatEndsLeavesItsRowToAnother) {
+  for (uint32_t t = 1; t <= 200; ++t) {
+    bool kept = false;
+    std::thread passing([&] {
+      Keep("P:", t);
+      kept = KeptDisc("P:", t) != nullptr;
+      ForgetThisThreadsDiscs();
+      EXPECT_FALSE(KeptDisc("P:", t)) << t;
+    });
+    passing.join();
+    ASSERT_TRUE(kept) << "thread " << t << " found no row";
+  }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 // the runtime never frees and does not name.
 #include <windows.h>
 
+#include "host/kept_discs.h"
+
 namespace __gnu_cxx {
 // libstdc++'s hook for leak checkers: frees the exception pool.
 void __freeres() noexcept;
@@ -61,5 +63,7 @@ decltype(&CreateSemaphoreW) runtime_create_semaphore = KeptSemaphore;
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   // reserved is null for FreeLibrary; at process exit nothing needs handing back.
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ReleaseRuntime();
+  // A host thread that ends leaves its row of kept answers to the next one.
+  if (reason == DLL_THREAD_DETACH) ForgetThisThreadsDiscs();
   return TRUE;
 }
