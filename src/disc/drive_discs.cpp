@@ -55,8 +55,8 @@ void Publish(TDriveSlot& slot, const TDiscRef& disc) {
   RaiseSharedStateStamp();
 }
 
-}  // namespace
-
+// One read of the drive's TOC made into a disc, not published yet. Null
+// when the read fails; outcome says why.
 TDiscRef ReadDriveDisc(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome) {
   uint32_t before = MediumChangeCount(drive);
   TDiscTOC toc{};
@@ -65,6 +65,8 @@ TDiscRef ReadDriveDisc(std::string_view drive, uint32_t serial, const TTocRead& 
   if (!outcome.Ok()) return nullptr;
   return MakeDisc(toc, serial, CountReadUnder(before, MediumChangeCount(drive), changes_met));
 }
+
+}  // namespace
 
 TDiscRef DiscInDrive(std::string_view drive) {
   TDriveSlot* slot = SlotOf(drive);

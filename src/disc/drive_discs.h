@@ -75,10 +75,5 @@ TDriveOutcome ReadTocAlone(const TDriveOps& ops, const TDriveAddress& address, T
 // that the next probe reads again.
 uint32_t CountReadUnder(uint32_t before, uint32_t after, uint32_t changes_met);
 
-// One read of the drive's TOC made into a disc of the caller's own, not
-// published (an extended read's, or a reader's look after a medium change).
-// Null when the read fails; outcome says why.
-TDiscRef ReadDriveDisc(std::string_view drive, uint32_t serial, const TTocRead& read_toc, TDriveOutcome& outcome);
-
 // Every drive's disc forgotten (Quit, and tests).
 void ForgetDriveDiscs();

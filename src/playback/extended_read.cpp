@@ -16,9 +16,6 @@ constexpr uint32_t kFrameBytes = 4;
 
 TPreparation TExtendedRead::Prepare(const TExtendedReadSetup& setup) {
   TTrackReaderSetup own = setup;
-  // The disc is the drive's, as for Play: a disc met first by a ripper is
-  // the one titles then name, with no second TOC read.
-  own.publish_disc = true;
   own.proven = nullptr;  // a trial every time: the read may be the first of its drive
   std::string message;  // left unshown
   int result = -2;

@@ -9,7 +9,6 @@ TPreparation PrepareInterface(TPlaySetup& setup) {
   setup.reader.reset(new (std::nothrow) TTrackReader);
   if (!setup.reader) return TPreparation::LeaveAttempts;
   setup.read.track = s.TrackNumber;
-  setup.read.publish_disc = true;
   setup.read.proven = &s.Tested;
   TPreparation preparation = setup.reader->Open(setup.read, setup.message, setup.result);
   if (preparation != TPreparation::Prepared) {

@@ -13,7 +13,7 @@
 #include "playback/track_reader.h"
 
 struct TPlaySetup {
-  TTrackReaderSetup read;  // the drive, its read options; track, publish_disc and proven are filled in here
+  TTrackReaderSetup read;  // the drive, its read options; track and proven are filled in here
   std::unique_ptr<TTrackReader> reader;  // Prepared: the reader, for the reader thread to own
   int result = -2;       // Play's answer when the attempts are left: -1 or -2
   std::string message;   // why the attempt failed, to be shown unless errors are ignored

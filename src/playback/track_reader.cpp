@@ -73,10 +73,7 @@ TPreparation TTrackReader::Fail(const TTrackReaderSetup& setup, TDriveStep step,
 
 bool TTrackReader::ReadTheToc(const TTrackReaderSetup& setup, TDriveOutcome& outcome) {
   TTocRead read = [this](TDiscTOC& toc, uint32_t& changes_met) { return ReadUsableToc(drive_, toc, &changes_met); };
-  if (setup.publish_disc)
-    disc_ = ProbeDrive(setup.address.drive, setup.serial, read, outcome, setup.read_toc_again);
-  else
-    disc_ = ReadDriveDisc(setup.address.drive, setup.serial, read, outcome);
+  disc_ = ProbeDrive(setup.address.drive, setup.serial, read, outcome, setup.read_toc_again);
   return disc_ != nullptr;
 }
 

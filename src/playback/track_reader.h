@@ -57,13 +57,12 @@ struct TTrackReaderSetup {
   int read_retries = 1;
   bool ignore_read_errors = false;
   THungDriveKey drive_key;    // marked hung when the drive stops answering
-  // Play's way: the drive's published disc is taken while it is still in
-  // the drive, and a TOC read is published for the drive (read_toc_again:
-  // read even so, through this interface); the trial read is skipped for a
-  // drive and buffer size in proven, which a full-buffer trial fills in.
-  // Otherwise (an extended read) the TOC is always read and kept to itself,
-  // and the trial always made.
-  bool publish_disc = false;
+  // The drive's published disc is taken while it is still in the drive, and
+  // a TOC read is published for the drive, so that whoever meets a new disc
+  // first (Play, a ripper, a title) reads it once for all (read_toc_again:
+  // read even so, through this interface). Play's trial read is skipped for
+  // a drive and buffer size in proven, which a full-buffer trial fills in;
+  // without proven (an extended read) the trial is always made.
   bool read_toc_again = false;
   TProvenTrial* proven = nullptr;
   // Every sector delivered is one two reads agreed on (secure_block_read.cpp):
