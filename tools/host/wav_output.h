@@ -8,6 +8,14 @@
 
 #include "wav_writer.h"
 
+// A track that the tool plays or rips into a WAV file.
+struct TrackToWav {
+  std::string track_name;  // e.g. D:\Track01.cda
+  std::string wav_path;    // UTF-8, as the command line gave it
+  std::string title;       // UTF-8, for the line that says what is played or ripped
+  int length_ms = 0;
+};
+
 class WavOutput {
  public:
   WavOutput() = default;
@@ -15,7 +23,7 @@ class WavOutput {
   WavOutput(const WavOutput&) = delete;
   WavOutput& operator=(const WavOutput&) = delete;
 
-  // Creates the temporary file in the target's folder; false when it cannot.
+  // Creates the temporary file in the target's folder (target: UTF-8); false when it cannot.
   bool Open(const std::string& target);
   WavWriter& Wav() { return wav_; }
   // Closes the file and renames it over the target; false (and nothing

@@ -2,15 +2,10 @@
 // stderr: the host's side of playback, from Play to the end-of-track message.
 #pragma once
 
-#include <string>
-
+#include "wav_output.h"
 #include "win32/recording_host.h"
 
-struct PlayRequest {
-  std::string track_name;  // e.g. D:\Track01.cda
-  std::string wav_path;    // in the ANSI code page, as the command line gave it
-  std::string title;       // UTF-8, for the line that says what is played
-  int length_ms = 0;
+struct PlayRequest : TrackToWav {
   bool seek = false;
   int seek_ms = 0;
 };

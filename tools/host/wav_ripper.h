@@ -5,15 +5,10 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "disc/accuraterip_checksum.h"
+#include "wav_output.h"
 
-struct RipRequest {
-  std::string track_name;  // e.g. D:\Track01.cda
-  std::string wav_path;    // in the ANSI code page, as the command line gave it
-  std::string title;       // UTF-8, for the line that says what is ripped
-  int length_ms = 0;
+struct RipRequest : TrackToWav {
   // Where the track stands among the disc's audio tracks, for AccurateRip's
   // checksums, which leave out the ends of the disc.
   bool first_audio_track = false;
