@@ -102,8 +102,6 @@ def main():
             ("vantrel-host --help (Wine's start and exit)", wine + ["--help"]),
             ("vantrel-host --image disc.cue --info 1 (+ plug-in, settings, disc)", wine + ["--image", image,
                                                                                          "--info", "1"]),
-            ("vantrel-host --image disc.cue --rip 1 --out NUL (no WAV file)", wine + ["--image", image, "--rip",
-                                                                                      "1", "--out", "NUL"]),
         ]
         figures = {}
         print(f"{args.minutes}-minute track, {args.runs} runs each after one untimed run, wall time:")
@@ -117,21 +115,22 @@ def main():
         # The settings pair the virtual drive with its ASPI device, so the rows
         # above read it through ASPI; the pass-through and the class driver:
         for interface, label in ((1, "SPTI"), (2, "Win32")):
-            report(f"  the same --rip 1 with InterfaceOfD:\\={interface} ({label})",
+            report(f"vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\={interface} ({label})",
                    with_interface(tool, interface, lambda: timed(rows[1][1], work, args.runs)))
 
-        paranoia = (work / "cdda.wav").read_bytes()
+        paranoia_wav = (work / "cdda.wav").read_bytes()
         for wav in ("rip.wav", "play.wav"):
-            same = (work / wav).read_bytes() == paranoia
+            same = (work / wav).read_bytes() == paranoia_wav
             print(f"  {wav} {'is byte for byte' if same else 'DIFFERS from'} cd-paranoia's cdda.wav")
-        names = [name for name, _ in rows]
-        ratio = lambda a, b: figures[names[a]][1] / figures[names[b]][1]
-        print(f"  medians against cd-paranoia: --rip {ratio(1, 0):.2f} x, --play {ratio(2, 0):.2f} x,"
-              f" cp {ratio(3, 0):.2f} x")
-        start, setup, no_wav, rip = (figures[names[i]][1] for i in (4, 5, 6, 1))
-        print("  where --rip's median goes: Wine's start and exit %.3f s, plug-in load, settings and the disc"
-              " %.3f s, title, extended read and virtual drive %.3f s, WAV file writes %.3f s"
-              % (start, setup - start, no_wav - setup, rip - no_wav))
+        median = [figures[name][1] for name, _ in rows]
+        paranoia, aspi, play, copy, start, setup = median
+        spti = figures["vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\=1 (SPTI)"][1]
+        print(f"  --rip 1 less Wine's start (--help) against cd-paranoia, medians: SPTI {(spti - start) / paranoia:.2f} x"
+              f" (at most 0.8 asked), ASPI {(aspi - start) / paranoia:.2f} x (at most 1.5 asked);"
+              f" --play 1 {(play - start) / paranoia:.2f} x, cp {copy / paranoia:.2f} x")
+        print("  where --rip 1's median through SPTI goes: Wine's start and exit %.3f s, the plug-in's load, settings"
+              " and the disc %.3f s, the title, the extended read, the virtual drive and the WAV file %.3f s"
+              " (cp of the image: %.3f s)" % (start, setup - start, spti - setup, copy))
 
 
 if __name__ == "__main__":
