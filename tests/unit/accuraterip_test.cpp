@@ -121,6 +121,32 @@ TEST(AccurateRipChecksum, PiecesOfAnySizeGiveTheWholeTracksSums) {
   EXPECT_EQ(checksum.Sums().Frame450, whole.Frame450);
 }
 
+// Twenty sectors of a fixed pattern as the first, a middle, the last and the
+// only track of a disc: v1 and v2 as an independent implementation of the
+// published algorithm (a Debian-packaged ripper's) computes them, which fixes
+// the skips at the disc's ends.
+TEST(AccurateRipChecksum, AgreesWithAnIndependentImplementation) {
+  std::vector<uint32_t> words(20 * 588);
+  for (uint32_t i = 0; i < words.size(); ++i) words[i] = (i * 2654435761u) ^ (i >> 3);
+  const std::vector<uint8_t> bytes = BytesOfWords(words);
+  struct Case {
+    const char* place;
+    bool first, last;
+    uint32_t v1, v2;
+  };
+  const Case cases[] = {
+      {"first of 3", true, false, 0x6b950fb6, 0x6d839fe5},
+      {"second of 3", false, false, 0xe5173454, 0xe726b8fa},
+      {"last of 3", false, true, 0xcb605878, 0xcc892276},
+      {"only track", true, true, 0x51de33da, 0x52e60961},
+  };
+  for (const Case& c : cases) {
+    const TAccurateRipSums sums = AccurateRipSumsOf(bytes.data(), bytes.size(), c.first, c.last);
+    EXPECT_EQ(sums.V1, c.v1) << c.place;
+    EXPECT_EQ(sums.V2, c.v2) << c.place;
+  }
+}
+
 TAccurateRipIds SmallIds() {
   TAccurateRipIds ids;
   ids.AudioTracks = 2;

@@ -9,6 +9,7 @@
 #include "config/win32/settings_holder.h"
 #include "metadata/accuraterip/accuraterip_ids.h"
 #include "metadata/accuraterip/win32/accuraterip_lookup.h"
+#include "metadata/win32/network_thread.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ struct TCheckJob {
   TAccurateRipQuery Query;
   TRipDisc Disc;
   LONG Generation = 0;
-  HMODULE Module = nullptr;
 };
 
 // Raised at Quit: a lookup of an earlier generation ends at its next wait.
@@ -24,26 +24,20 @@ volatile LONG g_generation = 0;
 // Held for the whole of a request: one goes out at a time.
 TLock g_one_request;
 
-DWORD WINAPI CheckThread(void* argument) {
-  auto* job = static_cast<TCheckJob*>(argument);
-  HMODULE module = job->Module;
-  {
-    TLockHold one(g_one_request);
-    auto cancelled = [job] { return InterlockedCompareExchange(&g_generation, 0, 0) != job->Generation; };
-    std::vector<TAccurateRipPressing> pressings;
-    TAccurateRipOutcome outcome = TAccurateRipOutcome::Cancelled;
-    try {
-      if (!cancelled()) outcome = LookupAccurateRip(job->Query, cancelled, pressings);
-    } catch (...) {
-      outcome = TAccurateRipOutcome::Failed;  // out of memory for the answer
-    }
-    TAccurateRipAnswer answer = outcome == TAccurateRipOutcome::Found           ? TAccurateRipAnswer::Found
-                                : outcome == TAccurateRipOutcome::NotInDatabase ? TAccurateRipAnswer::NotInDatabase
-                                                                                : TAccurateRipAnswer::NoAnswer;
-    if (!cancelled()) RecordAccurateRipAnswer(job->Disc, answer, pressings);
+void Check(const TCheckJob& job) {
+  TLockHold one(g_one_request);
+  auto cancelled = [&job] { return InterlockedCompareExchange(&g_generation, 0, 0) != job.Generation; };
+  std::vector<TAccurateRipPressing> pressings;
+  TAccurateRipOutcome outcome = TAccurateRipOutcome::Cancelled;
+  try {
+    if (!cancelled()) outcome = LookupAccurateRip(job.Query, cancelled, pressings);
+  } catch (...) {
+    outcome = TAccurateRipOutcome::Failed;  // out of memory for the answer
   }
-  delete job;
-  FreeLibraryAndExitThread(module, 0);
+  TAccurateRipAnswer answer = outcome == TAccurateRipOutcome::Found           ? TAccurateRipAnswer::Found
+                              : outcome == TAccurateRipOutcome::NotInDatabase ? TAccurateRipAnswer::NotInDatabase
+                                                                              : TAccurateRipAnswer::NoAnswer;
+  if (!cancelled()) RecordAccurateRipAnswer(job.Disc, answer, pressings);
 }
 
 }  // namespace
@@ -57,7 +51,7 @@ void CheckRipWithAccurateRip(const TDiscTOC& toc, unsigned track, const TRipDisc
   TConfigurationValues values;
   TAspiDeviceTable devices;
   if (!CopySettings(values, devices) || !values.UseAccurateRip) return;
-  auto job = std::make_unique<TCheckJob>();
+  auto job = std::make_shared<TCheckJob>();
   job->Query.Address = values.AccurateRipAddress;
   job->Query.UseProxy = values.UseProxy;
   job->Query.ProxyAddress = values.ProxyAddress;
@@ -65,20 +59,8 @@ void CheckRipWithAccurateRip(const TDiscTOC& toc, unsigned track, const TRipDisc
   job->Query.Version = VANTREL_VERSION;
   job->Disc = disc;
   job->Generation = InterlockedCompareExchange(&g_generation, 0, 0);
-  // The thread holds the module, so that an unload cannot take its code away.
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&CheckThread),
-                          &job->Module))
-    return;
   AccurateRipAsked(disc);
-  HMODULE module = job->Module;
-  HANDLE thread = CreateThread(nullptr, 0, CheckThread, job.get(), 0, nullptr);
-  if (!thread) {
-    FreeLibrary(module);
-    RecordAccurateRipAnswer(disc, TAccurateRipAnswer::NoAnswer, {});
-    return;
-  }
-  job.release();
-  CloseHandle(thread);
+  if (!StartNetworkThread([job] { Check(*job); })) RecordAccurateRipAnswer(disc, TAccurateRipAnswer::NoAnswer, {});
 }
 
 void StopAccurateRipChecks() {

@@ -12,8 +12,9 @@ bool Parse(const std::string& bytes, std::vector<TDriveOffsetEntry>& entries, st
 }  // namespace
 
 bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<bool()>& cancelled,
-                       std::vector<TDriveOffsetEntry>& entries, std::string& error) {
+                       std::vector<TDriveOffsetEntry>& entries, std::string& error, bool* kept_copy) {
   entries.clear();
+  if (kept_copy) *kept_copy = false;
   const std::wstring folder = PluginDataFolder();
   const std::wstring kept = folder.empty() ? std::wstring() : folder + L"\\DriveOffsets.bin";
   std::string bytes;
@@ -34,5 +35,6 @@ bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<b
     error = "the kept list of drives is damaged (" + error + ")";
     return false;
   }
+  if (kept_copy) *kept_copy = true;
   return true;
 }

@@ -12,6 +12,7 @@
 #include "metadata/accuraterip/win32/accuraterip_lookup.h"
 
 // The list, read strictly; false with error saying why (no answer and no
-// kept copy, or a damaged list: never a wrong offset).
+// kept copy, or a damaged list: never a wrong offset). kept_copy (when
+// given) tells whether the kept copy served.
 bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<bool()>& cancelled,
-                       std::vector<TDriveOffsetEntry>& entries, std::string& error);
+                       std::vector<TDriveOffsetEntry>& entries, std::string& error, bool* kept_copy = nullptr);
