@@ -30,6 +30,10 @@
 #define IDC_IGNORE_READ_ERRORS 1014
 #define IDC_READ_OFFSET 1080  // samples, signed
 #define IDC_SECURE_READ 1100  // rips compare two reads of every sector
+#define IDC_OFFSET_FROM_LIST 1110  // the drive's offset from AccurateRip's list
+#define IDC_OFFSET_FROM_DISC 1111  // the drive's offset searched on the disc in it
+#define IDC_DRIVE_IDENTITY 1112    // what the drive's INQUIRY says
+#define IDC_OFFSET_STATUS 1113     // what the offset search is doing, or found
 
 // CDDB page. 1014 is reused here on purpose: the two dialogs never share a window.
 #define IDC_USE_CDDB 1014

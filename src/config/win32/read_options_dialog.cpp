@@ -2,14 +2,25 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 
+#include "common/version.h"
 #include "config/read_options.h"
 #include "config/win32/config_dialog_state.h"
 #include "config/win32/settings_holder.h"
+#include "metadata/accuraterip/win32/read_offset_finder.h"
 #include "resources/resource.h"
 
 namespace {
+
+// Sent by the finder's thread after each of its steps.
+constexpr UINT kFinderChanged = WM_APP + 1;
+
+// The finder the open dialog started last (one read-options dialog at a
+// time, on the host's thread); which button started it.
+std::shared_ptr<TOffsetFinder> g_finder;
+int g_finder_button = 0;
 
 void AddComboItem(HWND dialog, int id, const std::string& text) {
   SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -61,7 +72,8 @@ void ShowDrive(HWND dialog, const TDrive& drive, const TAspiDeviceTable& devices
   UpdateDeviceComboState(dialog);
 }
 
-void StoreDrive(HWND dialog, TDrive& drive) {
+// The drive's record as the dialog's controls now say.
+void ReadChoices(HWND dialog, TDrive& drive) {
   ReadOptionChoices choices;
   choices.interface_index = ComboChoice(dialog, IDC_INTERFACE);
   choices.buffer_size_index = ComboChoice(dialog, IDC_BUFFER_SIZE);
@@ -74,7 +86,82 @@ void StoreDrive(HWND dialog, TDrive& drive) {
   choices.read_offset_text = ControlText(dialog, IDC_READ_OFFSET);
   choices.secure_read = IsDlgButtonChecked(dialog, IDC_SECURE_READ) == BST_CHECKED;
   ApplyReadOptionChoices(choices, drive);
+}
+
+void StoreDrive(HWND dialog, TDrive& drive) {
+  ReadChoices(dialog, drive);
   StoreDriveOptions(drive);
+}
+
+const char* kFromListText = "From the list";
+const char* kFromDiscText = "From the disc";
+
+void ShowFinderIdle(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_OFFSET_FROM_LIST, kFromListText);
+  SetDlgItemTextA(dialog, IDC_OFFSET_FROM_DISC, kFromDiscText);
+  EnableWindow(GetDlgItem(dialog, IDC_OFFSET_FROM_LIST), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_OFFSET_FROM_DISC), TRUE);
+}
+
+// Lets go of the finder under way: it ends at its next step, and tells this
+// dialog nothing more.
+void DropFinder() {
+  if (g_finder) g_finder->Abandon();
+  g_finder.reset();
+  g_finder_button = 0;
+}
+
+// Starts finding what the drive is, or its offset, with the options the
+// dialog shows; button (0 for the drive's identity) turns into "Stop".
+void StartFinder(HWND dialog, TOffsetFinding what, int button) {
+  DropFinder();
+  if (!SelectedDrive || !ConfigTarget) return;
+  TDrive chosen = *SelectedDrive;
+  ReadChoices(dialog, chosen);
+  TOffsetFinderSetup setup;
+  setup.What = what;
+  setup.Drive = chosen.Root.substr(0, 2);
+  setup.Interface = chosen.Interface;
+  setup.DeviceNumber = chosen.DeviceNumber;
+  setup.AspiDevices = ConfigTarget->AspiDevices;
+  setup.CommandStyle = chosen.CommandStyle;
+  setup.ReadRetries = static_cast<int>(chosen.ReadRetries);
+  const TConfigurationValues& values = ConfigTarget->Values;
+  setup.Service.Address = values.AccurateRipAddress;
+  setup.Service.UseProxy = values.UseProxy;
+  setup.Service.ProxyAddress = values.ProxyAddress;
+  setup.Service.Version = VANTREL_VERSION;
+  g_finder = TOffsetFinder::Start(setup, dialog, kFinderChanged);
+  if (!g_finder) {
+    SetDlgItemTextA(dialog, IDC_OFFSET_STATUS, "No thread could be started to look.");
+    return;
+  }
+  g_finder_button = button;
+  if (button == 0) return;
+  SetDlgItemTextA(dialog, IDC_OFFSET_STATUS, g_finder->State().Status.c_str());
+  SetDlgItemTextA(dialog, button, "Stop");
+  const int other = button == IDC_OFFSET_FROM_LIST ? IDC_OFFSET_FROM_DISC : IDC_OFFSET_FROM_LIST;
+  EnableWindow(GetDlgItem(dialog, other), FALSE);
+}
+
+void ShowFinderState(HWND dialog) {
+  if (!g_finder) return;
+  const TOffsetFinderState state = g_finder->State();
+  if (!state.Identity.empty()) SetDlgItemTextA(dialog, IDC_DRIVE_IDENTITY, ("Drive: " + state.Identity).c_str());
+  if (g_finder_button != 0) SetDlgItemTextA(dialog, IDC_OFFSET_STATUS, state.Status.c_str());
+  if (state.Found) SetDlgItemInt(dialog, IDC_READ_OFFSET, static_cast<UINT>(state.Offset), TRUE);
+  if (!state.Done) return;
+  g_finder.reset();
+  g_finder_button = 0;
+  ShowFinderIdle(dialog);
+}
+
+void OnFinderButton(HWND dialog, int button) {
+  if (g_finder && g_finder_button == button) {
+    g_finder->Stop();
+    return;
+  }
+  StartFinder(dialog, button == IDC_OFFSET_FROM_LIST ? TOffsetFinding::FromList : TOffsetFinding::FromDisc, button);
 }
 
 INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -85,10 +172,23 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
       }
       ShowDrive(dialog, *SelectedDrive, ConfigTarget->AspiDevices);
+      SetDlgItemTextA(dialog, IDC_DRIVE_IDENTITY, "Drive: asking it what it is...");
+      StartFinder(dialog, TOffsetFinding::Identity, 0);
       return FALSE;  // the dialog manager sets the initial focus
+    case kFinderChanged:
+      ShowFinderState(dialog);
+      return TRUE;
+    case WM_DESTROY:
+      DropFinder();
+      return FALSE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_INTERFACE && HIWORD(wparam) == CBN_SELENDOK) {
         UpdateDeviceComboState(dialog);
+        return TRUE;
+      }
+      if ((LOWORD(wparam) == IDC_OFFSET_FROM_LIST || LOWORD(wparam) == IDC_OFFSET_FROM_DISC) &&
+          HIWORD(wparam) == BN_CLICKED) {
+        OnFinderButton(dialog, LOWORD(wparam));
         return TRUE;
       }
       if (LOWORD(wparam) == IDOK) {
