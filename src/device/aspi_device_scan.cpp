@@ -1,9 +1,11 @@
 #include "device/aspi_device_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "device/drive_identity.h"
+#include "device/toc.h"
 
 uint8_t AspiTargetsToScan(uint8_t reported_max_targets) {
   return (reported_max_targets == 8 || reported_max_targets == 16) ? reported_max_targets : 8;
@@ -30,4 +32,13 @@ bool AddAspiDevice(TAspiDeviceTable& table, uint8_t adapter, uint8_t target, con
 
 uint16_t AspiAdapterMask(const TAspiDeviceTable& table, uint8_t adapter) {
   return adapter < kMaxAspiAdapters ? table.AspiAdapterAlignment[adapter] : 0;
+}
+
+uint32_t AspiAdapterMaxTransfer(const TAspiDeviceTable& table, uint8_t adapter) {
+  return adapter < kMaxAspiAdapters ? table.AspiAdapterMaxTransfer[adapter] : 0;
+}
+
+uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer) {
+  if (max_transfer == 0) return buffer_sectors;
+  return std::clamp<uint32_t>(max_transfer / kSectorBytes, 1, kMaxAspiRipSectors);
 }

@@ -20,3 +20,14 @@ void MakeAspiDeviceName(const uint8_t inquiry[36], char name[kAspiDeviceNameSize
 bool AddAspiDevice(TAspiDeviceTable& table, uint8_t adapter, uint8_t target, const uint8_t inquiry[36]);
 // The adapter's alignment mask; 0 for an adapter number the table has no room for.
 uint16_t AspiAdapterMask(const TAspiDeviceTable& table, uint8_t adapter);
+// The most bytes one request of the adapter may move, as its inquiry said; 0
+// when it did not say, or for an adapter number the table has no room for.
+uint32_t AspiAdapterMaxTransfer(const TAspiDeviceTable& table, uint8_t adapter);
+
+// Sectors per request of a rip through ASPI: every request costs a wait for
+// the manager's answer, so a rip reads as many sectors at a time as the
+// adapter moves in one request (at least 1, at most kMaxAspiRipSectors),
+// whatever the drive's BufferSize (buffer_sectors) says; an adapter that did
+// not say (max_transfer 0) is read in buffer_sectors.
+constexpr uint32_t kMaxAspiRipSectors = 128;
+uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer);

@@ -14,5 +14,6 @@ struct TAspiDeviceTable {
   uint8_t AspiDeviceCount;
   uint8_t AspiAdapterCount;
   uint16_t AspiAdapterAlignment[kMaxAspiAdapters];  // by adapter number
+  uint32_t AspiAdapterMaxTransfer[kMaxAspiAdapters];  // bytes one request may move, by adapter; 0: not said
   bool AspiAddressResolved[kMaxAspiDevices];       // by device number
 };

@@ -52,7 +52,7 @@ struct SRB_HAInquiry {
   uint8_t HA_SCSI_ID;
   uint8_t HA_ManagerId[16];
   uint8_t HA_Identifier[16];
-  uint8_t HA_Unique[16];  // 0-1 alignment mask, 3 maximum targets
+  uint8_t HA_Unique[16];  // 0-1 alignment mask, 3 maximum targets, 4-7 maximum transfer in bytes
   uint16_t HA_Rsvd1;
 };
 

@@ -91,6 +91,25 @@ TEST(AspiDeviceTable, MaskOfAnAdapterBeyondTheTableIsZero) {
   EXPECT_EQ(AspiAdapterMask(table, 255), 0);
 }
 
+TEST(AspiRipSectors, AsManyAsOneRequestOfTheAdapterMoves) {
+  struct Case {
+    uint32_t buffer_sectors, max_transfer, sectors;
+  };
+  const Case cases[] = {
+      {24, 0, 24},           // the adapter did not say: the drive's buffer size
+      {24, 65536, 27},       // 64 KiB: 27 whole sectors
+      {64, 65536, 27},       // never more than the adapter moves
+      {24, 16 << 20, 128},   // 16 MiB: the rip's ceiling
+      {24, 2351, 1},         // less than a sector: one at a time
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AspiRipSectors(c.buffer_sectors, c.max_transfer), c.sectors) << c.buffer_sectors << " " << c.max_transfer;
+  TAspiDeviceTable table{};
+  table.AspiAdapterMaxTransfer[15] = 65536;
+  EXPECT_EQ(AspiAdapterMaxTransfer(table, 15), 65536u);
+  EXPECT_EQ(AspiAdapterMaxTransfer(table, 16), 0u) << "beyond the table";
+}
+
 TEST(AlignedBuffer, FirstAddressOnTheMask) {
   struct Case {
     uintptr_t start;

@@ -88,6 +88,10 @@ class ExtendedRead : public ::testing::TestWithParam<uint8_t> {
     session_.reset();
   }
 
+  // Sectors per request of a read through the drive's 24-sector buffer: on
+  // ASPI as many as the bench's adapter moves at once (64 KiB).
+  uint32_t RequestSectors() const { return GetParam() == kInterfaceAspi ? 27 : 24; }
+
   std::unique_ptr<PluginSession> session_;
   std::unique_ptr<ExtendedReadClient> client_;
 };
@@ -182,8 +186,8 @@ TEST_P(ExtendedRead, TheKillSwitchAnswersWithinOneRequest) {
   InterlockedExchange(reinterpret_cast<volatile LONG*>(&kill), 1);
   reader.join();
   EXPECT_EQ(s.drive.Counts().Of(RequestKind::ReadCd), 3u) << "no request after the one running";
-  EXPECT_EQ(got.load(), 3u * 24 * kSector) << "what was read is delivered";
-  EXPECT_TRUE(HoldsSectors(std::vector<uint8_t>(whole.begin(), whole.begin() + got.load()), 0, 72));
+  EXPECT_EQ(got.load(), 3u * RequestSectors() * kSector) << "what was read is delivered";
+  EXPECT_TRUE(HoldsSectors(std::vector<uint8_t>(whole.begin(), whole.begin() + got.load()), 0, 3 * RequestSectors()));
   client_->close(handle);
 }
 
@@ -273,7 +277,7 @@ TEST_P(ExtendedRead, AnUnreadableSectorIsMinusOneWhateverIgnoreReadErrorsSays) {
     std::vector<uint8_t> pcm;
     EXPECT_EQ(client_->ReadToEnd(handle, kPiece, pcm), kExtendedReadError);
     // Nothing of the block that failed, nor anything in its place.
-    EXPECT_LE(pcm.size(), size_t{480} * kSector);
+    EXPECT_LE(pcm.size(), size_t{500 / RequestSectors() * RequestSectors()} * kSector);
     EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
     EXPECT_FALSE(s.host->WaitForMessage(WM_COMMAND, 0)) << "nothing is told to the host";
     EXPECT_TRUE(s.bench.MessageBoxes().empty());
@@ -300,7 +304,7 @@ TEST_P(ExtendedRead, ADiscChangedDuringTheReadIsMinusOneWhoeverMetTheChange) {
       {"another disc, met first by another caller's read", other, Met::ByAnotherRead, false},
       {"the same disc put back", first, Met::ByAnotherRead, true},
   };
-  constexpr uint32_t kBlocksBefore = 10;  // of 24 sectors
+  constexpr uint32_t kBlocksBefore = 10;  // of RequestSectors()
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PluginSession& s = Started(first);
@@ -335,7 +339,7 @@ TEST_P(ExtendedRead, ADiscChangedDuringTheReadIsMinusOneWhoeverMetTheChange) {
       EXPECT_TRUE(HoldsSectors(pcm, 0, 1200)) << "the whole track";
     } else {
       EXPECT_EQ(last, kExtendedReadError);
-      EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * 24 * kSector) << "nothing read after the change";
+      EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * RequestSectors() * kSector) << "nothing read after the change";
       EXPECT_EQ(client_->getData(handle, chunk.data(), chunk.size(), nullptr), kExtendedReadError);
     }
     client_->close(handle);

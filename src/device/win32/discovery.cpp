@@ -55,9 +55,13 @@ void EnumerateAspiDevices(TAspiDeviceTable& table) {
   table.AspiAdapterCount = adapters;
   for (uint8_t adapter = 0; adapter < adapters; ++adapter) {
     SRB_HAInquiry answer;
+    table.AspiAdapterMaxTransfer[adapter] = 0;
     if (!InquireAdapter(adapter, answer)) continue;
     uint16_t mask = static_cast<uint16_t>(answer.HA_Unique[0] | answer.HA_Unique[1] << 8);
     table.AspiAdapterAlignment[adapter] = mask;
+    table.AspiAdapterMaxTransfer[adapter] = static_cast<uint32_t>(answer.HA_Unique[4]) | answer.HA_Unique[5] << 8 |
+                                            answer.HA_Unique[6] << 16 |
+                                            static_cast<uint32_t>(answer.HA_Unique[7]) << 24;
     ScanAdapter(table, adapter, mask, AspiTargetsToScan(answer.HA_Unique[3]));
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings_values.h"
+#include "device/aspi_device_scan.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/locator.h"
@@ -35,14 +36,18 @@ TExtendedReadSetup SetupOf(const TDrive& drive, uint32_t track, const std::strin
 
 // The table and address of one interface; ASPI reaches the drive by the
 // system's address for its letter, resolved in the caller's copy of the
-// device table.
+// device table, in requests as large as its adapter moves.
 void RouteThrough(uint8_t interface_number, const TDrive& drive, TAspiDeviceTable& devices,
                   TExtendedReadSetup& setup) {
   setup.drive_ops = DriveOfInterface(interface_number);
   setup.address.aspi_device_known = false;
   setup.buffer_mask = 0;
-  if (setup.drive_ops && setup.drive_ops->by_adapter)
-    RouteToAspiDevice(devices, drive.DeviceNumber, setup.address, setup.buffer_mask);
+  setup.buffer_size = UsableBufferSize(drive.BufferSize);
+  if (!setup.drive_ops || !setup.drive_ops->by_adapter) return;
+  RouteToAspiDevice(devices, drive.DeviceNumber, setup.address, setup.buffer_mask);
+  if (setup.address.aspi_device_known)
+    setup.buffer_size =
+        AspiRipSectors(setup.buffer_size, AspiAdapterMaxTransfer(devices, setup.address.aspi_adapter));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ typedef struct BenchAspiAdapter {
   uint16_t alignment_mask;  /* HA_Unique bytes 0-1 */
   uint8_t max_targets;      /* HA_Unique byte 3 */
   uint8_t scsi_id;          /* HA_SCSI_ID */
+  uint32_t max_transfer;    /* HA_Unique bytes 4-7; longer requests end SS_BUFFER_TOO_BIG */
 } BenchAspiAdapter;
 
 typedef struct BenchAspiDevice {

@@ -21,7 +21,7 @@ constexpr unsigned kSenseAreaSize = 16;
 constexpr uint8_t kHaInquiry = 0x00, kExecScsiCmd = 0x02;
 constexpr uint8_t kPending = 0x00, kComplete = 0x01, kError = 0x04;
 constexpr uint8_t kInvalidCmd = 0x80, kInvalidHa = 0x81, kNoDevice = 0x82, kInvalidSrb = 0xE0;
-constexpr uint8_t kBufferAlign = 0xE1, kNoResources = 0xE5;
+constexpr uint8_t kBufferAlign = 0xE1, kNoResources = 0xE5, kBufferTooBig = 0xE6;
 constexpr uint8_t kDirIn = 0x08, kEventNotify = 0x40;
 
 CRITICAL_SECTION g_lock;
@@ -78,9 +78,7 @@ uint8_t AnswerAdapterInquiry(uint8_t* srb) {
   srb[kHaUnique + 0] = static_cast<uint8_t>(a.alignment_mask);
   srb[kHaUnique + 1] = static_cast<uint8_t>(a.alignment_mask >> 8);
   srb[kHaUnique + 3] = a.max_targets;
-  srb[kHaUnique + 4] = 0x00;  // maximum transfer: 16 MB
-  srb[kHaUnique + 6] = 0x00;
-  srb[kHaUnique + 7] = 0x01;
+  for (int byte = 0; byte < 4; ++byte) srb[kHaUnique + 4 + byte] = static_cast<uint8_t>(a.max_transfer >> (8 * byte));
   return kComplete;
 }
 
@@ -94,6 +92,7 @@ uint8_t FindDevice(const uint8_t* srb, BenchAspiDevice& device) {
   uintptr_t buffer = reinterpret_cast<uintptr_t>(GetPointer(srb + kBufPointer));
   if (srb[kCdbLen] == 0 || srb[kCdbLen] > 16 || (length > 0 && buffer == 0)) return kInvalidSrb;
   if (length > 0 && (buffer & g_config.adapters[adapter].alignment_mask) != 0) return kBufferAlign;
+  if (length > g_config.adapters[adapter].max_transfer) return kBufferTooBig;
   if (srb[kLun] != 0) return kNoDevice;
   for (uint32_t i = 0; i < g_config.device_count; ++i) {
     const BenchAspiDevice& d = g_config.devices[i];

@@ -91,7 +91,7 @@ void BuildConfig(const BenchState& state, BenchAspiConfig& config) {
   }
   config.adapter_count = static_cast<uint32_t>(std::min<size_t>(adapters.size(), BENCH_ASPI_MAX_ADAPTERS));
   for (uint32_t a = 0; a < config.adapter_count; ++a)
-    config.adapters[a] = {adapters[a].alignment_mask, adapters[a].max_targets, 7};
+    config.adapters[a] = {adapters[a].alignment_mask, adapters[a].max_targets, 7, adapters[a].max_transfer};
   config.reported_adapters = setup.reported_adapters.value_or(static_cast<uint8_t>(config.adapter_count));
   for (auto& entry : state.drives) {
     if (!entry->drive || !entry->options.on_aspi || config.device_count >= BENCH_ASPI_MAX_DEVICES) continue;

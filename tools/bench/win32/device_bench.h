@@ -75,6 +75,7 @@ enum class AspiCompletion {
 struct AspiAdapterSetup {
   uint16_t alignment_mask = 0;
   uint8_t max_targets = 8;  // as the adapter reports it
+  uint32_t max_transfer = 65536;  // bytes per request, as the adapter reports it (what most do)
 };
 
 // A device on the ASPI bus that is not a bench drive, e.g. a disk (type 0).
