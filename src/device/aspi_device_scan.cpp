@@ -5,7 +5,6 @@
 #include <string>
 
 #include "device/drive_identity.h"
-#include "device/toc.h"
 
 uint8_t AspiTargetsToScan(uint8_t reported_max_targets) {
   return (reported_max_targets == 8 || reported_max_targets == 16) ? reported_max_targets : 8;
@@ -38,7 +37,7 @@ uint32_t AspiAdapterMaxTransfer(const TAspiDeviceTable& table, uint8_t adapter) 
   return adapter < kMaxAspiAdapters ? table.AspiAdapterMaxTransfer[adapter] : 0;
 }
 
-uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer) {
+uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer, uint32_t sector_bytes) {
   if (max_transfer == 0) return buffer_sectors;
-  return std::clamp<uint32_t>(max_transfer / kSectorBytes, 1, kMaxAspiRipSectors);
+  return std::clamp<uint32_t>(max_transfer / sector_bytes, 1, kMaxAspiRipSectors);
 }

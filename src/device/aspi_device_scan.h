@@ -28,6 +28,7 @@ uint32_t AspiAdapterMaxTransfer(const TAspiDeviceTable& table, uint8_t adapter);
 // the manager's answer, so a rip reads as many sectors at a time as the
 // adapter moves in one request (at least 1, at most kMaxAspiRipSectors),
 // whatever the drive's BufferSize (buffer_sectors) says; an adapter that did
-// not say (max_transfer 0) is read in buffer_sectors.
+// not say (max_transfer 0) is read in buffer_sectors. sector_bytes: what a
+// sector takes in the request (more with C2 pointers after it).
 constexpr uint32_t kMaxAspiRipSectors = 128;
-uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer);
+uint32_t AspiRipSectors(uint32_t buffer_sectors, uint32_t max_transfer, uint32_t sector_bytes);

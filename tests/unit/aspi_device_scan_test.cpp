@@ -93,17 +93,19 @@ TEST(AspiDeviceTable, MaskOfAnAdapterBeyondTheTableIsZero) {
 
 TEST(AspiRipSectors, AsManyAsOneRequestOfTheAdapterMoves) {
   struct Case {
-    uint32_t buffer_sectors, max_transfer, sectors;
+    uint32_t buffer_sectors, max_transfer, sector_bytes, sectors;
   };
   const Case cases[] = {
-      {24, 0, 24},           // the adapter did not say: the drive's buffer size
-      {24, 65536, 27},       // 64 KiB: 27 whole sectors
-      {64, 65536, 27},       // never more than the adapter moves
-      {24, 16 << 20, 128},   // 16 MiB: the rip's ceiling
-      {24, 2351, 1},         // less than a sector: one at a time
+      {24, 0, 2352, 24},          // the adapter did not say: the drive's buffer size
+      {24, 65536, 2352, 27},      // 64 KiB: 27 whole sectors
+      {64, 65536, 2352, 27},      // never more than the adapter moves
+      {24, 65536, 2646, 24},      // with C2 pointers after each sector
+      {24, 16 << 20, 2352, 128},  // 16 MiB: the rip's ceiling
+      {24, 2351, 2352, 1},        // less than a sector: one at a time
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AspiRipSectors(c.buffer_sectors, c.max_transfer), c.sectors) << c.buffer_sectors << " " << c.max_transfer;
+    EXPECT_EQ(AspiRipSectors(c.buffer_sectors, c.max_transfer, c.sector_bytes), c.sectors)
+        << c.buffer_sectors << " " << c.max_transfer << " " << c.sector_bytes;
   TAspiDeviceTable table{};
   table.AspiAdapterMaxTransfer[15] = 65536;
   EXPECT_EQ(AspiAdapterMaxTransfer(table, 15), 65536u);

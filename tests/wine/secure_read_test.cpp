@@ -69,12 +69,15 @@ class SecureRead : public ::testing::TestWithParam<uint8_t> {
     client_->close(handle);
   }
 
-  // Each open's trial read, then the stream's blocks.
-  std::vector<std::pair<uint32_t, uint32_t>> TrialAndBlocks() const {
+  // Each open's trial read, then the stream's blocks: of the 24-sector
+  // buffer, or on ASPI as many sectors as the bench's adapter moves at once
+  // (64 KiB: 27 sectors, 24 with C2 pointers).
+  std::vector<std::pair<uint32_t, uint32_t>> TrialAndBlocks(bool secure) const {
+    const uint32_t block = GetParam() == kInterfaceAspi && !secure ? 27 : 24;
     std::vector<std::pair<uint32_t, uint32_t>> reads;
-    reads.emplace_back(kTrackStart, 24);
-    for (uint32_t lba = kTrackStart; lba < kTrackStart + kTrackSectors; lba += 24)
-      reads.emplace_back(lba, std::min<uint32_t>(24, kTrackStart + kTrackSectors - lba));
+    reads.emplace_back(kTrackStart, block);
+    for (uint32_t lba = kTrackStart; lba < kTrackStart + kTrackSectors; lba += block)
+      reads.emplace_back(lba, std::min<uint32_t>(block, kTrackStart + kTrackSectors - lba));
     return reads;
   }
 
@@ -158,7 +161,7 @@ TEST_P(SecureRead, WithPointersOnlyTheFlaggedSectorsAreReadAgain) {
   EXPECT_TRUE(HoldsSectors(pcm, kTrackStart, kTrackSectors));
   // A flagged sector is read alone twice after its block: two clean reads must agree.
   std::vector<std::pair<uint32_t, uint32_t>> want;
-  for (const auto& read : TrialAndBlocks()) {
+  for (const auto& read : TrialAndBlocks(true)) {
     want.push_back(read);
     if (want.size() == 1) continue;  // the trial
     for (uint32_t flagged : WrongOnce().wrong_once)
@@ -173,7 +176,7 @@ TEST_P(SecureRead, OffIsTodaysReadRequestForRequest) {
   bool failed = true;
   std::vector<uint8_t> pcm = Rip(failed);
   // The trial, then reads of the whole buffer one after the other, with no pointers asked for.
-  EXPECT_EQ(StreamReads(), TrialAndBlocks());
+  EXPECT_EQ(StreamReads(), TrialAndBlocks(false));
   for (const RequestRecord& record : session_->drive.Log()) {
     if (record.kind == RequestKind::ReadCd) {
       EXPECT_EQ(record.cdb[9], 0x10);

@@ -1,10 +1,9 @@
 // Runs a lookup's work on a thread of its own, for results of any kind: the
 // work gets the lookup's ticket (disc_store.h) and hands back what it finds
 // through the ticket's gate, which takes it only while the lookup is current.
-// The thread keeps the module loaded with a reference of its own, which it
-// drops as its very last act, so that a host unloading the plug-in right
-// after Quit cannot pull the code from under it. Nobody waits for the
-// thread: cancelling is the ticket's, and the work notices it between waits.
+// The thread is one of network_thread.h, which keeps the module loaded until
+// its very last act. Nobody waits for the thread: cancelling is the
+// ticket's, and the work notices it between waits.
 // Any thread may start one.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include "config/settings_values.h"
 #include "device/aspi_device_scan.h"
+#include "device/c2_pointers.h"
 #include "device/win32/discovery.h"
 #include "device/win32/drives.h"
 #include "disc/locator.h"
@@ -45,9 +46,10 @@ void RouteThrough(uint8_t interface_number, const TDrive& drive, TAspiDeviceTabl
   setup.buffer_size = UsableBufferSize(drive.BufferSize);
   if (!setup.drive_ops || !setup.drive_ops->by_adapter) return;
   RouteToAspiDevice(devices, drive.DeviceNumber, setup.address, setup.buffer_mask);
+  // A secure read may ask for each sector's C2 pointers too.
   if (setup.address.aspi_device_known)
-    setup.buffer_size =
-        AspiRipSectors(setup.buffer_size, AspiAdapterMaxTransfer(devices, setup.address.aspi_adapter));
+    setup.buffer_size = AspiRipSectors(setup.buffer_size, AspiAdapterMaxTransfer(devices, setup.address.aspi_adapter),
+                                       setup.secure ? kSectorWithC2Bytes : kSectorBytes);
 }
 
 }  // namespace
