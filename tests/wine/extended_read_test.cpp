@@ -360,7 +360,7 @@ TEST_P(ExtendedRead, ARipReadsNothingOfTheNewDiscWhileATitleThatMetTheChangeIsOn
   intptr_t handle = Open(Track(1));
   ASSERT_NE(handle, 0);
   s.drive.ResetCounts();
-  constexpr uint32_t kBlocksBefore = 3;  // of 24 sectors
+  constexpr uint32_t kBlocksBefore = 3;  // of RequestSectors()
   std::vector<uint8_t> pcm;
   std::vector<char> chunk(kPiece);
   while (s.drive.Counts().Of(RequestKind::ReadCd) < kBlocksBefore) {
@@ -375,7 +375,7 @@ TEST_P(ExtendedRead, ARipReadsNothingOfTheNewDiscWhileATitleThatMetTheChangeIsOn
   size_t last = client_->ReadToEnd(handle, kPiece, pcm);
   title.join();
   EXPECT_EQ(last, kExtendedReadError);
-  EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * 24 * kSector) << "nothing read after the change";
+  EXPECT_LE(pcm.size(), size_t{kBlocksBefore} * RequestSectors() * kSector) << "nothing read after the change";
   EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size() - pcm.size() % kSector, 0), "");
   client_->close(handle);
 }
