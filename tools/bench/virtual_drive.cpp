@@ -98,6 +98,13 @@ void CopyPadded(uint8_t* out, size_t width, const std::string& text) {
   std::memcpy(out, text.data(), std::min(width, text.size()));
 }
 
+Fault FaultOf(Fault::Action action, RequestKind kind) {
+  Fault fault;
+  fault.action = action;
+  fault.kind = kind;
+  return fault;
+}
+
 }  // namespace
 
 const char* RequestKindName(RequestKind kind) {
@@ -144,18 +151,14 @@ uint32_t RequestCounts::Total() const {
 }
 
 Fault Fault::Transport(RequestKind kind, uint32_t win32_error, uint8_t aspi_status) {
-  Fault fault;
-  fault.action = Action::TransportError;
-  fault.kind = kind;
+  Fault fault = FaultOf(Action::TransportError, kind);
   fault.win32_error = win32_error;
   fault.aspi_status = aspi_status;
   return fault;
 }
 
 Fault Fault::Sense(RequestKind kind, uint8_t key, uint8_t asc, uint8_t ascq) {
-  Fault fault;
-  fault.action = Action::CheckCondition;
-  fault.kind = kind;
+  Fault fault = FaultOf(Action::CheckCondition, kind);
   fault.sense_key = key;
   fault.asc = asc;
   fault.ascq = ascq;
@@ -169,35 +172,21 @@ Fault Fault::Aspi(RequestKind kind, uint8_t aspi_status, uint32_t win32_error) {
 }
 
 Fault Fault::Delay(RequestKind kind, uint32_t latency_ms) {
-  Fault fault;
-  fault.action = Action::Latency;
-  fault.kind = kind;
+  Fault fault = FaultOf(Action::Latency, kind);
   fault.latency_ms = latency_ms;
   return fault;
 }
 
-Fault Fault::Remove(RequestKind kind, uint32_t nth) {
-  Fault fault;
-  fault.action = Action::RemoveDisc;
-  fault.kind = kind;
-  fault.nth = nth;
-  return fault;
-}
+Fault Fault::Remove(RequestKind kind, uint32_t nth) { return FaultOf(Action::RemoveDisc, kind).Nth(nth); }
 
 Fault Fault::ChangeSerial(RequestKind kind, uint32_t nth, uint32_t new_serial) {
-  Fault fault;
-  fault.action = Action::NewSerial;
-  fault.kind = kind;
-  fault.nth = nth;
+  Fault fault = FaultOf(Action::NewSerial, kind).Nth(nth);
   fault.new_serial = new_serial;
   return fault;
 }
 
 Fault Fault::Change(RequestKind kind, uint32_t nth, DiscModel new_disc) {
-  Fault fault;
-  fault.action = Action::ChangeDisc;
-  fault.kind = kind;
-  fault.nth = nth;
+  Fault fault = FaultOf(Action::ChangeDisc, kind).Nth(nth);
   fault.new_disc = std::move(new_disc);
   return fault;
 }
