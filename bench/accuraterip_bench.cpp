@@ -5,6 +5,10 @@
 //    (with the processor's SSE2 where it has it, as every one since 2003);
 //  - the search for a drive's read offset over -5000..+5000 samples on three
 //    tracks, as --find-offset runs it once the tracks' samples are read;
+//  - a ten-minute track through the DLL's getData from a drive that answers
+//    at once, read whole from its start (the checksums on) and after a
+//    setTime to 0 (off): time per sector (the fastest run) and the plug-in's
+//    allocations per getData, each way;
 //  - the time to the answer of --find-offset's steps (the database asked,
 //    each track's samples around sector 450 read through the DLL, the
 //    search) on the virtual drive with a read offset of +667, through SPTI.
@@ -16,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench_drive_settings.h"
@@ -29,6 +35,7 @@
 #include "metadata/accuraterip/win32/accuraterip_lookup.h"
 #include "sector_pattern.h"
 #include "win32/accuraterip_test_server.h"
+#include "win32/allocation_counter.h"
 #include "win32/extended_read_client.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
@@ -91,6 +98,55 @@ void OffsetSearchTime(int runs) {
               SpreadOf(milliseconds).median, runs, found.Found ? "+" : "nothing, ", found.Offset);
 }
 
+// Reads track 1 to its end on a thread of its own (the counter counts the
+// plug-in's allocations on threads other than the one that made it).
+void GetDataFigures(const ExtendedReadClient& client, AllocationCounter& counter, bool checksums, uint32_t sectors,
+                    int runs) {
+  std::vector<double> per_sector;
+  uint64_t calls = 0, allocations = 0;
+  for (int run = 0; run < runs; ++run) {
+    intptr_t handle = client.open("D:\\Track01.cda", nullptr, nullptr, nullptr, nullptr);
+    if (!handle) break;
+    if (!checksums) client.setTime(handle, 0);  // a read after a seek is not checked
+    std::thread reader([&] {
+      std::vector<char> piece(8192);
+      uint64_t bytes = 0;
+      counter.Reset();
+      const double start = Now();
+      size_t got;
+      while ((got = client.getData(handle, piece.data(), piece.size(), nullptr)) != 0 && got != kExtendedReadError) {
+        bytes += got;
+        ++calls;
+      }
+      per_sector.push_back((Now() - start) * 1e6 * kSector / static_cast<double>(std::max<uint64_t>(bytes, 1)));
+      allocations += counter.OnOtherThreads();
+    });
+    reader.join();
+    client.close(handle);
+  }
+  std::printf("getData, %u sectors x %d, SPTI, checksums %s: %.3f us per sector (fastest run), %.3f allocations per"
+              " getData (%llu calls)\n",
+              sectors, runs, checksums ? "on " : "off", SpreadOf(per_sector).min,
+              calls ? static_cast<double>(allocations) / static_cast<double>(calls) : 0.0,
+              static_cast<unsigned long long>(calls));
+}
+
+void ChecksumsInTheExtendedRead(uint32_t sectors, int runs) {
+  PluginSession s;
+  s.host_options.keep_pcm = false;
+  DiscModel disc = MakeAudioDisc({sectors});
+  disc.pattern_table = std::make_shared<const std::vector<uint8_t>>(ExpectedSectors(sectors));
+  s.drive.InsertDisc(std::move(disc));
+  if (!s.Start(DriveSettings(kInterfaceSpti, 24))) {
+    std::printf("getData: the plug-in did not load\n");
+    return;
+  }
+  ExtendedReadClient client(s.plugin.module);
+  AllocationCounter counter(s.plugin.module);
+  for (bool checksums : {true, false}) GetDataFigures(client, counter, checksums, sectors, runs);
+  std::printf("  (the time counts the bench's drive and its copy of each sector too)\n");
+}
+
 void FindOffsetTime(unsigned tracks, int runs) {
   constexpr int32_t kDriveOffset = 667;
   const DiscModel layout = MakeAudioDisc(std::vector<uint32_t>(tracks, 4 * 4500));
@@ -150,6 +206,7 @@ int main(int argc, char** argv) {
   const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
   ChecksumCost(smoke ? 300 : 10 * 4500, smoke ? 1 : 9);
   OffsetSearchTime(smoke ? 1 : 9);
+  ChecksumsInTheExtendedRead(smoke ? 300 : 10 * 4500, smoke ? 1 : 9);
   FindOffsetTime(smoke ? 3 : 12, smoke ? 1 : 9);
   return 0;
 }
