@@ -1,8 +1,8 @@
 // Figures of the exports called from several threads at once, through the
 // shipped DLL against the bench's virtual drive and the recording host:
 //  - a warm extended-info call (a track's title, the disc named from
-//    cdplayer.ini): time per call on one thread, and per call with four
-//    threads calling at once;
+//    cdplayer.ini) and a warm title call: time per call on one thread, and
+//    per call with four threads calling at once;
 //  - a title call on the host's thread while three workers each run an
 //    extended read of whole tracks from a slow drive (every read request
 //    takes kSlowReadMs): its worst wait over 1,000 calls, beside the time of
@@ -37,7 +37,8 @@ namespace {
 
 constexpr uint32_t kSerial = 0xBE7D0001;  // this program's own disc in cdplayer.ini
 constexpr unsigned kSlowReadMs = 20;
-constexpr size_t kHostBuffer = 1024;  // a host's field buffer, in characters
+constexpr size_t kHostBuffer = 1024;       // a host's field buffer, in characters
+constexpr size_t kHostTitleBuffer = 2048;  // a host's title buffer
 
 std::string Key(const char* prefix) { return std::string(prefix) + "D:\\"; }
 
@@ -49,37 +50,37 @@ SettingsList Settings(uint8_t interface_number) {
           {Key("DeviceNumberOf"), "0"}};
 }
 
-// Microseconds per warm GetExtendedFileInfoW of a title, with `threads`
-// threads calling at once, each `calls` times. The calls are timed as a host
-// makes them, into a buffer of the caller's own; the guarded client checks
-// the answer once, before and after.
-double WarmFieldMicroseconds(PluginSession& session, unsigned threads, unsigned calls) {
-  FileInfoClient warm(session.plugin.module);
-  if (warm.GetW(L"D:\\Track02.cda", "title") != std::wstring(L"Two"))  // the disc probed, described and named
-    std::printf("  (the title is not the disc's)\n");
+// Microseconds per call of call(), with `threads` threads calling at once,
+// each `calls` times.
+template <typename Call>
+double MicrosecondsPerCall(unsigned threads, unsigned calls, const Call& call) {
   std::atomic<unsigned> ready{0};
   std::atomic<bool> go{false};
   std::vector<double> seconds(threads);
   std::vector<std::thread> callers;
   for (unsigned t = 0; t < threads; ++t) {
     callers.emplace_back([&, t] {
-      FileInfoClient client(session.plugin.module);
       ++ready;
       while (!go) Sleep(0);
       const double start = Now();
-      wchar_t title[kHostBuffer];
-      for (unsigned i = 0; i < calls; ++i) client.get_w(L"D:\\Track02.cda", "title", title, kHostBuffer);
+      for (unsigned i = 0; i < calls; ++i) call();
       seconds[t] = Now() - start;
     });
   }
   while (ready != threads) Sleep(1);
   go = true;
   for (std::thread& caller : callers) caller.join();
-  if (warm.GetW(L"D:\\Track02.cda", "title") != std::wstring(L"Two") || warm.overruns != 0)
-    std::printf("  (the title is not the disc's)\n");
   double total = 0;
   for (double s : seconds) total += s;
   return total / threads / calls * 1e6;
+}
+
+// The warm answers, checked before and after they are timed: the guarded
+// client's field and the recording host's title.
+bool AnswersAreTheDiscs(PluginSession& session) {
+  FileInfoClient client(session.plugin.module);
+  return client.GetW(L"D:\\Track02.cda", "title") == std::wstring(L"Two") && client.overruns == 0 &&
+         session.Title("D:\\Track02.cda") == "Artist - Two";
 }
 
 void PrintWarmFields(bool smoke) {
@@ -91,9 +92,25 @@ void PrintWarmFields(bool smoke) {
     return;
   }
   const unsigned calls = smoke ? 200 : 20000;
+  if (!AnswersAreTheDiscs(session)) std::printf("  (an answer is not the disc's)\n");  // probed, described, named
+  // Timed as a host makes the calls, into buffers of its own.
+  const TGetExtendedFileInfoW get_field = FileInfoClient(session.plugin.module).get_w;
+  auto field = [get_field] {
+    wchar_t value[kHostBuffer];
+    get_field(L"D:\\Track02.cda", "title", value, kHostBuffer);
+  };
+  auto title = [&session] {
+    char line[kHostTitleBuffer];
+    int length_ms = 0;
+    session.plugin.record->GetFileInfo("D:\\Track02.cda", line, &length_ms);
+  };
   std::printf("warm extended-info call (title), per call:\n");
-  std::printf("  one thread:          %.2f us\n", WarmFieldMicroseconds(session, 1, calls));
-  std::printf("  four threads at once: %.2f us\n", WarmFieldMicroseconds(session, 4, calls));
+  std::printf("  one thread:          %.2f us\n", MicrosecondsPerCall(1, calls, field));
+  std::printf("  four threads at once: %.2f us\n", MicrosecondsPerCall(4, calls, field));
+  std::printf("warm title call (GetFileInfo), per call:\n");
+  std::printf("  one thread:          %.2f us\n", MicrosecondsPerCall(1, calls, title));
+  std::printf("  four threads at once: %.2f us\n", MicrosecondsPerCall(4, calls, title));
+  if (!AnswersAreTheDiscs(session)) std::printf("  (an answer is not the disc's)\n");
   session.Quit();
   ForgetLocalRecord(kSerial);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "disc/drive_discs.h"
@@ -22,6 +23,7 @@
 struct TKeptDisc {
   TDiscRef disc;                              // the disc in the drive
   std::shared_ptr<const TDiscRecord> record;  // what is known of it, while its names are; else null
+  std::string title_format;                   // the settings' template for its titles
 };
 
 // The counts an answer is kept under, read before the answer is looked for.

@@ -25,7 +25,7 @@ TKeptDisc AnswerWithSerial(uint32_t serial) {
   disc->Serial = serial;
   auto record = std::make_shared<TDiscRecord>();
   record->Disc.DiscSerial = serial;
-  return {disc, record};
+  return {disc, record, "%1 - %2"};
 }
 
 void Keep(const char* drive, uint32_t serial) { KeepDisc(drive, serial, CountsNow(drive), AnswerWithSerial(serial)); }

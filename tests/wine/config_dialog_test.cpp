@@ -11,6 +11,7 @@
 #include "resources/resource.h"
 #include "win32/build_screenshot.h"
 #include "win32/dialog_driver.h"
+#include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -357,6 +358,22 @@ TEST_F(ConfigDialog, CddbPageControlsFollowItsSwitchesAsTheyAreClicked) {
   EXPECT_EQ(Setting("UseCDText"), "1");
   EXPECT_EQ(Setting("Protocol"), "1");
   EXPECT_EQ(Setting("UseProxy"), "1");
+}
+
+// Titles asked before and after the user's OK with another template: the
+// next title is made with the new one, however warm the first left it.
+TEST_F(ConfigDialog, TheNextTitleTakesATemplateChangedOnThePage) {
+  constexpr uint32_t kSerial = 0x1A2B3C4D;  // the disc Open puts in the drive
+  WriteLocalRecord(kSerial, {{"Artist", "Band"}, {"Title", "Album"}, {"NumTracks", "1"}, {"0", "One"}});
+  HWND config = Open({{"UseLocalCDDB", "1"}});
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Band - One");
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Band - One");
+  SelectTab(config, IDC_CONFIG_TABS, 1);
+  TypeText(cddb_, IDC_TITLE_FORMAT, "%3: %2");
+  ASSERT_TRUE(Close(config, IDOK));
+  EXPECT_EQ(plugin_->Title("D:\\Track01.cda"), "Album: One");
+  ForgetLocalRecord(kSerial);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ bool CopyDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable&
   return true;
 }
 
+std::string TitleFormatNow() {
+  TLockHold lock(g_lock);
+  return g_settings ? g_settings->Values.TitleFormat : std::string(kDefaultTitleFormat);
+}
+
 void StoreDriveOptions(const TDrive& drive) {
   TLockHold lock(g_lock);
   if (!g_settings) return;

@@ -25,6 +25,9 @@ std::unique_ptr<TCFG> RemoveSettings();
 // no settings (before Init, after Quit) or, for a drive, when it has no record.
 bool CopySettings(TConfigurationValues& values, TAspiDeviceTable& devices);
 bool CopyDriveSettings(const TTrackName& track, TDrive& drive, TAspiDeviceTable& devices);
+// The template titles are made with: the settings' own, the default one when
+// there are no settings.
+std::string TitleFormatNow();
 
 // The configuration dialog's changes: one drive's read options (the record of
 // the same Root), and what its pages show (everything but the drive records),

@@ -76,10 +76,7 @@ std::string TitleAndLength(const char* file, int& length_ms) {
 
   const TDiscRecord* record = answer.record;
   if (!record) return title;
-  TConfigurationValues settings;
-  TAspiDeviceTable devices;
-  if (!CopySettings(settings, devices)) settings.TitleFormat = kDefaultTitleFormat;
-  return ExpandTitleTemplate(settings.TitleFormat, AnsiNamesForTrack(record->Names, track), track, name.file);
+  return ExpandTitleTemplate(*answer.title_format, AnsiNamesForTrack(record->Names, track), track, name.file);
 }
 
 TTrackOnDisc WhereOnDisc(const TTrackName& name, const TDriveDisc* disc) {
@@ -98,7 +95,6 @@ TTrackOnDisc FindTrackOnDisc(const TTrackName& name, TDiscRef& disc) {
 }
 
 void AnswerTrack(const TTrackName& name, TTrackAnswer& answer) {
-  answer = TTrackAnswer{};
   if (name.track == 0 && !name.hidden_track) {
     answer.where = TTrackOnDisc::NotATrack;
     return;
@@ -110,6 +106,7 @@ void AnswerTrack(const TTrackName& name, TTrackAnswer& answer) {
     if (const TKeptDisc* kept = KeptDisc(target.drive, target.serial)) {
       answer.disc = kept->disc.get();
       answer.record = kept->record.get();
+      answer.title_format = &kept->title_format;
       answer.where = WhereOnDisc(name, answer.disc);
       return;
     }
@@ -121,7 +118,10 @@ void AnswerTrack(const TTrackName& name, TTrackAnswer& answer) {
   if (answer.where != TTrackOnDisc::OnDisc) return;
   answer.own_record = NamesOfDisc(name, *answer.disc);
   answer.record = answer.own_record.get();
-  if (!name.hidden_track) KeepDisc(target.drive, target.serial, under, {answer.own_disc, answer.own_record});
+  answer.own_title_format = TitleFormatNow();
+  answer.title_format = &answer.own_title_format;
+  if (!name.hidden_track)
+    KeepDisc(target.drive, target.serial, under, {answer.own_disc, answer.own_record, answer.own_title_format});
 }
 
 std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDriveDisc& disc) {

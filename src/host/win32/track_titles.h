@@ -32,12 +32,19 @@ std::shared_ptr<const TDiscRecord> NamesOfDisc(const TTrackName& name, const TDr
 // thread that asked about the drive before and finds nothing changed is
 // answered from what it kept (host/kept_discs.h), without a lock.
 struct TTrackAnswer {
+  TTrackAnswer() = default;
+  // Its pointers may point into itself.
+  TTrackAnswer(const TTrackAnswer&) = delete;
+  TTrackAnswer& operator=(const TTrackAnswer&) = delete;
+
   TTrackOnDisc where = TTrackOnDisc::NoDisc;
   const TDriveDisc* disc = nullptr;     // the disc in the drive, unless NoDisc
   const TDiscRecord* record = nullptr;  // while the disc's names are known
+  const std::string* title_format = nullptr;  // the settings' title template, with the disc
   // What the pointers point into when the thread kept nothing.
   TDiscRef own_disc;
   std::shared_ptr<const TDiscRecord> own_record;
+  std::string own_title_format;
 };
-// The answer stays valid until the calling thread asks again.
+// answer is a fresh one; it stays valid until the calling thread asks again.
 void AnswerTrack(const TTrackName& name, TTrackAnswer& answer);
