@@ -110,7 +110,10 @@ void TOffsetFinder::Run(const TOffsetFinderSetup& setup) {
     Update(state);
   };
   const TDriveOps* ops = DriveOfInterface(setup.Interface);
-  if (!ops) return finish("The drive's interface is not known.");
+  if (!ops) {
+    state.Identity = "(its interface is not known)";
+    return finish("The drive's interface is not known.");
+  }
   TDriveAddress address;
   address.drive = setup.Drive;
   address.single_request = setup.What != TOffsetFinding::FromDisc;
@@ -119,7 +122,10 @@ void TOffsetFinder::Run(const TOffsetFinderSetup& setup) {
   if (ops->by_adapter) RouteToAspiDevice(devices, setup.DeviceNumber, address, buffer_mask);
   TOpenDrive drive;
   TDriveIdentity identity;
-  if (!OpenDrive(*ops, address, drive).Ok()) return finish("The drive cannot be opened through " + std::string(ops->name) + ".");
+  if (!OpenDrive(*ops, address, drive).Ok()) {
+    state.Identity = "(it cannot be opened through " + std::string(ops->name) + ")";
+    return finish("The drive cannot be opened through " + std::string(ops->name) + ".");
+  }
   const bool named = InquireDrive(drive, identity).Ok();
   state.Identity = named ? IdentityText(identity) : "(the drive does not say)";
   Update(state);
