@@ -978,4 +978,24 @@ TEST(HostTool, TakesFileNamesInEveryScript) {
   }
 }
 
+// The tool in a folder whose name the ANSI code page lacks runs the demo as it does from the
+// build's folder: its scratch copy, the demo's server beside it and demo.wav written there.
+TEST(HostTool, RunsTheDemoFromAFolderNamedInAnyScript) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / PathOfUtf8("\xE5\x90\x8D\xE5\x89\x8D");  // 名前
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  for (const char* file : {"vantrel-host.exe", "in_Vantrel.dll", "wnaspi32.dll", "demo-server"})
+    std::filesystem::copy(PathOfUtf8(ProgramDirectory() + file), folder / file, std::filesystem::copy_options::recursive);
+  const std::string there = folder.u8string();
+  ForgetLocalRecord(kDemoSerial);  // so that the names come from the server
+  ToolRun run = RunProgram(there + "\\vantrel-host.exe", "");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("(titles from the CDDB test server on loopback)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(there + "\\demo.wav: 3528000 bytes of audio (0:20)"), std::string::npos) << run.output;
+  EXPECT_TRUE(WavHoldsSectors(there + "\\demo.wav", 0, 1500));
+  ForgetLocalRecord(kDemoSerial);
+  std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ bool RunDemoFromScratchCopy(int& exit_code) {
     std::vector<wchar_t> directory(32768);
     GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
     SetEnvironmentVariableW(kCallerDirectory, directory.data());
-    SetEnvironmentVariableW(kProgramDirectory, WideFromUtf8(Utf8FromAnsi(ProgramDirectory())).c_str());
+    SetEnvironmentVariableW(kProgramDirectory, WideFromUtf8(ProgramDirectoryUtf8()).c_str());
   }
   if (!RunFromScratchCopy(exit_code)) return false;
   SetCurrentDirectoryW(WideFromUtf8(Environment(kCallerDirectory)).c_str());
@@ -40,7 +40,7 @@ bool RunDemoFromScratchCopy(int& exit_code) {
 
 std::string StartedProgramDirectory() {
   std::string directory = Environment(kProgramDirectory);
-  return directory.empty() ? Utf8FromAnsi(ProgramDirectory()) : directory;
+  return directory.empty() ? ProgramDirectoryUtf8() : directory;
 }
 
 bool DemoTitles::Start(bool with_server) {

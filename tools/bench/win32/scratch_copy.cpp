@@ -18,6 +18,14 @@ std::string ProgramPath() {
   return std::string(path, length < sizeof path ? length : 0);
 }
 
+// The same in UTF-8: the copy is made and started by wide names, so that a program in a
+// folder outside the ANSI code page copies itself too.
+std::string ProgramPathUtf8() {
+  wchar_t path[MAX_PATH * 4] = {};
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  return length < MAX_PATH * 4 ? Utf8FromWide(std::wstring_view(path, length)) : "";
+}
+
 // The command line without the program name, as typed: names outside the ANSI code page
 // reach the copy as they are.
 std::wstring ArgumentsOfThisRun() {
@@ -53,8 +61,9 @@ void WaitForTheCopy(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
 }
 
+// program and directory in UTF-8.
 int Run(const std::string& program, const std::wstring& arguments, const std::string& directory) {
-  const std::wstring wide_program = WideFromUtf8(Utf8FromAnsi(program));
+  const std::wstring wide_program = WideFromUtf8(program);
   std::wstring command = L"\"" + wide_program + L"\"" + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -64,7 +73,7 @@ int Run(const std::string& program, const std::wstring& arguments, const std::st
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(wide_program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      WideFromUtf8(Utf8FromAnsi(directory)).c_str(), &startup, &process)) {
+                      WideFromUtf8(directory).c_str(), &startup, &process)) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", program.c_str(), GetLastError());
     return 1;
   }
@@ -76,16 +85,16 @@ int Run(const std::string& program, const std::wstring& arguments, const std::st
   return static_cast<int>(code);
 }
 
-void RemoveDirectoryWithFiles(const std::string& directory) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+void RemoveDirectoryWithFiles(const std::wstring& directory) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((directory + L"*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((directory + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((directory + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(directory.c_str());
+  RemoveDirectoryW(directory.c_str());
 }
 
 }  // namespace
@@ -95,10 +104,15 @@ std::string ProgramDirectory() {
   return path.substr(0, path.rfind('\\') + 1);
 }
 
+std::string ProgramDirectoryUtf8() {
+  std::string path = ProgramPathUtf8();
+  return path.substr(0, path.rfind('\\') + 1);
+}
+
 int RunThisProgramAgain(const std::string& extra_arguments) {
   // Run again as this copy is: in this directory, with its settings file.
   if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, "1");
-  int code = Run(ProgramPath(), L" " + WideFromUtf8(extra_arguments), ProgramDirectory());
+  int code = Run(ProgramPathUtf8(), L" " + WideFromUtf8(extra_arguments), ProgramDirectoryUtf8());
   if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, nullptr);
   return code;
 }
@@ -113,29 +127,29 @@ bool RunFromScratchCopy(int& exit_code) {
     g_in_copy = true;
     return true;
   }
-  std::string program = ProgramPath();
-  std::string source = ProgramDirectory();
+  std::string program = ProgramPathUtf8();
+  std::string source = ProgramDirectoryUtf8();
   std::string name = program.substr(source.size());
 
   g_interrupted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(NoteInterruption, TRUE);
-  char temp[MAX_PATH] = {};
+  wchar_t temp[MAX_PATH + 1] = {};
   std::string directory;
-  if (GetTempPathA(sizeof temp, temp))
-    directory = std::string(temp) + "vantrel-" + std::to_string(GetCurrentProcessId()) + "-" +
+  if (GetTempPathW(MAX_PATH + 1, temp))
+    directory = Utf8FromWide(temp) + "vantrel-" + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(GetTickCount()) + "\\";
-  if (directory.empty() || !CreateDirectoryA(directory.c_str(), nullptr)) {
+  if (directory.empty() || !CreateDirectoryW(WideFromUtf8(directory).c_str(), nullptr)) {
     std::fprintf(stderr, "cannot make a scratch directory (error %lu)\n", GetLastError());
     return false;
   }
   for (const std::string& file : {name, std::string("in_Vantrel.dll"), std::string("wnaspi32.dll")})
-    CopyFileA((source + file).c_str(), (directory + file).c_str(), FALSE);
+    CopyFileW(WideFromUtf8(source + file).c_str(), WideFromUtf8(directory + file).c_str(), FALSE);
 
   SetEnvironmentVariableA(kCopyMarker, "1");
   if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0)
     exit_code = static_cast<int>(STATUS_CONTROL_C_EXIT);
   else
     exit_code = Run(directory + name, ArgumentsOfThisRun(), directory);
-  RemoveDirectoryWithFiles(directory);
+  RemoveDirectoryWithFiles(WideFromUtf8(directory));
   return false;
 }

@@ -23,5 +23,7 @@ bool RunFromScratchCopy(int& exit_code);
 bool InScratchCopy();
 // The directory the running program was started from, with a final backslash.
 std::string ProgramDirectory();
+// The same in UTF-8 (ProgramDirectory's is in the ANSI code page).
+std::string ProgramDirectoryUtf8();
 // Runs this program again, in its directory, with extra_arguments; the exit code.
 int RunThisProgramAgain(const std::string& extra_arguments);
