@@ -108,7 +108,9 @@ TEST(ToolUsage, AMistakeNamesItsOptionAndItsUsageLine) {
   // --help lists every option once.
   const std::string help = HostUsage();
   for (const char* option : {"--demo", "--no-server", "--image", "--forget", "--list", "--info", "--tags", "--art",
-                             "--play", "--rip", "--out", "--seek", "--verbose", "--help"})
+                             "--play", "--rip", "--verify", "--out", "--read-offset", "--offset", "--find-offset",
+                             "--drive-offset", "--hidden-track", "--secure", "--misread-once", "--misread-always",
+                             "--no-c2", "--seek", "--verbose", "--help"})
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
 }
 

@@ -107,9 +107,11 @@ bool ReadFileName(const char* option, const char* text, std::string& value, std:
 
 std::string HostUsage() {
   std::string text =
-      "usage: vantrel-host [--demo [--no-server] | --image F.cue] [--forget] [--list] [--info N] [--tags N] [--art N]\n"
-      "                    [--play N [--out F.wav] [--seek ms] | --rip N [--out F.wav] [--secure]] [--verbose]\n"
-      "                    [--misread-once LBA,... | --misread-always LBA,... | --no-c2]\n"
+      "usage: vantrel-host [--demo [--no-server] [--hidden-track] | --image F.cue] [--forget] [--list] [--info N]\n"
+      "                    [--tags N] [--art N] [--offset] [--find-offset] [--verbose]\n"
+      "                    [--play N [--out F.wav] [--seek ms] |\n"
+      "                     --rip N|all [--out F.wav|DIR] [--read-offset N] [--secure] [--verify]]\n"
+      "                    [--drive-offset N] [--misread-once LBA,...] [--misread-always LBA,...] [--no-c2]\n"
       "  (no arguments)  show the demo disc and play its first track into demo.wav\n";
   for (const OptionUsage& row : kOptionUsages) {
     const std::string shown = row.shown;

@@ -43,7 +43,7 @@ bool ReportVerification(const TDiscTOC& toc, const std::vector<RippedTrack>& tra
     char line[128];
     std::snprintf(line, sizeof line, "track %02d  v1 %s  v2 %s  ", ripped.track, Hex8(ripped.sums.V1).c_str(),
                   Hex8(ripped.sums.V2).c_str());
-    Say(line + (outcome == TAccurateRipOutcome::Failed ? std::string("not verified") : VerdictText(verdict)) + "\n");
+    Say(line + (outcome == TAccurateRipOutcome::Failed ? std::string("not checked: no answer from the database") : VerdictText(verdict)) + "\n");
   }
   return all_accurate;
 }
