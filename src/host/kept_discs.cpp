@@ -25,7 +25,8 @@ struct alignas(64) TThreadEntries {
   TKeptEntry drives[kDrives];
 };
 
-// Which thread owns each row: claimed once, read by every call after.
+// Which thread owns each row: claimed with its first answer kept, read by
+// every call after, freed when the thread ends.
 std::atomic<uint32_t> g_owners[kThreads];
 TThreadEntries g_rows[kThreads];
 
