@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/drive_capabilities.h"
 #include "device/interfaces.h"
 #include "device/toc.h"
 
@@ -49,6 +50,9 @@ struct TDrive {
   // Rips through the extended read deliver only sectors two reads agreed
   // on; playback is never affected.
   bool SecureRead = false;
+  // Not a setting: what secure reads found the drive to do, kept while the
+  // plug-in runs and never written to the file.
+  TDriveCapabilities Capabilities{};
 };
 
 using TDrives = std::array<TDrive, kMaxDrives>;

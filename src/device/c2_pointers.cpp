@@ -27,6 +27,22 @@ void SplitC2Answer(uint8_t* answer, uint32_t count, bool* flagged) {
   }
 }
 
+bool CdReadFeatureOf(const uint8_t* answer, uint32_t length, bool& says_c2) {
+  constexpr uint32_t kHeaderBytes = 8;
+  if (length < kHeaderBytes) return false;
+  uint64_t told = 4 + (uint64_t{answer[0]} << 24 | uint32_t{answer[1]} << 16 | uint32_t{answer[2]} << 8 | answer[3]);
+  uint64_t end = told < length ? told : length;
+  for (uint64_t at = kHeaderBytes; at + 4 <= end; at += 4 + uint64_t{answer[at + 3]}) {
+    const uint8_t* descriptor = answer + at;
+    bool cd_read = (uint32_t{descriptor[0]} << 8 | descriptor[1]) == 0x001E;
+    if (cd_read && descriptor[3] >= 4 && at + 8 <= end) {
+      says_c2 = (descriptor[4] & 0x02) != 0;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CapabilitiesSayC2(const uint8_t* answer, uint32_t length) {
   constexpr uint32_t kHeaderBytes = 8;
   if (length < kHeaderBytes) return false;

@@ -26,6 +26,10 @@ bool C2FlagsSector(const uint8_t* pointers);
 // header included) says the drive gives C2 pointers (page byte 5, bit 4).
 // False for an answer too short or of another page.
 bool CapabilitiesSayC2(const uint8_t* answer, uint32_t length);
+// Whether a GET CONFIGURATION answer (length bytes, header included) holds
+// the CD Read feature (001Eh); says_c2 is then its C2 Flags bit (byte 4,
+// bit 1). False for an answer without it, too short or cut short.
+bool CdReadFeatureOf(const uint8_t* answer, uint32_t length, bool& says_c2);
 
 // Turns a READ CD answer of count sectors with pointers into count sectors
 // of samples side by side at the start of answer, in place, and says per

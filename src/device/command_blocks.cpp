@@ -94,6 +94,15 @@ uint8_t BuildReadCommand(uint8_t cdb[16], uint8_t style, uint32_t lba, uint32_t 
 
 uint32_t ReadSectorBytes(bool with_c2) { return with_c2 ? kSectorWithC2Bytes : kSectorBytes; }
 
+uint8_t BuildGetCdReadFeature(uint8_t cdb[16]) {
+  ClearCdb(cdb);
+  cdb[0] = 0x46;
+  cdb[1] = 0x02;  // the one feature named
+  PutBigEndian16(cdb + 2, 0x001E);
+  PutBigEndian16(cdb + 7, kConfigurationLength);
+  return 10;
+}
+
 uint8_t BuildModeSenseCapabilities(uint8_t cdb[16]) {
   ClearCdb(cdb);
   cdb[0] = 0x5A;

@@ -26,6 +26,10 @@ uint8_t BuildInquiry(uint8_t cdb[16]);
 // descriptors, kCapabilitiesLength bytes. Length 10.
 constexpr uint16_t kCapabilitiesLength = 64;
 uint8_t BuildModeSenseCapabilities(uint8_t cdb[16]);
+// GET CONFIGURATION of the CD Read feature (001Eh) alone, kConfigurationLength
+// bytes: the feature header and that one descriptor. Length 10.
+constexpr uint16_t kConfigurationLength = 16;
+uint8_t BuildGetCdReadFeature(uint8_t cdb[16]);
 // The read command of a drive's command style; 0 (nothing written, nothing to
 // send) for a style that is neither READ CD nor READ CD-DA.
 // with_c2: READ CD with the C2 error pointers after each sector

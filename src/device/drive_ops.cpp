@@ -93,13 +93,27 @@ TDriveOutcome ReadSectorsWithRetries(const TOpenDrive& drive, const TSectorRead&
       [&] { return !keep_going || keep_going(context); });
 }
 
-TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data) {
-  if (!drive.ops->ModeSenseCapabilities) {
+namespace {
+
+TDriveOutcome AskSmall(const TOpenDrive& drive, uint8_t (*build)(uint8_t cdb[16]), uint8_t* data, uint16_t length) {
+  if (!drive.ops->SmallRequest) {
     TDriveOutcome refused = drive.ops->no_memory;
     refused.refused = true;
     return refused;
   }
-  return SendToDrive(drive, [&] { return drive.ops->ModeSenseCapabilities(drive.state, data); });
+  uint8_t cdb[16];
+  uint8_t cdb_length = build(cdb);
+  return SendToDrive(drive, [&] { return drive.ops->SmallRequest(drive.state, cdb, cdb_length, data, length); });
+}
+
+}  // namespace
+
+TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data) {
+  return AskSmall(drive, BuildModeSenseCapabilities, data, kCapabilitiesLength);
+}
+
+TDriveOutcome DriveCdReadFeature(const TOpenDrive& drive, uint8_t* data) {
+  return AskSmall(drive, BuildGetCdReadFeature, data, kConfigurationLength);
 }
 
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs) {

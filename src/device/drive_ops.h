@@ -103,9 +103,11 @@ struct TDriveOps {
   // the header first for the length, then the whole answer. A disc without
   // CD-Text is refused as the drive refuses it.
   TDriveOutcome (*ReadCdText)(TDriveState state, std::vector<uint8_t>& packs);
-  // MODE SENSE of the capabilities page into data (kCapabilitiesLength
-  // bytes); null where the way cannot send it.
-  TDriveOutcome (*ModeSenseCapabilities)(TDriveState state, uint8_t* data);
+  // A command whose short answer (length bytes) goes into data: MODE SENSE
+  // of the capabilities page, GET CONFIGURATION; null where the way cannot
+  // send one.
+  TDriveOutcome (*SmallRequest)(TDriveState state, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data,
+                                uint16_t length);
   void (*Close)(TDriveState state);
 
   // The message shown for a failed step; empty when the failure is not shown.
@@ -142,8 +144,10 @@ TDriveOutcome ReadUsableToc(const TOpenDrive& drive, TDiscTOC& toc, uint32_t* ch
 TDriveOutcome SetDriveSpeed(const TOpenDrive& drive, uint16_t read_speed);
 // The drive's vendor, product and revision, from its INQUIRY data.
 TDriveOutcome InquireDrive(const TOpenDrive& drive, TDriveIdentity& identity);
-// The capabilities page (kCapabilitiesLength bytes); refused where the table sends none.
+// The capabilities page (kCapabilitiesLength bytes), and the CD Read feature
+// (kConfigurationLength bytes); refused where the table sends neither.
 TDriveOutcome DriveCapabilitiesPage(const TOpenDrive& drive, uint8_t* data);
+TDriveOutcome DriveCdReadFeature(const TOpenDrive& drive, uint8_t* data);
 // The disc's CD-Text packs (the table's ReadCdText).
 TDriveOutcome ReadDriveCdText(const TOpenDrive& drive, std::vector<uint8_t>& packs);
 

@@ -12,9 +12,14 @@
 // sector that never agrees ends the block there: the sectors before it are
 // delivered, the read fails at it and its place is reported.
 //
-// The drive is asked once (KeepCapabilities): C2 by its capabilities page
-// (MODE SENSE 2Ah, byte 5 bit 4), and, unless that says no, by a one-sector
-// READ CD with the error field (a drive without pointers refuses it); a cache by
+// The drive is asked what its record (the setup's capabilities) does not
+// know yet. C2 through an interface whose reads can give them: the drive's
+// own description first, the CD Read feature of GET CONFIGURATION where it
+// lists one (001Eh, its C2 Flags bit), else its capabilities page (MODE SENSE
+// 2Ah, byte 5 bit 4); when the two disagree the feature wins, as it tells the
+// drive as it is now, where the page is kept for older software. Unless the
+// description says no, a one-sector READ CD with the error field decides (a
+// drive without pointers refuses it). A cache by
 // timed re-reads: kCacheTestBlocks blocks spread over the track are each read,
 // then read again at once. A busy system only ever makes a request slower, so
 // the fastest first read is taken as the disc's time and the fastest re-read
@@ -67,23 +72,28 @@ uint32_t TTrackReader::ReadBufferBytes(const TTrackReaderSetup& setup) const {
   return buffer_size_ * ReadSectorBytes(with_c2);
 }
 
-TDriveCapabilities TTrackReader::AskDrive() {
-  TDriveCapabilities found;
+void TTrackReader::AskDrive(TDriveCapabilities& known) {
   TSectorRead read;
   read.count = 1;
   read.command_style = command_style_;
   read.buffer = buffer_.Data();
   read.buffer_bytes = buffer_.Size();
-  // The capabilities page may say the drive has none; a drive that says
-  // nothing, or yes, must also give them to a read.
-  uint8_t page[kCapabilitiesLength] = {};
-  TDriveOutcome asked = DriveCapabilitiesPage(drive_, page);
-  bool page_says_no = asked.Ok() && !CapabilitiesSayC2(page, kCapabilitiesLength);
-  if (drive_.ops->gives_c2 && !page_says_no) {
-    read.lba = track_start_;
-    read.with_c2 = true;
-    found.c2_pointers = ReadSectorsWithRetries(drive_, read, 1).Ok();
+  if (!known.c2_asked && drive_.ops->gives_c2) {
+    known.c2_asked = true;
+    known.c2_pointers = false;
+    bool says_c2 = true;  // a drive that describes nothing is tried
+    uint8_t feature[kConfigurationLength] = {};
+    uint8_t page[kCapabilitiesLength] = {};
+    bool listed = DriveCdReadFeature(drive_, feature).Ok() && CdReadFeatureOf(feature, kConfigurationLength, says_c2);
+    if (!listed && DriveCapabilitiesPage(drive_, page).Ok()) says_c2 = CapabilitiesSayC2(page, kCapabilitiesLength);
+    if (says_c2) {
+      read.lba = track_start_;
+      read.with_c2 = true;
+      known.c2_pointers = ReadSectorsWithRetries(drive_, read, 1).Ok();
+    }
   }
+  if (known.cache_asked) return;
+  known.cache_asked = true;
   // Blocks a quarter, a half and three quarters into the track, far from
   // the trial read's sectors, which a caching drive now holds: each is read,
   // then read again at once.
@@ -94,20 +104,19 @@ TDriveCapabilities TTrackReader::AskDrive() {
     read.lba = track_start_ + (track_length_ - read.count) * quarter / (kCacheTestBlocks + 1);
     for (int64_t* fastest : {&disc_ms, &again_ms}) {
       auto start = std::chrono::steady_clock::now();
-      if (!ReadSectorsWithRetries(drive_, read, 1).Ok()) return found;
+      if (!ReadSectorsWithRetries(drive_, read, 1).Ok()) {
+        known.cache_asked = false;  // asked again at the next secure read
+        return;
+      }
       *fastest = std::min(*fastest, Milliseconds(std::chrono::steady_clock::now() - start));
     }
   }
-  found.caches_audio = disc_ms >= kMeasurableMs && again_ms * 2 < disc_ms;
-  return found;
+  known.caches_audio = disc_ms >= kMeasurableMs && again_ms * 2 < disc_ms;
 }
 
 bool TTrackReader::PrepareSecureRead(const TTrackReaderSetup& setup) {
-  std::string key = drive_.name + std::string(setup.drive_ops->name);
-  if (!KnownCapabilities(key, secure_.drive)) {
-    secure_.drive = AskDrive();
-    KeepCapabilities(key, secure_.drive);
-  }
+  AskDrive(secure_.drive);
+  secure_.use_c2 = secure_.drive.c2_pointers && setup.drive_ops->gives_c2;
   secure_.read_limit = SectorReadLimit(read_retries_);
   if (!secure_.scratch.Allocate(buffer_size_ * kSectorWithC2Bytes, setup.buffer_mask)) return false;
   secure_.first_pass.assign(kStretchSectors, 0);
@@ -116,7 +125,7 @@ bool TTrackReader::PrepareSecureRead(const TTrackReaderSetup& setup) {
   secure_.flagged.reset(new bool[buffer_size_]());
   secure_.report = TSecureReadReport{};
   secure_.report.secure = true;
-  secure_.report.c2_pointers = secure_.drive.c2_pointers;
+  secure_.report.c2_pointers = secure_.use_c2;
   secure_.report.drive_caches = secure_.drive.caches_audio;
   secure_.on = true;
   return true;
@@ -163,7 +172,7 @@ TBlockRead TTrackReader::SettleSector(uint32_t lba, uint8_t* sector, bool first_
                                       bool (*keep_going)(const void*), const void* context, std::string& message) {
   agreed = false;
   ++secure_.report.sectors_reread;
-  bool with_c2 = secure_.drive.c2_pointers;
+  bool with_c2 = secure_.use_c2;
   // Without pointers the first pass's read counts among the sector's reads.
   size_t limit = secure_.read_limit - (with_c2 ? 0 : 1);
   std::memcpy(secure_.copies.data(), sector, kSectorBytes);
@@ -201,7 +210,7 @@ TBlockRead TTrackReader::SecureReadBlock(uint32_t lba, uint32_t count, bool (*ke
     if (lba == secure_.unreadable_lba) return TBlockRead::Fatal;
     count = secure_.unreadable_lba - lba;
   }
-  bool with_c2 = secure_.drive.c2_pointers;
+  bool with_c2 = secure_.use_c2;
   if (!with_c2 && (lba < secure_.stretch_start || lba + count > secure_.stretch_end)) {
     TBlockRead pass = FirstPass(lba, count, keep_going, context, message);
     if (pass != TBlockRead::Done) {

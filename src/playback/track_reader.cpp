@@ -103,6 +103,7 @@ TPreparation TTrackReader::Open(const TTrackReaderSetup& setup, std::string& mes
   if (!setup.drive_ops) return TPreparation::NextAttempt;
   const TDriveOps& ops = *setup.drive_ops;
   drive_key_ = setup.drive_key;
+  secure_.drive = setup.capabilities;
 
   TDriveOutcome outcome = OpenDrive(ops, setup.address, drive_);
   if (!outcome.Ok()) return Fail(setup, TDriveStep::Open, outcome, message);

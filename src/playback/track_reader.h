@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "device/aligned_buffer.h"
+#include "device/drive_capabilities.h"
 #include "device/drive_ops.h"
 #include "disc/drive_discs.h"
-#include "playback/drive_capabilities.h"
 #include "playback/hung_drives.h"
 #include "playback/sector_agreement.h"
 #include "disc/secure_read_report.h"
@@ -68,6 +68,9 @@ struct TTrackReaderSetup {
   // Every sector delivered is one two reads agreed on (secure_block_read.cpp):
   // an extended read's choice; Play never sets it.
   bool secure = false;
+  // What earlier secure reads found the drive to do; a secure read asks the
+  // drive what is not known yet (Capabilities() then has it).
+  TDriveCapabilities capabilities;
 };
 
 // How reading one block ended.
@@ -124,6 +127,8 @@ class TTrackReader {
                        const void* context, std::string& message);
   // A request never completed: the buffer is the manager's from now on.
   bool RequestAbandoned() const { return buffer_abandoned_; }
+  // What the drive was found to do, with what Open asked it.
+  const TDriveCapabilities& Capabilities() const { return secure_.drive; }
   // What the secure read met since Open (secure false when it is not one).
   const TSecureReadReport& SecureReport() const { return secure_.report; }
   // The first sector that never agreed (kNoSector: none), and how many
@@ -168,7 +173,7 @@ class TTrackReader {
   // Secure reading (secure_block_read.cpp).
   uint32_t ReadBufferBytes(const TTrackReaderSetup& setup) const;
   bool PrepareSecureRead(const TTrackReaderSetup& setup);
-  TDriveCapabilities AskDrive();
+  void AskDrive(TDriveCapabilities& known);
   TBlockRead SecureReadBlock(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context,
                              std::string& message);
   TBlockRead FirstPass(uint32_t lba, uint32_t count, bool (*keep_going)(const void*), const void* context,
@@ -206,6 +211,7 @@ class TTrackReader {
   struct TSecureState {
     bool on = false;
     TDriveCapabilities drive;
+    bool use_c2 = false;             // the drive gives pointers, and this interface can ask for them
     TAlignedBuffer scratch;          // a buffer's worth with pointers: re-reads, cache defeat
     std::vector<uint64_t> first_pass;  // a stretch's sectors as the first pass read them
     uint32_t stretch_start = 0;

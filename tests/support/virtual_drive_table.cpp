@@ -69,10 +69,8 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
   return OutcomeOf(answer);
 }
 
-TDriveOutcome ModeSense(TDriveState state, uint8_t* data) {
-  uint8_t cdb[16];
-  uint8_t length = BuildModeSenseCapabilities(cdb);
-  return OutcomeOf(DriveOf(state).Execute(cdb, length, data, kCapabilitiesLength));
+TDriveOutcome SmallRequest(TDriveState state, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data, uint16_t length) {
+  return OutcomeOf(DriveOf(state).Execute(cdb, cdb_length, data, length));
 }
 
 TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
@@ -133,7 +131,7 @@ const TDriveOps kVirtualDriveTable = {
     ReadSectors,
     Inquiry,
     ReadCdText,
-    ModeSense,
+    SmallRequest,
     Close,
     Describe,
     nullptr,

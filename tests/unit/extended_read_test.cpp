@@ -20,7 +20,6 @@
 #include "disc/drive_discs.h"
 #include "device/medium_changes.h"
 #include "disc_model.h"
-#include "playback/drive_capabilities.h"
 #include "playback/extended_handles.h"
 #include "playback/extended_read.h"
 #include "playback/hung_drives.h"
@@ -486,7 +485,6 @@ TEST_F(ExtendedRead, SecureModeDeliversOnlySectorsTwoReadsAgreedOn) {
     ReadFlaws flaws;
     flaws.c2 = C2Pointers::None;
     drive_.SetReadFlaws(flaws);
-    ForgetDriveCapabilities();
     TExtendedReadSetup setup = ReadSetup(2);
     setup.secure = c.secure;
     setup.read_retries = 4;

@@ -144,4 +144,37 @@ TEST(C2Pointers, TheCapabilitiesPageSaysWhetherTheDriveGivesThem) {
   for (const auto& c : cases) EXPECT_EQ(CapabilitiesSayC2(c.answer.data(), c.length), c.c2) << c.what;
 }
 
+TEST(C2Pointers, TheCdReadFeatureSaysWhetherTheDriveGivesThem) {
+  // The feature header (its data length counts from byte 4), then one descriptor.
+  auto answer = [](uint16_t feature, uint8_t additional, uint8_t flags) {
+    std::vector<uint8_t> a(kConfigurationLength, 0);
+    a[3] = static_cast<uint8_t>(4 + 4 + additional);
+    a[8] = static_cast<uint8_t>(feature >> 8);
+    a[9] = static_cast<uint8_t>(feature);
+    a[10] = 0x09;
+    a[11] = additional;
+    a[12] = flags;
+    return a;
+  };
+  struct {
+    const char* what;
+    std::vector<uint8_t> answer;
+    uint32_t length;
+    bool listed, c2;
+  } cases[] = {
+      {"C2 flags set", answer(0x1E, 4, 0x03), kConfigurationLength, true, true},
+      {"C2 flags clear", answer(0x1E, 4, 0x01), kConfigurationLength, true, false},
+      {"another feature", answer(0x1D, 4, 0x02), kConfigurationLength, false, false},
+      {"the header alone", answer(0x1E, 4, 0x02), 8, false, false},
+      {"a descriptor without its data", answer(0x1E, 0, 0x02), kConfigurationLength, false, false},
+      {"cut before the flags", answer(0x1E, 4, 0x02), 12, false, false},
+  };
+  cases[3].answer[3] = 4;  // and its data length says so
+  for (const auto& c : cases) {
+    bool c2 = false;
+    EXPECT_EQ(CdReadFeatureOf(c.answer.data(), c.length, c2), c.listed) << c.what;
+    EXPECT_EQ(c2, c.c2) << c.what;
+  }
+}
+
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "disc/drive_discs.h"
 #include "disc_model.h"
-#include "playback/drive_capabilities.h"
 #include "playback/extended_read.h"
 #include "playback/hung_drives.h"
 #include "sector_pattern.h"
@@ -40,12 +39,10 @@ class SecureRead : public ::testing::Test {
     drive_.InsertDisc(MakeAudioDisc({300, 400}, kSerial));  // track 2: LBA 300..699
     AttachVirtualDrive('D', &drive_);
     ForgetDriveDiscs();
-    ForgetDriveCapabilities();
   }
   void TearDown() override {
     AttachVirtualDrive('D', nullptr);
     ForgetHungDrives();
-    ForgetDriveCapabilities();
   }
 
   TExtendedReadSetup ReadSetup(bool secure) const {
@@ -100,7 +97,6 @@ TEST_F(SecureRead, SectorsWrongOnceComeOutAsTheDiscHoldsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ForgetDriveCapabilities();
     ReadFlaws flaws;
     // Past the sectors the reader's setup reads (the trial at the start, the
     // cache test in the middle): neighbours, one inside a block, the last.
@@ -148,7 +144,6 @@ TEST_F(SecureRead, WithPointersOnlyTheFlaggedSectorsAreReadAgain) {
 TEST_F(SecureRead, ASectorWrongForGoodFailsTheReadAtItsPlace) {
   for (C2Pointers c2 : {C2Pointers::Flag, C2Pointers::None}) {
     SCOPED_TRACE(c2 == C2Pointers::Flag ? "C2" : "compared");
-    ForgetDriveCapabilities();
     ReadFlaws flaws;
     flaws.wrong_always = {300 + 230};  // 00:03.05 into the track
     flaws.c2 = c2;
@@ -183,7 +178,6 @@ TEST_F(SecureRead, TheKillSwitchAnswersWithinOneRequest) {
     for (int reads : {1, 2, 3, 5}) {
       SCOPED_TRACE(testing::Message() << (c2 == C2Pointers::Flag ? "C2" : "compared") << ", killed after read "
                                       << reads);
-      ForgetDriveCapabilities();
       ReadFlaws flaws;
       flaws.wrong_always = {330};  // read again and again, never agreeing
       flaws.c2 = c2;
@@ -220,6 +214,59 @@ TEST_F(SecureRead, OffIsTodaysReadRequestForRequest) {
   // What the drive got wrong is handed over as it came: the reason for secure mode.
   EXPECT_NE(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
   EXPECT_FALSE(read.Reader().SecureReport().secure);
+}
+
+// Whether a read asks for C2 pointers: the drive's CD Read feature where it
+// lists one, else its capabilities page, and a one-sector read with the
+// error field confirming a yes.
+TEST_F(SecureRead, TheCdReadFeatureWinsOverTheCapabilitiesPage) {
+  struct Case {
+    const char* what;
+    CdReadFeature feature;
+    bool page_says_no;
+    C2Pointers reads;
+    bool c2;  // the secure read uses pointers
+  } cases[] = {
+      {"both say yes", CdReadFeature::AsItReads, false, C2Pointers::Flag, true},
+      {"the feature says no, the page yes", CdReadFeature::SaysNoC2, false, C2Pointers::Flag, false},
+      {"the feature says yes, the page no", CdReadFeature::SaysC2, true, C2Pointers::Flag, true},
+      {"no such feature: the page says no", CdReadFeature::NotListed, true, C2Pointers::Flag, false},
+      {"no GET CONFIGURATION: the page says yes", CdReadFeature::NoCommand, false, C2Pointers::Flag, true},
+      {"the feature says yes, the reads refuse", CdReadFeature::SaysC2, false, C2Pointers::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadFlaws flaws;
+    flaws.wrong_once = {333};
+    flaws.cd_read_feature = c.feature;
+    flaws.page_says_no_c2 = c.page_says_no;
+    flaws.c2 = c.reads;
+    drive_.SetReadFlaws(flaws);
+    TExtendedRead read;
+    ASSERT_EQ(read.Prepare(ReadSetup(true)), TPreparation::Prepared);
+    EXPECT_EQ(read.Reader().SecureReport().c2_pointers, c.c2);
+    EXPECT_TRUE(read.Reader().Capabilities().c2_asked);
+    EXPECT_EQ(read.Reader().Capabilities().c2_pointers, c.c2);
+    std::vector<uint8_t> pcm = ReadAll(read);
+    EXPECT_EQ(CheckSectorStream(pcm.data(), pcm.size(), 300), "");
+  }
+}
+
+// What one read found is handed to the next with its setup: the drive is not asked again.
+TEST_F(SecureRead, ADriveKnownFromAnEarlierReadIsNotAskedAgain) {
+  TExtendedRead first;
+  ASSERT_EQ(first.Prepare(ReadSetup(true)), TPreparation::Prepared);
+  const TDriveCapabilities found = first.Reader().Capabilities();
+  EXPECT_TRUE(found.c2_asked && found.c2_pointers && found.cache_asked && !found.caches_audio);
+  TExtendedReadSetup setup = ReadSetup(true);
+  setup.capabilities = found;
+  drive_.ResetCounts();
+  TExtendedRead second;
+  ASSERT_EQ(second.Prepare(setup), TPreparation::Prepared);
+  // The TOC and the trial read only.
+  EXPECT_EQ(Reads(), (std::vector<std::pair<uint32_t, uint32_t>>{{300, kBufferSectors}}));
+  EXPECT_EQ(drive_.Counts().Of(RequestKind::Other), 0u) << "no GET CONFIGURATION, no MODE SENSE";
+  EXPECT_TRUE(second.Reader().SecureReport().c2_pointers);
 }
 
 }  // namespace

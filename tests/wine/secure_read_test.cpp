@@ -170,6 +170,30 @@ TEST_P(SecureRead, WithPointersOnlyTheFlaggedSectorsAreReadAgain) {
   EXPECT_EQ(StreamReads(), want);
 }
 
+// The drive's CD Read feature (GET CONFIGURATION) outweighs its capabilities
+// page; what was found is kept with the drive's record, so the next rip
+// asks nothing.
+TEST_P(SecureRead, TheCdReadFeatureIsAskedOnceAndOutweighsThePage) {
+  if (!GivesC2()) GTEST_SKIP() << "the class driver's reads give no C2 pointers";
+  ReadFlaws flaws = WrongOnce();
+  flaws.cd_read_feature = CdReadFeature::SaysNoC2;  // the page and the reads say yes
+  Start(flaws, true);
+  auto descriptions_asked = [&] {
+    size_t asked = 0;
+    for (const RequestRecord& record : session_->drive.Log())
+      if (record.cdb[0] == 0x46 || record.cdb[0] == 0x5A) ++asked;
+    return asked;
+  };
+  OpenOnce();
+  EXPECT_EQ(descriptions_asked(), 1u) << "GET CONFIGURATION alone: it listed the feature";
+  session_->drive.ResetCounts();
+  bool failed = true;
+  std::vector<uint8_t> pcm = Rip(failed);
+  EXPECT_TRUE(HoldsSectors(pcm, kTrackStart, kTrackSectors));
+  EXPECT_EQ(descriptions_asked(), 0u);
+  EXPECT_NE(RipReport().find("no C2 pointers: every block read twice"), std::string::npos) << RipReport();
+}
+
 TEST_P(SecureRead, OffIsTodaysReadRequestForRequest) {
   Start(WrongOnce(), false);
   session_->drive.ResetCounts();

@@ -19,11 +19,23 @@ enum class C2Pointers : uint8_t {
   None,  // READ CD refuses the error field (5/24/00), as drives without C2 do
 };
 
+// What the drive answers GET CONFIGURATION for its CD Read feature (001Eh).
+enum class CdReadFeature : uint8_t {
+  AsItReads,  // listed, its C2 flag set when READ CD gives pointers
+  SaysNoC2,   // listed with the C2 flag clear, whatever the reads give
+  SaysC2,     // listed with the C2 flag set, whatever the reads give
+  NotListed,  // the command answers, without that feature
+  NoCommand,  // the drive refuses GET CONFIGURATION (5/20/00), as older drives do
+};
+
 struct ReadFlaws {
   std::set<uint32_t> wrong_once;    // wrong the first time each is read from the disc, right later
   std::set<uint32_t> wrong_always;  // wrong every time, differently each time
   std::set<uint32_t> jitter;        // a few samples wrong the first time; pointers never see it
   C2Pointers c2 = C2Pointers::Flag;
+  CdReadFeature cd_read_feature = CdReadFeature::AsItReads;
+  // The capabilities page's C2 bit (MODE SENSE 2Ah): as the reads give, unless set here.
+  bool page_says_no_c2 = false;
   // Sectors an audio cache holds (0: none). A read whose sectors are all
   // held is answered from it, with what the disc read returned then.
   uint32_t cache_sectors = 0;

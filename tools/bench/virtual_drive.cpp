@@ -73,6 +73,7 @@ RequestKind KindOfOpcode(uint8_t opcode) {
 unsigned CdbLengthOf(uint8_t opcode) {
   switch (opcode) {
     case 0x43:
+    case 0x46:
     case 0x5A: return 10;
     case 0xBB:
     case 0xBE:
@@ -250,6 +251,8 @@ ScsiOutcome VirtualDrive::ExecuteLocked(const uint8_t* cdb, unsigned cdb_len, ui
       return InquiryLocked(cdb, data, capacity);
     case 0x5A:
       return ModeSenseLocked(cdb, data, capacity);
+    case 0x46:
+      return GetConfigurationLocked(cdb, data, capacity);
     case 0x00:  // TEST UNIT READY
       return disc_ ? ScsiOutcome{} : CheckCondition(2, 0x3A, 0);
     default:
@@ -347,9 +350,38 @@ ScsiOutcome VirtualDrive::ModeSenseLocked(const uint8_t* cdb, uint8_t* data, uin
   page[0] = 0x2A;
   page[1] = 26;
   page[5] = 0x01 | 0x02;  // CD-DA commands supported, stream accurate
-  if (flaws_.Flaws().c2 != C2Pointers::None) page[5] |= 0x10;
+  if (flaws_.Flaws().c2 != C2Pointers::None && !flaws_.Flaws().page_says_no_c2) page[5] |= 0x10;
   uint32_t allocation = uint32_t{cdb[7]} << 8 | cdb[8];
   uint32_t bytes = std::min<uint32_t>(sizeof response, allocation);
+  if (bytes > capacity) return Overrun();
+  if (bytes > 0) std::memcpy(data, response, bytes);
+  ScsiOutcome outcome;
+  outcome.transferred = bytes;
+  return outcome;
+}
+
+// GET CONFIGURATION of one feature (RT 10b): the CD Read feature, 001Eh, as
+// the drive's flaws say; any other is answered with the header alone.
+ScsiOutcome VirtualDrive::GetConfigurationLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity) {
+  const ReadFlaws& flaws = flaws_.Flaws();
+  if (flaws.cd_read_feature == CdReadFeature::NoCommand) return CheckCondition(5, 0x20, 0);
+  uint8_t response[8 + 8] = {};
+  response[7] = 0x10;  // current profile: CD-ROM
+  uint32_t length = 8;
+  uint16_t feature = static_cast<uint16_t>(cdb[2] << 8 | cdb[3]);
+  if ((cdb[1] & 3) == 2 && feature == 0x001E && flaws.cd_read_feature != CdReadFeature::NotListed) {
+    uint8_t* descriptor = response + 8;
+    descriptor[1] = 0x1E;
+    descriptor[2] = 0x08 | 0x01;  // version 2, current
+    descriptor[3] = 4;
+    bool c2 = flaws.cd_read_feature == CdReadFeature::SaysC2 ||
+              (flaws.cd_read_feature == CdReadFeature::AsItReads && flaws.c2 != C2Pointers::None);
+    descriptor[4] = 0x01 | (c2 ? 0x02 : 0);  // CD-Text, C2 flags
+    length += 8;
+  }
+  response[3] = static_cast<uint8_t>(length - 4);
+  uint32_t allocation = uint32_t{cdb[7]} << 8 | cdb[8];
+  uint32_t bytes = std::min<uint32_t>(length, allocation);
   if (bytes > capacity) return Overrun();
   if (bytes > 0) std::memcpy(data, response, bytes);
   ScsiOutcome outcome;

@@ -287,6 +287,7 @@ class VirtualDrive {
   ScsiOutcome ReadSectorsLocked(uint32_t lba, uint32_t count, uint8_t* data, uint32_t capacity,
                                 bool with_c2 = false);
   ScsiOutcome ModeSenseLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
+  ScsiOutcome GetConfigurationLocked(const uint8_t* cdb, uint8_t* data, uint32_t capacity);
   // The disc's audio of sectors inside it, as the drive reads them with no offset.
   bool DiscAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;
   bool ShiftedAudioLocked(uint32_t lba, uint32_t count, uint8_t* data) const;

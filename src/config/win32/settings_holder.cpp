@@ -51,8 +51,13 @@ void StoreDriveOptions(const TDrive& drive) {
   TLockHold lock(g_lock);
   if (!g_settings) return;
   TConfigurationValues& values = g_settings->Values;
-  for (uint32_t i = 0; i < values.DriveCount && i < kMaxDrives; ++i)
-    if (values.Drives[i].Root == drive.Root) values.Drives[i] = drive;
+  for (uint32_t i = 0; i < values.DriveCount && i < kMaxDrives; ++i) {
+    if (values.Drives[i].Root != drive.Root) continue;
+    // What reads found since the dialog copied the record stays the drive's.
+    TDriveCapabilities found = values.Drives[i].Capabilities;
+    values.Drives[i] = drive;
+    values.Drives[i].Capabilities = found;
+  }
   RaiseSharedStateStamp();
 }
 
@@ -83,6 +88,12 @@ void KeepFallbackInterface(const TTrackName& track, uint8_t interface_number) {
   TDrive* record = g_settings ? g_settings->FindDrive(track) : nullptr;
   if (record) record->Interface = interface_number;
   RaiseSharedStateStamp();
+}
+
+void KeepDriveCapabilities(const TTrackName& track, const TDriveCapabilities& found) {
+  TLockHold lock(g_lock);
+  TDrive* record = g_settings ? g_settings->FindDrive(track) : nullptr;
+  if (record) record->Capabilities = found;
 }
 
 void SaveSettings() {

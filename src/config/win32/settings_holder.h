@@ -37,6 +37,9 @@ void StorePageSettings(const TConfigurationValues& values);
 // Playback's one change: the interface a fallback started the track's drive
 // through is kept for the drive.
 void KeepFallbackInterface(const TTrackName& track, uint8_t interface_number);
+// A secure read's finding: what the drive was found to do stays with its
+// record until Quit, so that later reads do not ask the drive again.
+void KeepDriveCapabilities(const TTrackName& track, const TDriveCapabilities& found);
 // Writes the settings file when something changed since it was loaded or last
 // written.
 void SaveSettings();

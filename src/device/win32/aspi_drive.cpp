@@ -70,8 +70,8 @@ TDriveOutcome ReadSectors(TDriveState state, const TSectorRead& read) {
 
 // A request answered into a buffer of its own, as for the TOC: one that
 // never completes is left to the manager, which may still write it.
-TDriveOutcome AnswerOfItsOwn(TDriveState state, uint8_t* data, uint32_t length,
-                             TAspiResult (*send)(TAspiTarget device, uint8_t* buffer)) {
+template <typename Send>
+TDriveOutcome AnswerOfItsOwn(TDriveState state, uint8_t* data, uint32_t length, Send send) {
   auto* answer = new (std::nothrow) uint8_t[length];
   if (!answer) return TDriveOutcome::Aspi(kNoResources);
   std::memset(answer, 0, length);
@@ -86,8 +86,10 @@ TDriveOutcome Inquiry(TDriveState state, uint8_t data[36]) {
   return AnswerOfItsOwn(state, data, kInquiryLength, AspiInquiry);
 }
 
-TDriveOutcome ModeSense(TDriveState state, uint8_t* data) {
-  return AnswerOfItsOwn(state, data, kCapabilitiesLength, AspiModeSenseCapabilities);
+TDriveOutcome SmallRequest(TDriveState state, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data, uint16_t length) {
+  return AnswerOfItsOwn(state, data, length, [&](TAspiTarget device, uint8_t* buffer) {
+    return AspiSmallRequest(device, cdb, cdb_length, buffer, length);
+  });
 }
 
 void Close(TDriveState state) {
@@ -128,7 +130,7 @@ const TDriveOps kAspiDrive = {
     ReadSectors,
     Inquiry,
     ReadCdText,
-    ModeSense,
+    SmallRequest,
     Close,
     Describe,
     nullptr,  // the class driver is not on this way

@@ -234,10 +234,11 @@ TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t comma
   return Execute(srb, event);
 }
 
-TAspiResult AspiModeSenseCapabilities(TAspiTarget device, uint8_t* buffer) {
-  uint8_t cdb[16];
-  uint8_t length = BuildModeSenseCapabilities(cdb);
-  return SendRequest(device, cdb, length, buffer, kCapabilitiesLength, kAspiEventPerRequest);
+TAspiResult AspiSmallRequest(TAspiTarget device, const uint8_t* cdb, uint8_t cdb_length, uint8_t* buffer,
+                             uint16_t length) {
+  uint8_t own[16] = {};
+  std::memcpy(own, cdb, cdb_length < sizeof own ? cdb_length : sizeof own);
+  return SendRequest(device, own, cdb_length, buffer, length, kAspiEventPerRequest);
 }
 
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer) {

@@ -87,5 +87,6 @@ TAspiResult AspiReadOnce(SRB_ExecSCSICmd& srb, TAspiTarget device, uint8_t comma
                          uint32_t count, uint8_t* buffer, uint32_t buffer_bytes, HANDLE event, bool with_c2 = false);
 // INQUIRY for 36 bytes into the aligned buffer.
 TAspiResult AspiInquiry(TAspiTarget device, uint8_t* buffer);
-// MODE SENSE (10) of the capabilities page, kCapabilitiesLength bytes into the aligned buffer.
-TAspiResult AspiModeSenseCapabilities(TAspiTarget device, uint8_t* buffer);
+// A command with a short answer (MODE SENSE, GET CONFIGURATION), length bytes into the aligned buffer.
+TAspiResult AspiSmallRequest(TAspiTarget device, const uint8_t* cdb, uint8_t cdb_length, uint8_t* buffer,
+                             uint16_t length);

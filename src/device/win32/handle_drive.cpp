@@ -27,9 +27,10 @@ TDriveOutcome InquiryThroughPassThrough(TDriveState state, uint8_t data[36]) {
   return PassThroughOutcome(outcome, request);
 }
 
-TDriveOutcome ModeSenseThroughPassThrough(TDriveState state, uint8_t* data) {
+TDriveOutcome SmallRequestThroughPassThrough(TDriveState state, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data,
+                                             uint16_t length) {
   TSPTIRequest request;
-  TSptiOutcome outcome = SptiModeSenseCapabilities(DeviceOf(state), data, request);
+  TSptiOutcome outcome = SptiSmallRequest(DeviceOf(state), cdb, cdb_length, data, length, request);
   return PassThroughOutcome(outcome, request);
 }
 

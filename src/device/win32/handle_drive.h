@@ -17,6 +17,7 @@ void CloseHandleDrive(TDriveState state);
 // A pass-through outcome with the thread's last error or the sense data.
 TDriveOutcome PassThroughOutcome(TSptiOutcome outcome, const TSPTIRequest& request);
 TDriveOutcome InquiryThroughPassThrough(TDriveState state, uint8_t data[36]);
-TDriveOutcome ModeSenseThroughPassThrough(TDriveState state, uint8_t* data);
+TDriveOutcome SmallRequestThroughPassThrough(TDriveState state, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data,
+                                             uint16_t length);
 // The system's text for the outcome's error code, then tail.
 std::string SystemErrorText(const TDriveOutcome& outcome, const char* tail);

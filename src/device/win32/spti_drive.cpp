@@ -61,7 +61,7 @@ const TDriveOps kSptiDrive = {
     ReadSectors,
     InquiryThroughPassThrough,
     ReadCdText,
-    ModeSenseThroughPassThrough,
+    SmallRequestThroughPassThrough,
     CloseHandleDrive,
     Describe,
     nullptr,  // the pass-through tells changes by unit attention alone

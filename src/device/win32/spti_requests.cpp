@@ -2,6 +2,8 @@
 
 #include <ntddcdrm.h>
 
+#include <cstring>
+
 #include "common/common.h"
 #include "device/command_blocks.h"
 #include "device/drive_outcome.h"
@@ -122,9 +124,12 @@ TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request)
   return request.SenseBuf[0] == 0 ? TSptiOutcome::Success : TSptiOutcome::DeviceError;
 }
 
-TSptiOutcome SptiModeSenseCapabilities(HANDLE device, uint8_t* data, TSPTIRequest& request) {
-  PrepareRequest(request, kSptiReadSenseLength, kCapabilitiesLength, data);
-  request.Spt.CdbLength = BuildModeSenseCapabilities(request.Spt.Cdb);
+TSptiOutcome SptiSmallRequest(HANDLE device, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data, uint16_t length,
+                              TSPTIRequest& request) {
+  PrepareRequest(request, kSptiReadSenseLength, length, data);
+  if (cdb_length > sizeof request.Spt.Cdb) return TSptiOutcome::TransportFailed;
+  std::memcpy(request.Spt.Cdb, cdb, cdb_length);
+  request.Spt.CdbLength = cdb_length;
   if (!SptiExecute(device, request)) return TSptiOutcome::TransportFailed;
   return request.SenseBuf[0] == 0 ? TSptiOutcome::Success : TSptiOutcome::DeviceError;
 }

@@ -85,8 +85,9 @@ TSptiOutcome SptiReadOnce(HANDLE device, TSptiReadKind kind, uint8_t command_sty
 
 // INQUIRY for the 36 bytes of standard data, through the pass-through.
 TSptiOutcome SptiInquiry(HANDLE device, uint8_t data[36], TSPTIRequest& request);
-// MODE SENSE (10) of the capabilities page, kCapabilitiesLength bytes.
-TSptiOutcome SptiModeSenseCapabilities(HANDLE device, uint8_t* data, TSPTIRequest& request);
+// A command with a short answer (MODE SENSE, GET CONFIGURATION), length bytes into data.
+TSptiOutcome SptiSmallRequest(HANDLE device, const uint8_t* cdb, uint8_t cdb_length, uint8_t* data, uint16_t length,
+                              TSPTIRequest& request);
 
 // IOCTL_CDROM_READ_TOC into toc.
 bool CdromReadTOC(HANDLE device, TDiscTOC& toc);

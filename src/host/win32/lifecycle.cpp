@@ -22,7 +22,6 @@
 #include "metadata/win32/disc_metadata.h"
 #include "playback/extended_handles.h"
 #include "disc/secure_read_report.h"
-#include "playback/drive_capabilities.h"
 #include "playback/hung_drives.h"
 #include "playback/playback_state.h"
 
@@ -100,7 +99,6 @@ void HOST_CALL Quit() {
   }
   RaiseSharedStateStamp();
   ForgetHungDrives();  // a new start tries every drive again
-  ForgetDriveCapabilities();
   ForgetRipReports();
   PlaybackState.Tested.drive.clear();
   PlaybackState.CurrentFileName.clear();

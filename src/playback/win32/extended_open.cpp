@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings_values.h"
+#include "config/win32/settings_holder.h"
 #include "device/aspi_device_scan.h"
 #include "device/c2_pointers.h"
 #include "device/win32/discovery.h"
@@ -29,6 +30,7 @@ TExtendedReadSetup SetupOf(const TDrive& drive, uint32_t track, const std::strin
   setup.read_retries = static_cast<int>(drive.ReadRetries);
   setup.ignore_read_errors = drive.IgnoreReadErrors;
   setup.secure = drive.SecureRead;
+  setup.capabilities = drive.Capabilities;
   setup.serial = serial;
   setup.read_offset = drive.ReadOffset;
   setup.drive_key = {drive_name, serial, drive};
@@ -74,6 +76,7 @@ intptr_t OpenExtendedTrack(const TTrackName& track, const TDrive& drive, TAspiDe
     TPreparation preparation = read->Prepare(setup);
     if (preparation == TPreparation::NextAttempt) continue;
     if (preparation == TPreparation::LeaveAttempts) break;
+    if (read->Reader().Capabilities() != drive.Capabilities) KeepDriveCapabilities(track, read->Reader().Capabilities());
     sectors = read->TrackSectors();
     intptr_t handle = AdoptExtendedRead(std::move(read));
     if (handle == 0) sectors = 0;
