@@ -11,6 +11,13 @@
 namespace {
 
 constexpr char kCopyMarker[] = "VANTREL_SCRATCH_COPY";
+// The marker's values: the copy the original waits for, or a run of it again.
+constexpr char kFirstCopy[] = "copy";
+constexpr char kRunAgain[] = "again";
+// Left in its directory by the copy when it returns from main or exits:
+// without it the copy was killed or crashed, and the run fails whatever
+// exit code the system reports for it.
+constexpr char kNormalEndFile[] = "copy-ended";
 
 std::string ProgramPath() {
   char path[MAX_PATH * 4] = {};
@@ -44,6 +51,14 @@ std::wstring ArgumentsOfThisRun() {
 // closing). The copy hears the same request and ends; the original stays to clean up.
 HANDLE g_interrupted = nullptr;
 bool g_in_copy = false;
+// Made before the end: at exit another thread may hold the loader's lock,
+// which asking for the program's path would wait for.
+wchar_t g_normal_end_file[MAX_PATH * 4] = {};
+
+void NoteNormalEnd() {
+  HANDLE note = CreateFileW(g_normal_end_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (note != INVALID_HANDLE_VALUE) CloseHandle(note);
+}
 
 BOOL WINAPI NoteInterruption(DWORD) {
   SetEvent(g_interrupted);
@@ -111,17 +126,27 @@ std::string ProgramDirectoryUtf8() {
 
 int RunThisProgramAgain(const std::string& extra_arguments) {
   // Run again as this copy is: in this directory, with its settings file.
-  if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, "1");
+  if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, kRunAgain);
   int code = Run(ProgramPathUtf8(), L" " + WideFromUtf8(extra_arguments), ProgramDirectoryUtf8());
   if (g_in_copy) SetEnvironmentVariableA(kCopyMarker, nullptr);
   return code;
+}
+
+int RunThisProgramAnew(const std::string& extra_arguments) {
+  // A copy has its marker cleared: the program starts as an original does.
+  return Run(ProgramPathUtf8(), L" " + WideFromUtf8(extra_arguments), ProgramDirectoryUtf8());
 }
 
 bool InScratchCopy() { return g_in_copy; }
 
 bool RunFromScratchCopy(int& exit_code) {
   exit_code = 1;
-  if (std::getenv(kCopyMarker)) {
+  if (const char* marker = std::getenv(kCopyMarker)) {
+    std::wstring file = WideFromUtf8(ProgramDirectoryUtf8() + kNormalEndFile);
+    if (std::string(marker) == kFirstCopy && file.size() < MAX_PATH * 4) {
+      file.copy(g_normal_end_file, file.size());
+      std::atexit(NoteNormalEnd);
+    }
     // Programs this copy starts (the host tool) make copies of their own.
     SetEnvironmentVariableA(kCopyMarker, nullptr);
     g_in_copy = true;
@@ -145,11 +170,17 @@ bool RunFromScratchCopy(int& exit_code) {
   for (const std::string& file : {name, std::string("in_Vantrel.dll"), std::string("wnaspi32.dll")})
     CopyFileW(WideFromUtf8(source + file).c_str(), WideFromUtf8(directory + file).c_str(), FALSE);
 
-  SetEnvironmentVariableA(kCopyMarker, "1");
-  if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0)
+  SetEnvironmentVariableA(kCopyMarker, kFirstCopy);
+  if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0) {
     exit_code = static_cast<int>(STATUS_CONTROL_C_EXIT);
-  else
+  } else {
     exit_code = Run(directory + name, ArgumentsOfThisRun(), directory);
+    if (GetFileAttributesW(WideFromUtf8(directory + kNormalEndFile).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      std::fprintf(stderr, "%s ended without returning from main (killed, or crashed; exit code %d): failed\n",
+                   name.c_str(), exit_code);
+      if (exit_code == 0) exit_code = 1;
+    }
+  }
   RemoveDirectoryWithFiles(WideFromUtf8(directory));
   return false;
 }

@@ -16,8 +16,9 @@
 
 // True in the copy. False in the original program, after the copy ran with
 // the same arguments and its directory was removed (exit_code is the copy's),
-// or when no copy could be made (exit_code 1). A Ctrl-C ends the copy, and the
-// original still removes the directory before it ends.
+// or when no copy could be made (exit_code 1); a copy that never returned
+// from main (killed, crashed) gives 1 when it ended with 0. A Ctrl-C ends the
+// copy, and the original still removes the directory before it ends.
 bool RunFromScratchCopy(int& exit_code);
 // Whether this program runs as such a copy.
 bool InScratchCopy();
@@ -27,3 +28,5 @@ std::string ProgramDirectory();
 std::string ProgramDirectoryUtf8();
 // Runs this program again, in its directory, with extra_arguments; the exit code.
 int RunThisProgramAgain(const std::string& extra_arguments);
+// Runs this program as it was first started, from a scratch copy of its own; the exit code.
+int RunThisProgramAnew(const std::string& extra_arguments);
