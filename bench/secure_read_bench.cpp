@@ -7,7 +7,7 @@
 //    how many came out right, and the time;
 //  - the clean disc again on a drive whose every read takes 8 ms;
 //  - the reading thread's CPU time per sector in each (the bench's drive
-//    included, so the comparison's own cost is the difference).
+//    included), and the comparison of two reads of a sector on its own.
 // Each figure is the fastest of five rips.
 // Run: scripts/wine-run build/win32/bin/secure_read_bench.exe [--smoke]
 // (--smoke: tiny sizes, only to prove that the benchmark still runs.)
@@ -24,6 +24,7 @@
 #include "bench_figures.h"
 #include "config/read_options.h"
 #include "device/interfaces.h"
+#include "playback/sector_agreement.h"
 #include "sector_pattern.h"
 #include "win32/extended_read_client.h"
 #include "win32/plugin_session.h"
@@ -149,6 +150,23 @@ int main(int argc, char** argv) {
   Row(with_c2, sectors, table, scratched, base);
   Row(compared, sectors, table, scratched, base);
   Row(win32_secure, sectors, table, scratched, win32_base);
+
+  // The comparison alone, as a compared rip makes it for every sector: the
+  // second read against the first pass's copy, on this thread.
+  {
+    std::vector<uint8_t> again(*table);
+    const int passes = smoke ? 1 : 20;
+    uint64_t alike = 0;
+    double cpu = ThreadCpuSeconds(GetCurrentThread());
+    double start = Now();
+    for (int pass = 0; pass < passes; ++pass)
+      for (size_t at = 0; at + kSector <= again.size(); at += kSector)
+        alike += SameSamples(table->data() + at, again.data() + at) ? 1 : 0;
+    double compares = static_cast<double>(passes) * sectors;
+    std::printf("the comparison of two reads of a sector: %.3f us (CPU %.3f us) per sector, %llu of %.0f alike\n",
+                (Now() - start) * 1e6 / compares, (ThreadCpuSeconds(GetCurrentThread()) - cpu) * 1e6 / compares,
+                static_cast<unsigned long long>(alike), compares);
+  }
 
   // A drive whose reads take time, as a real one's do: the figures then
   // count requests, not the bench's copying of bytes.

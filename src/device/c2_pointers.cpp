@@ -12,9 +12,16 @@ bool C2FlagsFrame(const uint8_t* pointers, uint32_t frame) {
 }
 
 bool C2FlagsSector(const uint8_t* pointers) {
-  for (uint32_t i = 0; i < kC2PointerBytes; ++i)
-    if (pointers[i] != 0) return true;
-  return false;
+  // A word at a time: every sector of a rip with pointers is looked at.
+  uint32_t any = 0;
+  uint32_t i = 0;
+  for (; i + 4 <= kC2PointerBytes; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, pointers + i, 4);
+    any |= word;
+  }
+  for (; i < kC2PointerBytes; ++i) any |= pointers[i];
+  return any != 0;
 }
 
 void SplitC2Answer(uint8_t* answer, uint32_t count, bool* flagged) {

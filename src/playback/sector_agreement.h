@@ -15,6 +15,9 @@ struct TSectorCopy {
   bool flagged = false;              // its C2 pointers flagged a byte
 };
 
+// Whether two reads of a sector hold the same kSectorBytes bytes.
+bool SameSamples(const uint8_t* a, const uint8_t* b);
+
 // Reads of one sector a secure read makes at most: the two a comparison
 // needs and read_retries more (read_retries below 1 counts as 1, so that
 // one outlier can always be outvoted).

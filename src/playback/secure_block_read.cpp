@@ -4,9 +4,9 @@
 // With C2 error pointers each block is read once with them; a sector whose
 // pointers flag nothing is taken, a flagged one is read alone again until
 // two reads carry no flag and agree. Without pointers the reader reads a
-// stretch of sectors ahead (the first pass, keeping a 64-bit digest of each
-// sector), then reads each block again (the second pass, the one delivered)
-// and compares; a sector whose reads differ is read alone until two agree.
+// stretch of sectors ahead (the first pass, keeping the sectors), then reads
+// each block again (the second pass, the one delivered) and compares; a
+// sector whose reads differ is read alone until two agree.
 // On a drive that answers re-reads from a cache, a read of as many sectors
 // far away comes before each second read, so that it reaches the disc. A
 // sector that never agrees ends the block there: the sectors before it are
@@ -47,19 +47,6 @@ constexpr int64_t kMeasurableMs = 4;
 constexpr uint32_t kCacheTestBlocks = 3;
 
 bool KeepGoing(bool (*keep_going)(const void*), const void* context) { return !keep_going || keep_going(context); }
-
-// The sector's digest: equal digests are taken as equal reads (two reads
-// that differ meet in one of 2^64).
-uint64_t SectorDigest(const uint8_t* sector) {
-  uint64_t digest = 0xCBF29CE484222325ull;
-  for (uint32_t i = 0; i < kSectorBytes; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, sector + i, 8);
-    digest = (digest ^ word) * 0x100000001B3ull;
-    digest ^= digest >> 29;
-  }
-  return digest;
-}
 
 int64_t Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -119,7 +106,8 @@ bool TTrackReader::PrepareSecureRead(const TTrackReaderSetup& setup) {
   secure_.use_c2 = secure_.drive.c2_pointers && setup.drive_ops->gives_c2;
   secure_.read_limit = SectorReadLimit(read_retries_);
   if (!secure_.scratch.Allocate(buffer_size_ * kSectorWithC2Bytes, setup.buffer_mask)) return false;
-  secure_.first_pass.assign(kStretchSectors, 0);
+  // The first pass of a compared read keeps its stretch: 4.8 MB, made once per open.
+  if (!secure_.use_c2 && !secure_.first_pass.Allocate(kStretchSectors * kSectorBytes, 0)) return false;
   secure_.copies.assign(secure_.read_limit * kSectorBytes, 0);
   secure_.copy_list.assign(secure_.read_limit, TSectorCopy{});
   secure_.flagged.reset(new bool[buffer_size_]());
@@ -160,8 +148,8 @@ TBlockRead TTrackReader::FirstPass(uint32_t lba, uint32_t count, bool (*keep_goi
     TBlockRead read = ReadOnce(at, block, secure_.scratch.Data(), secure_.scratch.Size(), false, true, keep_going,
                                context, message);
     if (read != TBlockRead::Done) return read;
-    for (uint32_t i = 0; i < block; ++i)
-      secure_.first_pass[at - lba + i] = SectorDigest(secure_.scratch.Data() + size_t{i} * kSectorBytes);
+    std::memcpy(secure_.first_pass.Data() + size_t{at - lba} * kSectorBytes, secure_.scratch.Data(),
+                size_t{block} * kSectorBytes);
     at += block;
     secure_.stretch_end = at;
   }
@@ -224,8 +212,9 @@ TBlockRead TTrackReader::SecureReadBlock(uint32_t lba, uint32_t count, bool (*ke
   if (with_c2) SplitC2Answer(buffer_.Data(), count, flagged);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* sector = buffer_.Data() + size_t{i} * kSectorBytes;
-    bool settled = with_c2 ? !flagged[i]
-                           : SectorDigest(sector) == secure_.first_pass[lba + i - secure_.stretch_start];
+    bool settled =
+        with_c2 ? !flagged[i]
+                : SameSamples(sector, secure_.first_pass.Data() + size_t{lba + i - secure_.stretch_start} * kSectorBytes);
     if (settled) continue;
     bool agreed = false;
     read = SettleSector(lba + i, sector, with_c2, agreed, keep_going, context, message);

@@ -213,7 +213,7 @@ class TTrackReader {
     TDriveCapabilities drive;
     bool use_c2 = false;             // the drive gives pointers, and this interface can ask for them
     TAlignedBuffer scratch;          // a buffer's worth with pointers: re-reads, cache defeat
-    std::vector<uint64_t> first_pass;  // a stretch's sectors as the first pass read them
+    TAlignedBuffer first_pass;       // without pointers: a stretch's sectors as the first pass read them
     uint32_t stretch_start = 0;
     uint32_t stretch_end = 0;        // the first pass is known for [start, end)
     std::vector<uint8_t> copies;     // the reads of one sector being settled
