@@ -36,6 +36,9 @@ TDriveOutcome SendToDrive(const TOpenDrive& drive, Send send, uint32_t* changes_
 // raised here, and counted in changes_met when given.
 void AskClassDriverCount(const TOpenDrive& drive, uint32_t* changes_met = nullptr) {
   if (!drive.ops->MediaChangeCount) return;
+  // Under way until the count read is noted and raised: a reader that reads
+  // the same new count in between then waits for this one to raise it.
+  TDriveRequestMark noting(drive.name);
   uint32_t count = 0;
   if (!SendToDrive(drive, [&] { return drive.ops->MediaChangeCount(drive.state, count); }, changes_met).Ok())
     return;
