@@ -48,31 +48,42 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-def timed(command, cwd, runs):
-    """Wall seconds of each run, after one untimed run that starts Wine's server."""
-    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = []
+def timed_together(rows, cwd, runs):
+    """Wall seconds of each row's runs, after one untimed run of each (the
+    first starts Wine's server). The rows take turns, one run each per round,
+    so that a change in the machine's load falls on all of them alike."""
+    for _, command, prepare in rows:
+        prepare()
+        subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = [[] for _ in rows]
     for _ in range(runs):
-        start = time.perf_counter()
-        result = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        seconds.append(time.perf_counter() - start)
-        if result.returncode != 0:
-            sys.exit(f"{' '.join(command)} failed with {result.returncode}")
+        for index, (_, command, prepare) in enumerate(rows):
+            prepare()
+            start = time.perf_counter()
+            result = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            seconds[index].append(time.perf_counter() - start)
+            if result.returncode != 0:
+                sys.exit(f"{' '.join(command)} failed with {result.returncode}")
     return seconds
 
 
-def with_interface(tool, interface, run):
-    """run() with the virtual drive D read through this interface, the tool's own settings file put back after."""
-    settings = tool.parent / "ZovorUruvid.ini"
-    kept = settings.read_bytes() if settings.exists() else None
-    settings.write_bytes(b"[Vantrel Input Plugin]\r\nInterfaceOfD:\\=%d\r\n" % interface)
-    try:
-        return run()
-    finally:
-        if kept is None:
-            settings.unlink()
+class ToolSettings:
+    """The tool's own settings file, written before each of its runs with only
+    the interface that reads the virtual drive D, so that what tests left
+    there (an AccurateRip check, say) decides no row; put back at the end."""
+
+    def __init__(self, tool):
+        self.path = tool.parent / "ZovorUruvid.ini"
+        self.kept = self.path.read_bytes() if self.path.exists() else None
+
+    def reading_through(self, interface):
+        return lambda: self.path.write_bytes(b"[Vantrel Input Plugin]\r\nInterfaceOfD:\\=%d\r\n" % interface)
+
+    def put_back(self):
+        if self.kept is None:
+            self.path.unlink(missing_ok=True)
         else:
-            settings.write_bytes(kept)
+            self.path.write_bytes(self.kept)
 
 
 def main():
@@ -92,45 +103,50 @@ def main():
         work = pathlib.Path(scratch)
         write_image(work, args.minutes)
         image = windows_path(work / "disc.cue")
+        settings = ToolSettings(tool)
+        aspi, spti, win32 = (settings.reading_through(interface) for interface in (0, 1, 2))
+        unchanged = lambda: None
+        rip = wine + ["--image", image, "--rip", "1", "--out", windows_path(work / "rip.wav")]
         rows = [
-            ("cd-paranoia -d disc.cue -Z 1", ["cd-paranoia", "-d", "disc.cue", "-Z", "1"]),
-            ("vantrel-host --image disc.cue --rip 1", wine + ["--image", image, "--rip", "1", "--out",
-                                                               windows_path(work / "rip.wav")]),
-            ("vantrel-host --image disc.cue --play 1", wine + ["--image", image, "--play", "1", "--out",
-                                                                windows_path(work / "play.wav")]),
-            ("cp disc.bin", ["cp", "disc.bin", "copy.bin"]),
-            ("vantrel-host --help (Wine's start and exit)", wine + ["--help"]),
-            ("vantrel-host --image disc.cue --info 1 (+ plug-in, settings, disc)", wine + ["--image", image,
-                                                                                         "--info", "1"]),
+            ("cd-paranoia -d disc.cue -Z 1", ["cd-paranoia", "-d", "disc.cue", "-Z", "1"], unchanged),
+            ("vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\=0 (ASPI)", rip, aspi),
+            ("vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\=1 (SPTI)", rip, spti),
+            ("vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\=2 (Win32)", rip, win32),
+            ("vantrel-host --image disc.cue --play 1 (SPTI)",
+             wine + ["--image", image, "--play", "1", "--out", windows_path(work / "play.wav")], spti),
+            ("cp disc.bin", ["cp", "disc.bin", "copy.bin"], unchanged),
+            ("vantrel-host --help (Wine's start and exit)", wine + ["--help"], spti),
+            ("vantrel-host --image disc.cue --info 1 (+ plug-in, settings, disc)",
+             wine + ["--image", image, "--info", "1"], spti),
         ]
-        figures = {}
-        print(f"{args.minutes}-minute track, {args.runs} runs each after one untimed run, wall time:")
-
-        def report(name, seconds):
-            figures[name] = (min(seconds), statistics.median(seconds))
-            print(f"  {name:70s} min {figures[name][0]:6.3f} s, median {figures[name][1]:6.3f} s")
-
-        for name, command in rows:
-            report(name, timed(command, work, args.runs))
-        # The settings pair the virtual drive with its ASPI device, so the rows
-        # above read it through ASPI; the pass-through and the class driver:
-        for interface, label in ((1, "SPTI"), (2, "Win32")):
-            report(f"vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\={interface} ({label})",
-                   with_interface(tool, interface, lambda: timed(rows[1][1], work, args.runs)))
+        print(f"{args.minutes}-minute track, {args.runs} runs each after one untimed run, the rows taking turns,"
+              " wall time:")
+        try:
+            seconds = timed_together(rows, work, args.runs)
+        finally:
+            settings.put_back()
+        median = []
+        for (name, _, _), runs in zip(rows, seconds):
+            median.append(statistics.median(runs))
+            print(f"  {name:70s} min {min(runs):6.3f} s, median {median[-1]:6.3f} s")
 
         paranoia_wav = (work / "cdda.wav").read_bytes()
         for wav in ("rip.wav", "play.wav"):
             same = (work / wav).read_bytes() == paranoia_wav
             print(f"  {wav} {'is byte for byte' if same else 'DIFFERS from'} cd-paranoia's cdda.wav")
-        median = [figures[name][1] for name, _ in rows]
-        paranoia, aspi, play, copy, start, setup = median
-        spti = figures["vantrel-host --image disc.cue --rip 1, InterfaceOfD:\\=1 (SPTI)"][1]
-        print(f"  --rip 1 less Wine's start (--help) against cd-paranoia, medians: SPTI {(spti - start) / paranoia:.2f} x"
-              f" (at most 0.8 asked), ASPI {(aspi - start) / paranoia:.2f} x (at most 1.5 asked);"
-              f" --play 1 {(play - start) / paranoia:.2f} x, cp {copy / paranoia:.2f} x")
+        paranoia, aspi_rip, spti_rip, _, play, copy, start, setup = median
+        print(f"  --rip 1 less Wine's start (--help) against cd-paranoia, medians: SPTI"
+              f" {(spti_rip - start) / paranoia:.2f} x (at most 0.8 asked), ASPI {(aspi_rip - start) / paranoia:.2f} x"
+              f" (at most 1.5 asked); --play 1 {(play - start) / paranoia:.2f} x, cp {copy / paranoia:.2f} x")
         print("  where --rip 1's median through SPTI goes: Wine's start and exit %.3f s, the plug-in's load, settings"
               " and the disc %.3f s, the title, the extended read, the virtual drive and the WAV file %.3f s"
-              " (cp of the image: %.3f s)" % (start, setup - start, spti - setup, copy))
+              " (cp of the image: %.3f s)" % (start, setup - start, spti_rip - setup, copy))
+        # The virtual drive's ASPI adapter says 64 KiB a request, as most do:
+        # 27 sectors. Each request's completion is signalled by an event, a
+        # round trip to Wine's server, which the SPTI rip does not make.
+        requests = math.ceil(args.minutes * 60 * 75 / (65536 // SECTOR))
+        print("  ASPI's rip beside SPTI's: %+.3f s over %d requests of 27 sectors, %+.1f us a request"
+              % (aspi_rip - spti_rip, requests, (aspi_rip - spti_rip) * 1e6 / requests))
 
 
 if __name__ == "__main__":
