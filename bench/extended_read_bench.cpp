@@ -5,11 +5,8 @@
 //    from sectors computed before timing: sectors per second and the reading
 //    thread's CPU time per sector (the bench's drive included), every byte
 //    checked against the disc;
-//  - heap allocations the plug-in makes per getData call;
-//  - the same in secure mode (SecureReadOf: every block read twice and
-//    compared), on a clean disc and on one with 50 sectors that read wrong
-//    once, without an error: the time against today's read, and whether
-//    every wrong sector was corrected.
+//  - heap allocations the plug-in makes per getData call.
+// Secure reading's figures are secure_read_bench's.
 // Run: scripts/wine-run build/win32/bin/extended_read_bench.exe [--smoke]
 // (--smoke: tiny sizes, only to prove that the benchmark still runs.)
 #include <windows.h>
@@ -80,16 +77,9 @@ ReadFigures ReadTrack(const ExtendedReadClient& client, AllocationCounter& count
 
 // The track is read several times: the system counts thread times in steps
 // of 10 ms.
-// How a run reads: today's read, or secure, on a clean disc or one whose
-// drive misreads some sectors once.
-struct ReadMode {
-  bool secure = false;
-  uint32_t misread_once = 0;  // sectors, spread over the track
-};
-
 // Sectors per second of the run; 0 when it did not complete.
 double ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size, size_t piece, int reads,
-                      const PatternTable& table, ReadMode mode = {}) {
+                      const PatternTable& table) {
   const char* name = InterfaceNames[interface_value];
   PluginSession s;
   s.host_options.keep_pcm = false;
@@ -97,7 +87,6 @@ double ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size
   disc.pattern_table = table;
   s.drive.InsertDisc(std::move(disc));
   SettingsList settings = DriveSettings(interface_value, buffer_size);
-  if (mode.secure) settings.push_back({"SecureReadOfD:\\", "1"});
   if (!s.Start(settings)) {
     std::printf("  %-5s: the plug-in did not load\n", name);
     return 0;
@@ -107,10 +96,6 @@ double ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size
   double seconds = 0, cpu = 0;
   uint64_t calls = 0, allocations = 0;
   for (int i = 0; i < reads; ++i) {
-    ReadFlaws flaws;  // a drive without C2 pointers: the blocks are compared
-    flaws.c2 = C2Pointers::None;
-    for (uint32_t k = 0; k < mode.misread_once; ++k) flaws.wrong_once.insert((k * 2 + 1) * sectors / (2 * mode.misread_once));
-    s.drive.SetReadFlaws(std::move(flaws));
     ReadFigures figures = ReadTrack(client, counter, table, piece);
     if (!figures.complete || figures.bytes != uint64_t{sectors} * kSector || figures.faults != 0) {
       std::printf("  %-5s: the read did not complete (%llu bytes, %llu pieces unlike the disc)\n", name,
@@ -123,9 +108,8 @@ double ExtractionRate(uint8_t interface_value, uint32_t sectors, int buffer_size
     allocations += figures.allocations;
   }
   double total = static_cast<double>(sectors) * reads;
-  const char* how = !mode.secure ? "" : mode.misread_once ? " secure, misreads corrected," : " secure,";
-  std::printf("  %-5s buffer %3d, %6zu-byte pieces,%s %8.0f sectors/s = %6.1f x real time; CPU %5.2f us per sector; ",
-              name, buffer_size, piece, how, total / seconds, total / seconds / 75.0, cpu * 1e6 / total);
+  std::printf("  %-5s buffer %3d, %6zu-byte pieces, %8.0f sectors/s = %6.1f x real time; CPU %5.2f us per sector; ",
+              name, buffer_size, piece, total / seconds, total / seconds / 75.0, cpu * 1e6 / total);
   if (counter.Active())
     std::printf("%.3f allocations per getData (%llu calls)\n", static_cast<double>(allocations) / static_cast<double>(calls),
                 static_cast<unsigned long long>(calls));
@@ -154,15 +138,5 @@ int main(int argc, char** argv) {
   ExtractionRate(kInterfaceSpti, sectors, 1, 8192, reads, table);
   ExtractionRate(kInterfaceSpti, sectors, 128, 8192, reads, table);
 
-  std::printf("secure mode (two reads of every block compared), against today's read:\n");
-  for (uint8_t interface_value : kEveryInterface) {
-    double today = ExtractionRate(interface_value, sectors, 24, 8192, reads, table);
-    double secure = ExtractionRate(interface_value, sectors, 24, 8192, reads, table, {true, 0});
-    double misread = ExtractionRate(interface_value, sectors, 24, 8192, reads, table, {true, smoke ? 5u : 50u});
-    if (today > 0 && secure > 0 && misread > 0)
-      std::printf("  %-5s: secure takes %.2f times today's time on a clean disc, %.2f times with %u sectors "
-                  "read wrong once (every one corrected)\n",
-                  InterfaceNames[interface_value], today / secure, today / misread, smoke ? 5u : 50u);
-  }
   return 0;
 }
