@@ -90,9 +90,12 @@ target_link_options(vantrel-host PRIVATE ${STATIC_RUNTIME} ${NO_LINK_TIME})
 add_dependencies(vantrel-host in_Vantrel)
 vantrel_warnings(vantrel-host)
 # The demo's CDDB server, beside the tool that starts it: the CDDB test server with the demo
-# disc's record alone (a script picks up the records below its own folder).
+# disc's record alone (a script picks up the records below its own folder); and the
+# AccurateRip stand-in, to which the tool gives the demo disc's record.
 set(DEMO_SERVER_DIR ${CMAKE_BINARY_DIR}/bin/demo-server)
 configure_file(${CMAKE_SOURCE_DIR}/tests/cddb_server/cddb_server.py ${DEMO_SERVER_DIR}/cddb_server.py COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tests/accuraterip_server/accuraterip_server.py
+               ${DEMO_SERVER_DIR}/accuraterip_server.py COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/tests/support/loopback_standin.py ${DEMO_SERVER_DIR}/loopback_standin.py COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/tests/cddb_server/records/misc/vantrel-demo_23009605.xmcd
                ${DEMO_SERVER_DIR}/records/misc/vantrel-demo_23009605.xmcd COPYONLY)

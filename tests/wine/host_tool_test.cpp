@@ -765,6 +765,38 @@ TEST(HostTool, VerifiesRipsAgainstTheAccurateRipDatabase) {
   RemoveDirectoryA(out.c_str());
 }
 
+// The demo answers --verify from its own AccurateRip stand-in, which knows the demo
+// disc as read without an offset: a drive 667 samples late is not accurate until
+// corrected.
+TEST(HostTool, VerifiesTheDemoDiscAgainstItsOwnRecord) {
+  TempDirectory directory;
+  const std::string out = directory.File("rips");
+  struct Case {
+    const char* arguments;
+    int exit_code;
+    const char* verdict;
+  } cases[] = {
+      {"", 0, "accurate (confidence 7, v2)"},
+      {" --drive-offset 667", 2, "not accurate (7 rips of this pressing differ)"},
+      {" --drive-offset 667 --read-offset 667", 0, "accurate (confidence 7, v2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = RunTool(std::string("--demo") + c.arguments + " --rip all --out \"" + out + "\" --verify");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    EXPECT_NE(run.output.find(" at http://127.0.0.1:"), std::string::npos) << run.output;
+    for (int n = 1; n <= 5; ++n) {
+      const size_t at = run.output.find("track 0" + std::to_string(n) + "  v1 ");
+      ASSERT_NE(at, std::string::npos) << run.output;
+      const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+      const size_t verdict_at = line.size() - std::min(line.size(), std::strlen(c.verdict));
+      EXPECT_EQ(line.substr(verdict_at), c.verdict) << run.output;
+      DeleteFileA((out + "\\Track0" + std::to_string(n) + ".wav").c_str());
+    }
+  }
+  RemoveDirectoryA(out.c_str());
+}
+
 // What the tool cannot do for the disc it has: one line that says why, the
 // same whichever command met it, exit code 1, and no WAV file.
 TEST(HostTool, SaysInOneLineWhyItCannotDoWhatWasAsked) {

@@ -6,6 +6,9 @@
 
 #include "common/win32/ansi_text.h"
 #include "config/settings_values.h"
+#include "disc/accuraterip_checksum.h"
+#include "metadata/accuraterip/accuraterip_ids.h"
+#include "sector_pattern.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
 
@@ -25,6 +28,28 @@ std::string Environment(const wchar_t* name) {
 
 DemoCddbServer::DemoCddbServer()
     : StandInServer(UnixPathOf(StartedProgramDirectory() + "demo-server\\cddb_server.py"), "", "refused") {}
+
+DemoAccurateRip::DemoAccurateRip()
+    : server_(UnixPathOf(StartedProgramDirectory() + "demo-server\\accuraterip_server.py")) {}
+
+bool DemoAccurateRip::Start(const DiscModel& disc) {
+  constexpr uint8_t kConfidence = 7;
+  TDiscTOC toc;
+  BuildTocResponse(disc, true, 1, toc);
+  TAccurateRipIds ids;
+  if (!AccurateRipIdsOf(toc, ids) || !server_.Start()) return false;
+  TAccurateRipPressing pressing;
+  for (unsigned t = 1; t <= disc.TrackCount(); ++t) {
+    const uint32_t start = disc.tracks[t - 1].start_lba;
+    std::vector<uint8_t> audio(size_t{disc.TrackLength(t)} * 2352);
+    for (uint32_t k = 0; k < disc.TrackLength(t); ++k) ExpectedSector(start + k, &audio[size_t{k} * 2352]);
+    const TAccurateRipSums sums = AccurateRipSumsOf(audio.data(), audio.size(), t == 1, t == disc.TrackCount());
+    pressing.Tracks.push_back({kConfidence, sums.V2, sums.Frame450});
+  }
+  if (!server_.Serve(ids, {pressing})) return false;
+  address_ = std::make_unique<RunSetting>("AccurateRipAddress", server_.Address());
+  return true;
+}
 
 bool RunDemoFromScratchCopy(int& exit_code) {
   if (Environment(kCallerDirectory).empty()) {

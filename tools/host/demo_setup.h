@@ -8,8 +8,12 @@
 // the tool's own settings file alone.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "disc_model.h"
+#include "run_setting.h"
+#include "win32/accuraterip_test_server.h"
 #include "win32/cddb_test_server.h"
 
 // In the original program: runs the scratch copy with the same arguments and
@@ -37,4 +41,21 @@ class DemoTitles {
  private:
   bool server_running_ = false;
   DemoCddbServer server_;
+};
+
+// The demo's AccurateRip database: the AccurateRip stand-in from demo-server\ with
+// the demo disc's own record (its tracks as a drive without a read offset reads
+// them, agreed by 7 rips), so that --verify on the demo disc has an answer
+// without the network.
+class DemoAccurateRip {
+ public:
+  DemoAccurateRip();
+  // Starts the stand-in with disc's record and points AccurateRipAddress at it for
+  // this run; the demo's settings are its scratch copy's, never the user's. False
+  // when it cannot run here, and then the setting stays as it was.
+  bool Start(const DiscModel& disc);
+
+ private:
+  AccurateRipTestServer server_;
+  std::unique_ptr<RunSetting> address_;
 };

@@ -38,7 +38,7 @@ std::vector<char> SystemCdDrives() {
 
 }  // namespace
 
-void DiscSource::UseDemoDisc(bool hidden_track) {
+DiscModel DemoDisc(bool hidden_track) {
   DiscModel disc = MakeAudioDisc(kDemoTracks, kDemoSerial);
   if (hidden_track) {
     for (DiscTrack& track : disc.tracks) track.start_lba += kHiddenTrackSectors;
@@ -46,6 +46,10 @@ void DiscSource::UseDemoDisc(bool hidden_track) {
     disc.pregap_audio = true;
   }
   disc.cd_text = DemoCdText();
+  return disc;
+}
+
+void DiscSource::UseDisc(DiscModel disc) {
   drive_.InsertDisc(std::move(disc));
   has_disc_ = true;
 }
@@ -53,8 +57,7 @@ void DiscSource::UseDemoDisc(bool hidden_track) {
 bool DiscSource::UseImage(const std::string& cue_path, std::string& error, std::string& warning) {
   DiscModel disc;
   if (!LoadCueImage(cue_path, disc, error, &warning)) return false;
-  drive_.InsertDisc(std::move(disc));
-  has_disc_ = true;
+  UseDisc(std::move(disc));
   return true;
 }
 

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "disc_model.h"
 #include "virtual_drive.h"
 #include "win32/device_bench.h"
 
+// The demo disc's layout: a few short tracks of generated, audible test audio;
+// with hidden_track, ten seconds of it in the pregap before track 1.
+DiscModel DemoDisc(bool hidden_track);
+
 class DiscSource {
  public:
-  // The demo disc: a few short tracks of generated, audible test audio;
-  // with hidden_track, ten seconds of it in the pregap before track 1.
-  void UseDemoDisc(bool hidden_track = false);
+  void UseDemoDisc(bool hidden_track = false) { UseDisc(DemoDisc(hidden_track)); }
+  void UseDisc(DiscModel disc);
   // The virtual drive returns its audio moved by frames, as a drive with
   // that read offset does.
   void SetDriveOffset(int frames) { drive_.SetReadOffset(frames); }

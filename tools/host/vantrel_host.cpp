@@ -248,9 +248,12 @@ int main() {
 
   DiscSource source;
   DemoTitles titles;
+  DemoAccurateRip demo_accuraterip;
   bool titles_expected = false;
   if (options.demo) {
-    source.UseDemoDisc(options.hidden_track);
+    DiscModel disc = DemoDisc(options.hidden_track);
+    if (options.verify && !options.no_server) demo_accuraterip.Start(disc);
+    source.UseDisc(std::move(disc));
     titles_expected = titles.Start(!options.no_server);
   }
   if (!options.image_path.empty()) {

@@ -1,9 +1,12 @@
 #include "win32/accuraterip_test_server.h"
 
 #include <cstdio>
+#include <utility>
 
 AccurateRipTestServer::AccurateRipTestServer()
-    : StandInServer(StandInScript("accuraterip_server/accuraterip_server.py"), "", "control") {}
+    : AccurateRipTestServer(StandInScript("accuraterip_server/accuraterip_server.py")) {}
+
+AccurateRipTestServer::AccurateRipTestServer(std::string script) : StandInServer(std::move(script), "", "control") {}
 
 std::string AccurateRipTestServer::Address() const { return "http://127.0.0.1:" + std::to_string(Port("http")); }
 

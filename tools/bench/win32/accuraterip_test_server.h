@@ -1,6 +1,6 @@
 // The AccurateRip database stand-in (tests/accuraterip_server/accuraterip_server.py) for a
-// Windows test under Wine: it serves the records a test gives it; see StandInServer for its
-// lifetime.
+// Windows test under Wine, or a copy of the script elsewhere (the demo's): it serves the
+// records it is given; see StandInServer for its lifetime.
 //
 //   AccurateRipTestServer server;
 //   ASSERT_TRUE(server.Start());
@@ -18,6 +18,8 @@
 class AccurateRipTestServer : public StandInServer {
  public:
   AccurateRipTestServer();
+  // The script at this Linux path instead of the source tree's.
+  explicit AccurateRipTestServer(std::string script);
   // "http://127.0.0.1:<port>", the address setting that reaches it.
   std::string Address() const;
   // Serves bytes as the record of the disc with ids; false when the server refused them.
