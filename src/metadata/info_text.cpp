@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "disc/hidden_track.h"
 
 namespace {
 
@@ -13,13 +14,14 @@ std::string Decimal64(uint64_t value) { return std::to_string(value); }
 }  // namespace
 
 bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track) {
+  if (track == 0) return IsUsableToc(toc) && PregapSectors(toc) > 0;
   return IsUsableToc(toc) && IsTrackOnDisc(toc, track);
 }
 
 std::string InfoBoxText(const TDiscTOC& toc, unsigned track, const std::string& rip_verdict) {
   if (!InfoBoxHasTrack(toc, track)) return kNoDiscInformation;
-  const uint32_t frames = TrackLengthSectors(toc, track);
-  const uint8_t control = TrackEntry(toc, track)->AdrControl & 0x0F;
+  const uint32_t frames = track == 0 ? PregapSectors(toc) : TrackLengthSectors(toc, track);
+  const uint8_t control = TrackEntry(toc, track == 0 ? TocFirstTrack(toc) : track)->AdrControl & 0x0F;
   // A damaged TOC's MSF bytes reach 255:255:255, 1,166,880 frames; times 2352
   // that is about 2.74e9 bytes, past a signed 32-bit value: work in 64 bits.
   const std::string size = "Size: " + Decimal64(uint64_t{frames} * kSectorBytes) + " bytes";

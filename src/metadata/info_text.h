@@ -10,12 +10,14 @@
 constexpr const char* kNoDiscInformation = "No disc information";
 
 // True when the TOC is usable and lists the track (1..99, not past its last
-// track). A TOC never read is all zeros and lists no track.
+// track), or for track 0 when the disc has room before track 1 to hide one.
+// A TOC never read is all zeros and lists no track.
 bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track);
 
 // The description lines, separated by a single LF: size, length, format and
 // flags of an audio track; size, "CD-Data" and the copy flag of a data track.
-// kNoDiscInformation when the TOC does not list the track. An audio track
+// kNoDiscInformation when the TOC does not list the track. Track 0, hidden
+// before track 1, is described as audio of track 1's kind. An audio track
 // ripped and checked gets a last line "AccurateRip: " + rip_verdict.
 std::string InfoBoxText(const TDiscTOC& toc, unsigned track, const std::string& rip_verdict = std::string());
 

@@ -65,6 +65,16 @@ TEST(InfoBoxText, TracksTheTocDoesNotListHaveNoInformation) {
   }
 }
 
+// Track 0, hidden in a pregap before track 1: the pregap's size and track 1's flags.
+TEST(InfoBoxText, HiddenTrackIsThePregapBeforeTrackOne) {
+  TDiscTOC toc = TocFromFrames({150 + 750, 4650}, 9000);
+  SetControl(toc, 1, 0x01);
+  EXPECT_TRUE(InfoBoxHasTrack(toc, 0));
+  EXPECT_EQ(InfoBoxText(toc, 0),
+            "Size: 1764000 bytes\nLength: 10 seconds\nCD-DA 44100Hz Stereo\n1411kbit\n"
+            "Pre-emphasis: Yes\nDigital copy: Prohibited");
+}
+
 TEST(InfoBoxText, SizeOfAnOverlongDamagedTrackDoesNotWrap) {
   TDiscTOC toc = TocFromFrames({150}, 0);
   toc.TrackData[1].Address[1] = 255;  // lead-out at 255:59:74

@@ -85,7 +85,7 @@ TEST(ToolUsage, AMistakeNamesItsOptionAndItsUsageLine) {
     std::vector<std::string> arguments;
     std::string message, usage;
   } cases[] = {
-      {{"--play", "0"}, "--play wants a number from 1 to 99",
+      {{"--play", "100"}, "--play wants a number from 0 to 99",
        "usage: vantrel-host [--demo | --image F.cue] --play N [--out F.wav] [--seek ms]"},
       {{"--list", "--seek", "5"}, "--seek needs --play", "usage: vantrel-host [--demo | --image F.cue] --play N --seek ms"},
       {{"--image"}, "--image wants a file name", "usage: vantrel-host [--demo | --image F.cue] --image F.cue --list"},

@@ -690,9 +690,28 @@ TEST(HostTool, ListsAndRipsTheHiddenTrackBeforeTrackOne) {
   EXPECT_NE(run.output.find("   0    0:10  Vantrel Demo Ensemble - Hidden track\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("   1    0:20  "), std::string::npos) << run.output;
   EXPECT_TRUE(WavHoldsSectors(wav, 0, 750));
-  run = RunTool("--demo --no-server --rip 0 --out \"" + wav + "\"");
-  EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_EQ(run.output, "vantrel-host: the disc in D: hides no track before track 1 (no track 0)\n");
+  // The other commands that take a track take track 0 too; a disc without one refuses each alike.
+  struct Case {
+    const char* arguments;
+    const char* said;
+  } cases[] = {
+      {"--play 0 --out", "\\hidden.wav: 1764000 bytes of audio (0:10)\n"},
+      {"--rip 0 --out", "\\hidden.wav: 1764000 bytes of audio (0:10)\n"},
+      {"--info 0", "Info Box of D:\\Track00.cda: Vantrel Demo Ensemble - Hidden track\n  Size: 1764000 bytes\n"},
+      {"--tags 0", "  formatinformation Size: 1764000 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string arguments =
+        std::string(c.arguments) + (std::strstr(c.arguments, "--out") ? " \"" + wav + "\"" : "");
+    DeleteFileA(wav.c_str());
+    run = RunTool("--demo --no-server --hidden-track " + arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    run = RunTool("--demo --no-server " + arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.output, "vantrel-host: the disc in D: hides no track before track 1 (no track 0)\n");
+  }
 }
 
 // A drive that returns its audio 667 samples late: with --read-offset 667 every
@@ -841,8 +860,8 @@ TEST(HostTool, RefusesArgumentsThatMakeNoSense) {
   } cases[] = {
       {"--bogus", "unknown argument --bogus: vantrel-host --help lists the options",
        "--list | --info N | --tags N | --play N | --rip N"},
-      {"--play 0", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
-      {"--play 100", "--play wants a number from 1 to 99", "--play N [--out F.wav] [--seek ms]"},
+      {"--play -1", "--play wants a number from 0 to 99", "--play N [--out F.wav] [--seek ms]"},
+      {"--play 100", "--play wants a number from 0 to 99", "--play N [--out F.wav] [--seek ms]"},
       {"--rip 100", "--rip wants a track number from 0 to 99, or all", "--rip N|all [--out F.wav|DIR] [--verify]"},
       {"--demo --list --verify", "--verify needs --rip", "--rip N|all --verify"},
       {"--rip 1 --drive-offset 6", "the virtual drive's options go with --demo or --image",

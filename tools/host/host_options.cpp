@@ -44,7 +44,7 @@ const OptionUsage kOptionUsages[] = {
     {"--drive-offset", "--drive-offset N", "--image F.cue --drive-offset N --rip N",
      "the virtual drive returns its audio N samples late, as a real drive\nwith that read offset does"},
     {"--hidden-track", "--hidden-track", "--demo --hidden-track --list",
-     "the demo disc hides a track in the pregap before track 1"},
+     "the demo disc hides a track in the pregap before track 1: track 0,\nwhich --play, --rip, --info and --tags take"},
     {"--secure", "--secure", "--rip N --secure",
      "rip securely: only samples two reads of the disc agreed on\n(C2 error pointers where the drive gives them)"},
     {"--misread-once", "--misread-once L,..", "--rip N --misread-once LBA[,LBA...]",
@@ -168,23 +168,22 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
       if (!ReadSectorList(arg, value, options.misread_always, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--info") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.info_track, error)) return wrong(arg, error);
+      if (!ReadNumber(arg, value, 0, 99, options.info_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--tags") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.tags_track, error)) return wrong(arg, error);
+      if (!ReadNumber(arg, value, 0, 99, options.tags_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--art") == 0) {
       if (!ReadNumber(arg, value, 1, 99, options.art_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--play") == 0) {
-      if (!ReadNumber(arg, value, 1, 99, options.play_track, error)) return wrong(arg, error);
+      if (!ReadNumber(arg, value, 0, 99, options.play_track, error)) return wrong(arg, error);
       ++i;
     } else if (std::strcmp(arg, "--rip") == 0) {
       if (value && std::strcmp(value, "all") == 0)
         options.rip_all = true;
       else if (!ReadNumber(arg, value, 0, 99, options.rip_track, error))
         return wrong(arg, "--rip wants a track number from 0 to 99, or all");
-      if (!options.rip_all && options.rip_track == 0) options.rip_zero = true;
       ++i;
     } else if (std::strcmp(arg, "--verify") == 0) {
       options.verify = true;
@@ -217,14 +216,14 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
   }
   if (options.no_server && !options.demo) return wrong("--no-server", "--no-server goes with --demo");
   if (options.demo && !options.image_path.empty()) return wrong("--image", "--demo and --image exclude each other");
-  const bool rips = options.rip_track || options.rip_zero || options.rip_all;
-  if (options.play_track && rips) return wrong("--rip", "--play and --rip exclude each other");
+  const bool rips = options.rip_track != kNoTrack || options.rip_all;
+  if (options.play_track != kNoTrack && rips) return wrong("--rip", "--play and --rip exclude each other");
   if (options.verify && !rips) return wrong("--verify", "--verify needs --rip");
   if ((options.drive_offset_set || options.hidden_track) && !options.demo && options.image_path.empty())
     return wrong(options.hidden_track ? "--hidden-track" : "--drive-offset",
                  "the virtual drive's options go with --demo or --image");
   if (options.hidden_track && !options.demo) return wrong("--hidden-track", "--hidden-track goes with --demo");
-  if (!options.play_track && options.seek) return wrong("--seek", "--seek needs --play");
+  if (options.play_track == kNoTrack && options.seek) return wrong("--seek", "--seek needs --play");
   if (options.secure && !rips) return wrong("--secure", "--secure needs --rip");
   const bool virtual_drive = options.demo || !options.image_path.empty();
   if (!options.misread_once.empty() && !virtual_drive)
@@ -232,12 +231,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, HostOptionsMi
   if (!options.misread_always.empty() && !virtual_drive)
     return wrong("--misread-always", "--misread-always needs --demo or --image: only the virtual drive misreads");
   if (options.no_c2 && !virtual_drive) return wrong("--no-c2", "--no-c2 needs --demo or --image");
-  if (!options.play_track && !rips && !options.art_track && !options.out_path.empty())
+  if (options.play_track == kNoTrack && !rips && !options.art_track && !options.out_path.empty())
     return wrong("--out", "--out needs --play, --rip or --art");
-  if (options.art_track && (options.play_track || rips) && !options.out_path.empty())
+  if (options.art_track && (options.play_track != kNoTrack || rips) && !options.out_path.empty())
     return wrong("--out", "--out names one file: give --art apart from --play and --rip");
-  if (!options.help && !options.forget && !options.list && !options.info_track && !options.tags_track &&
-      !options.play_track && !rips && !options.art_track && !options.show_offset && !options.find_offset)
+  if (!options.help && !options.forget && !options.list && options.info_track == kNoTrack &&
+      options.tags_track == kNoTrack && options.play_track == kNoTrack && !rips && !options.art_track && !options.show_offset && !options.find_offset)
     return wrong("", "nothing to do: give --list, --info, --tags, --art, --play, --rip, --offset, --find-offset or --forget");
   if (options.find_offset && options.read_offset_set)
     return wrong("--find-offset", "--find-offset reads the drive uncorrected: leave out --read-offset");

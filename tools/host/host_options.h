@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
+// A track option not given; 0 is a track, the one hidden before track 1.
+constexpr int kNoTrack = -1;
+
 struct HostOptions {
   bool tour = false;  // no arguments: the demo disc, its first track's Info Box text, and the track played
   bool help = false;
   bool verbose = false;  // also the module record and the names it claims
   bool list = false;
   bool forget = false;  // drop the disc's names kept in cdplayer.ini first
-  int info_track = 0;  // 0: show no Info Box text
-  int tags_track = 0;  // 0: print no extended file info
-  int art_track = 0;   // 0: write no cover
-  int play_track = 0;  // 0: play nothing
-  int rip_track = 0;   // 0: rip nothing
-  bool rip_zero = false;  // the track hidden before track 1
+  int info_track = kNoTrack;
+  int tags_track = kNoTrack;
+  int art_track = 0;  // 0: write no cover (the disc's, so no track 0)
+  int play_track = kNoTrack;
+  int rip_track = kNoTrack;
   bool rip_all = false;  // every audio track, one file each (out_path: their folder)
   bool verify = false;   // the rips' AccurateRip checksums and the database's verdict
   std::string out_path;  // empty: TrackNN.wav in the current directory

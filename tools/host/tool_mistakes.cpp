@@ -1,5 +1,6 @@
 #include "tool_mistakes.h"
 
+#include "disc/hidden_track.h"
 #include "time_text.h"
 
 namespace {
@@ -37,7 +38,8 @@ std::string ListingMistake(const TDiscTOC& toc, char letter) {
 }
 
 std::string SeekMistake(const TDiscTOC& toc, int track, int seek_ms) {
-  const int length_ms = static_cast<int>(FramesToMilliseconds(TrackLengthSectors(toc, static_cast<uint32_t>(track))));
+  const uint32_t sectors = track == 0 ? PregapSectors(toc) : TrackLengthSectors(toc, static_cast<uint32_t>(track));
+  const int length_ms = static_cast<int>(FramesToMilliseconds(sectors));
   if (seek_ms < length_ms) return "";
   return "--seek " + std::to_string(seek_ms) + " is not within track " + std::to_string(track) + ", which is " +
          MinutesSeconds(length_ms) + " (" + std::to_string(length_ms) + " ms) long";

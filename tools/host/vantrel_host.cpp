@@ -147,23 +147,23 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
   auto track_taken = [&](int track, bool audio_only) {
     std::string mistake = track == 0 ? (HasHiddenTrack(host, letter) ? "" : HiddenTrackMistake(letter))
                                      : TrackMistake(ReadDriveToc(letter), letter, track, audio_only);
-    if (mistake.empty() && audio_only && options.play_track != 0 && track == options.play_track)
+    if (mistake.empty() && audio_only && track == options.play_track)
       mistake = SeekMistake(ReadDriveToc(letter), track, options.seek_ms);
     if (!mistake.empty()) Complain(mistake);
     return mistake.empty();
   };
-  if (options.info_track) {
+  if (options.info_track != kNoTrack) {
     const bool taken = track_taken(options.info_track, false);
     if (taken) PrintInfoBoxText(host, plugin.module, letter, options.info_track, ReadDriveToc(letter));
     ok = taken && ok;
   }
-  if (options.tags_track)
+  if (options.tags_track != kNoTrack)
     ok = track_taken(options.tags_track, false) &&
          PrintTrackTags(host, plugin.module, letter, options.tags_track, title_wait_ms) && ok;
   if (options.art_track)
     ok = track_taken(options.art_track, false) &&
          WriteTrackCover(host, letter, options.art_track, options.out_path, title_wait_ms, kCoverWaitMs) && ok;
-  if (options.play_track) {
+  if (options.play_track != kNoTrack) {
     bool played = track_taken(options.play_track, true);
     if (played) {
       PlayRequest request;
@@ -176,7 +176,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     }
     ok = played && ok;
   }
-  if (options.rip_track || options.rip_zero || options.rip_all) {
+  if (options.rip_track != kNoTrack || options.rip_all) {
     const TDiscTOC toc = ReadDriveToc(letter);
     std::vector<int> tracks;
     if (options.rip_all) {
@@ -187,7 +187,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
       ok = !tracks.empty() && ok;
       if (!options.out_path.empty()) CreateDirectoryW(WideFromUtf8(options.out_path).c_str(), nullptr);
     } else {
-      tracks.push_back(options.rip_zero ? 0 : options.rip_track);
+      tracks.push_back(options.rip_track);
     }
     std::vector<RippedTrack> ripped_tracks;
     for (int track : tracks) {
