@@ -782,6 +782,17 @@ TEST(HostTool, VerifiesRipsAgainstTheAccurateRipDatabase) {
   EXPECT_NE(unknown.output.find("not in the database"), std::string::npos) << unknown.output;
   EXPECT_EQ(WavSamples(tool.File("two.wav")), disc.Track(2));
   RemoveDirectoryA(out.c_str());
+
+  // With the plug-in's own check on, the Info Box after a rip shows its verdict and how it read.
+  ASSERT_TRUE(server.Serve(disc.Ids(), {disc.Pressing()}));
+  PrivateTool checking("AccurateRipAddress=" + server.Address() + "\r\nUseAccurateRip=1\r\n");
+  ToolRun shown = checking.Run("--image \"" + disc.cue + "\" --drive-offset 667 --read-offset 667 --rip 2 --out \"" +
+                               checking.File("two.wav") + "\" --info 2");
+  EXPECT_EQ(shown.exit_code, 0) << shown.output;
+  EXPECT_NE(shown.output.find("  AccurateRip: accurate (confidence 5, v2)\n  Last rip: not a secure read"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_LT(shown.output.find("bytes of audio"), shown.output.find("Info Box of D:\\Track02.cda")) << shown.output;
 }
 
 // The demo answers --verify from its own AccurateRip stand-in, which knows the demo

@@ -1,5 +1,6 @@
 // The text the plug-in's CD Info Box shows for a track: its size, length,
-// format and flags from the disc's table of contents.
+// format and flags from the disc's table of contents, and once the track was
+// ripped, AccurateRip's verdict and how the rip read the disc.
 #pragma once
 
 #include <windows.h>

@@ -36,9 +36,12 @@ bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track,
   return true;
 }
 
-void PrintTrackField(HMODULE plugin, char letter, int track, const char* field) {
+std::optional<std::string> TrackField(HMODULE plugin, char letter, int track, const char* field) {
   FileInfoClient client(plugin);
-  const std::wstring file = WideFromUtf8(TrackFileName(letter, track));
-  if (!client.get_w) return;
-  if (std::optional<std::string> value = client.GetUtf8(file.c_str(), field)) Say(*value + "\n");
+  if (!client.get_w) return std::nullopt;
+  return client.GetUtf8(WideFromUtf8(TrackFileName(letter, track)).c_str(), field);
+}
+
+void PrintTrackField(HMODULE plugin, char letter, int track, const char* field) {
+  if (std::optional<std::string> value = TrackField(plugin, letter, track, field)) Say(*value + "\n");
 }

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "win32/recording_host.h"
 
 // Prints "  field  value" for each field the plug-in answers for the track;
@@ -12,6 +15,8 @@
 // yet (a lookup on the network). The caller has checked that the disc holds
 // the track; false when the plug-in lacks the export or answers nothing.
 bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track, DWORD title_wait_ms);
+// The value of one field, or empty when the plug-in answers none.
+std::optional<std::string> TrackField(HMODULE plugin, char letter, int track, const char* field);
 // Prints the value of one field on a line of its own; nothing when the
 // plug-in answers none.
 void PrintTrackField(HMODULE plugin, char letter, int track, const char* field);

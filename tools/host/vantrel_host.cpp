@@ -152,11 +152,14 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     if (!mistake.empty()) Complain(mistake);
     return mistake.empty();
   };
-  if (options.info_track != kNoTrack) {
+  auto show_info_box = [&] {
     const bool taken = track_taken(options.info_track, false);
     if (taken) PrintInfoBoxText(host, plugin.module, letter, options.info_track, ReadDriveToc(letter));
     ok = taken && ok;
-  }
+  };
+  const bool rips = options.rip_track != kNoTrack || options.rip_all;
+  // With a rip the Info Box comes after it, so that it shows what the rip found.
+  if (options.info_track != kNoTrack && !rips) show_info_box();
   if (options.tags_track != kNoTrack)
     ok = track_taken(options.tags_track, false) &&
          PrintTrackTags(host, plugin.module, letter, options.tags_track, title_wait_ms) && ok;
@@ -176,7 +179,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     }
     ok = played && ok;
   }
-  if (options.rip_track != kNoTrack || options.rip_all) {
+  if (rips) {
     const TDiscTOC toc = ReadDriveToc(letter);
     std::vector<int> tracks;
     if (options.rip_all) {
@@ -216,6 +219,7 @@ bool Run(const HostOptions& options, DiscSource& source, RecordingHost& host, co
     if (options.verify && !ripped_tracks.empty())
       all_accurate = ReportVerification(toc, ripped_tracks, read_offset) &&
                      ripped_tracks.size() == tracks.size() - std::count(tracks.begin(), tracks.end(), 0);
+    if (options.info_track != kNoTrack) show_info_box();
   }
   if (options.show_offset) ok = PrintListedOffset(letter) && ok;
   if (options.find_offset) ok = FindOffsetFromDisc(plugin.module, letter) && ok;
