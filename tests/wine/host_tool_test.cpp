@@ -550,6 +550,9 @@ TEST(HostTool, ASecureRipOfADriveThatMisreadsEqualsTheImage) {
   ToolRun lost = RunTool("--image \"" + cue + "\" --rip 1 --secure --misread-always 70 --out \"" + wav + "\"");
   EXPECT_NE(lost.exit_code, 0);
   EXPECT_NE(lost.output.find("1 never agreed (at 00:00.70)"), std::string::npos) << lost.output;
+  // The failure names that sector, not where the delivered blocks ended.
+  EXPECT_NE(lost.output.find("the sector at 00:00.70 cannot be read; no file written"), std::string::npos)
+      << lost.output;
 }
 
 std::string FileText(const std::string& path) {

@@ -36,10 +36,14 @@ bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track,
   return true;
 }
 
-std::optional<std::string> TrackField(HMODULE plugin, char letter, int track, const char* field) {
+std::optional<std::string> TrackField(HMODULE plugin, const std::string& file, const char* field) {
   FileInfoClient client(plugin);
   if (!client.get_w) return std::nullopt;
-  return client.GetUtf8(WideFromUtf8(TrackFileName(letter, track)).c_str(), field);
+  return client.GetUtf8(WideFromUtf8(file).c_str(), field);
+}
+
+std::optional<std::string> TrackField(HMODULE plugin, char letter, int track, const char* field) {
+  return TrackField(plugin, TrackFileName(letter, track), field);
 }
 
 void PrintTrackField(HMODULE plugin, char letter, int track, const char* field) {

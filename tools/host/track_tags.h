@@ -15,7 +15,9 @@
 // yet (a lookup on the network). The caller has checked that the disc holds
 // the track; false when the plug-in lacks the export or answers nothing.
 bool PrintTrackTags(RecordingHost& host, HMODULE plugin, char letter, int track, DWORD title_wait_ms);
-// The value of one field, or empty when the plug-in answers none.
+// The value of one field, or empty when the plug-in answers none; file: the
+// track's name (D:\Track01.cda) in UTF-8.
+std::optional<std::string> TrackField(HMODULE plugin, const std::string& file, const char* field);
 std::optional<std::string> TrackField(HMODULE plugin, char letter, int track, const char* field);
 // Prints the value of one field on a line of its own; nothing when the
 // plug-in answers none.

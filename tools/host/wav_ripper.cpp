@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "common/win32/ansi_text.h"
+#include "disc/secure_read_report.h"
 #include "progress_bar.h"
 #include "time_text.h"
 #include "tool_output.h"
+#include "track_tags.h"
 #include "wav_output.h"
 #include "win32/extended_read_client.h"
 
@@ -34,6 +36,18 @@ std::string FullPath(const std::string& path) {
   DWORD length = GetFullPathNameW(WideFromUtf8(path).c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return path;
   return Utf8FromWide(std::wstring_view(full.data(), length));
+}
+
+// Which sector stopped the read. The extended read fails the whole block
+// that holds it, so where delivery stopped is only a bound; a secure read's
+// report names the sector itself (as mm:ss.ff after "never agreed (at ").
+std::string UnreadSector(HMODULE plugin, const std::string& track_name, uint64_t delivered) {
+  const std::string report = TrackField(plugin, track_name, kSecureReadField).value_or("");
+  const std::string marker = " never agreed (at ";
+  const size_t at = report.find(marker);
+  if (at != std::string::npos && report.size() >= at + marker.size() + 8)
+    return "the sector at " + report.substr(at + marker.size(), 8);
+  return "a sector after " + MinutesSeconds(Milliseconds(delivered));
 }
 
 }  // namespace
@@ -91,7 +105,7 @@ bool RipToWav(HMODULE plugin, const RipRequest& request, TAccurateRipSums& sums)
   if (!whole || !written) {
     output.Discard();  // never a shortened file, and what was there stays
     if (last == kExtendedReadError)
-      Complain("a sector after " + MinutesSeconds(Milliseconds(done)) + " cannot be read; no file written");
+      Complain(UnreadSector(plugin, request.track_name, done) + " cannot be read; no file written");
     else if (stopped)
       Complain("stopped; no file written");
     else if (!written)
