@@ -681,6 +681,20 @@ TEST(HostTool, FindsTheDrivesReadOffsetFromTheListAndFromTheDisc) {
   ToolRun refused = tool.Run("--image \"" + disc.cue + "\" --offset");
   EXPECT_EQ(refused.exit_code, 1) << refused.output;
   EXPECT_NE(refused.output.find("AccurateRip's list of drives is damaged"), std::string::npos) << refused.output;
+  // A server without the list answered, and is not called silent; no copy is kept in a fresh APPDATA.
+  ASSERT_EQ(server.Control("forget DriveOffsets.bin"), "ok");
+  char app_data[32768] = {};
+  const DWORD had_app_data = GetEnvironmentVariableA("APPDATA", app_data, sizeof app_data);
+  const std::string fresh_app_data = directory.File("appdata");
+  CreateDirectoryA(fresh_app_data.c_str(), nullptr);
+  SetEnvironmentVariableA("APPDATA", fresh_app_data.c_str());
+  ToolRun missing = tool.Run("--image \"" + disc.cue + "\" --offset");
+  SetEnvironmentVariableA("APPDATA", had_app_data ? app_data : nullptr);
+  RemoveDirectoryA((fresh_app_data + "\\Vantrel").c_str());
+  RemoveDirectoryA(fresh_app_data.c_str());
+  EXPECT_EQ(missing.exit_code, 1) << missing.output;
+  EXPECT_NE(missing.output.find(": " + server.Address() + " answered not found, and none kept"), std::string::npos)
+      << missing.output;
 }
 
 // The demo disc with a track hidden before track 1: listed as track 0, and

@@ -137,8 +137,8 @@ TEST_F(ReadOffsetDialog, SaysWhyNoOffsetCameAndLeavesTheEditAsItWas) {
   };
   const std::string address = server_.Address();
   const Case cases[] = {
-      {"no answer and no copy kept", [&] { server_.Control("next 500"); }, IDC_OFFSET_FROM_LIST,
-       "AccurateRip's list of drives cannot be had: no answer from " + address + ", and none kept."},
+      {"an error and no copy kept", [&] { server_.Control("next 500"); }, IDC_OFFSET_FROM_LIST,
+       "AccurateRip's list of drives cannot be had: " + address + " answered with status 500, and none kept."},
       {"not listed",
        [&] { server_.ServeDriveOffsets(DriveOffsetsBytes({{48, "OTHER - DRIVE", 9}})); }, IDC_OFFSET_FROM_LIST,
        "VANTREL - VIRTUAL CDROM is not in AccurateRip's list of drives."},

@@ -9,6 +9,14 @@ bool Parse(const std::string& bytes, std::vector<TDriveOffsetEntry>& entries, st
   return ParseDriveOffsets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries, error);
 }
 
+// A server that answered is not said to have been silent.
+std::string WhatTheServerSaid(const std::string& address, unsigned status) {
+  if (status == 0) return "no answer from " + address;
+  if (status == 200) return "no whole answer from " + address;  // cut short or too large
+  if (status == 404) return address + " answered not found";
+  return address + " answered with status " + std::to_string(status);
+}
+
 }  // namespace
 
 bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<bool()>& cancelled,
@@ -28,7 +36,8 @@ bool FetchDriveOffsets(const TAccurateRipService& service, const std::function<b
     return true;
   }
   if (kept.empty() || ReadWholeFile(kept, kMaxReplyBytes, bytes) != TFileRead::Read) {
-    error = "AccurateRip's list of drives cannot be had: no answer from " + service.Address + ", and none kept";
+    error = "AccurateRip's list of drives cannot be had: " + WhatTheServerSaid(service.Address, status) +
+            ", and none kept";
     return false;
   }
   if (!Parse(bytes, entries, error)) {
