@@ -25,6 +25,10 @@ uint32_t PregapSectors(const TDiscTOC& toc) {
   return start > 0 ? static_cast<uint32_t>(start) : 0;
 }
 
+uint32_t SectorsOfTrack(const TDiscTOC& toc, unsigned track) {
+  return track == 0 ? PregapSectors(toc) : TrackLengthSectors(toc, track);
+}
+
 std::vector<uint32_t> PregapSamples(uint32_t pregap_sectors) {
   std::vector<uint32_t> sectors;
   if (pregap_sectors == 0) return sectors;

@@ -18,6 +18,8 @@ constexpr const char* kHiddenTrackTitle = "Hidden track";
 // The sectors before track 1 that could hide a track: track 1's start when
 // the disc begins with it as an audio track past LBA 0; 0 otherwise.
 uint32_t PregapSectors(const TDiscTOC& toc);
+// A track's sectors, track 0 being the one hidden in track 1's pregap.
+uint32_t SectorsOfTrack(const TDiscTOC& toc, unsigned track);
 // The sectors of a pregap to read to tell whether it holds audio: up to 16,
 // spread over it, the first and the last among them.
 std::vector<uint32_t> PregapSamples(uint32_t pregap_sectors);

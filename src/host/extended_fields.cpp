@@ -1,6 +1,7 @@
 #include "host/extended_fields.h"
 
 #include "common/common.h"
+#include "disc/hidden_track.h"
 #include "metadata/info_text.h"
 #include "metadata/stored_text.h"
 
@@ -97,7 +98,7 @@ bool ExtendedFieldValue(std::string_view field, const TDiscTOC& toc, unsigned tr
   switch (FieldOf(field)) {
     case TField::Type: value = kTypeAudio; break;
     case TField::Family: value = "Audio CD track"; break;
-    case TField::Length: value = DecimalText(FramesToMilliseconds(TrackLengthSectors(toc, track))); break;
+    case TField::Length: value = DecimalText(FramesToMilliseconds(SectorsOfTrack(toc, track))); break;
     case TField::Title: value = of_track(&TDiscNames::TrackTitles); break;
     case TField::Artist: value = NameOr(of_track(&TDiscNames::TrackArtists), name(&TDiscNames::Artist)); break;
     case TField::Album: value = name(&TDiscNames::Album); break;

@@ -20,7 +20,7 @@ bool InfoBoxHasTrack(const TDiscTOC& toc, unsigned track) {
 
 std::string InfoBoxText(const TDiscTOC& toc, unsigned track, const std::string& rip_verdict) {
   if (!InfoBoxHasTrack(toc, track)) return kNoDiscInformation;
-  const uint32_t frames = track == 0 ? PregapSectors(toc) : TrackLengthSectors(toc, track);
+  const uint32_t frames = SectorsOfTrack(toc, track);
   const uint8_t control = TrackEntry(toc, track == 0 ? TocFirstTrack(toc) : track)->AdrControl & 0x0F;
   // A damaged TOC's MSF bytes reach 255:255:255, 1,166,880 frames; times 2352
   // that is about 2.74e9 bytes, past a signed 32-bit value: work in 64 bits.

@@ -715,6 +715,7 @@ TEST(HostTool, ListsAndRipsTheHiddenTrackBeforeTrackOne) {
       {"--play 0 --out", "\\hidden.wav: 1764000 bytes of audio (0:10)\n"},
       {"--rip 0 --out", "\\hidden.wav: 1764000 bytes of audio (0:10)\n"},
       {"--info 0", "Info Box of D:\\Track00.cda: Vantrel Demo Ensemble - Hidden track\n  Size: 1764000 bytes\n"},
+      {"--tags 0", "  length            10000\n"},
       {"--tags 0", "  formatinformation Size: 1764000 bytes\n"},
   };
   for (const Case& c : cases) {

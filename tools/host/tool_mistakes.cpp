@@ -38,7 +38,7 @@ std::string ListingMistake(const TDiscTOC& toc, char letter) {
 }
 
 std::string SeekMistake(const TDiscTOC& toc, int track, int seek_ms) {
-  const uint32_t sectors = track == 0 ? PregapSectors(toc) : TrackLengthSectors(toc, static_cast<uint32_t>(track));
+  const uint32_t sectors = SectorsOfTrack(toc, static_cast<unsigned>(track));
   const int length_ms = static_cast<int>(FramesToMilliseconds(sectors));
   if (seek_ms < length_ms) return "";
   return "--seek " + std::to_string(seek_ms) + " is not within track " + std::to_string(track) + ", which is " +
