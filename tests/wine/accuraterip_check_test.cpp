@@ -18,7 +18,7 @@
 #include "win32/extended_read_client.h"
 #include "win32/file_info_client.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -160,9 +160,4 @@ TEST_F(AccurateRipCheck, ADatabaseThatHangsHoldsUpNothing) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

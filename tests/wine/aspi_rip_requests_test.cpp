@@ -11,7 +11,7 @@
 #include "sector_pattern.h"
 #include "win32/extended_read_client.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -50,9 +50,4 @@ TEST(AspiRipRequests, AsLargeAsTheAdapterMovesAndNoLarger) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -16,7 +16,7 @@
 #include "win32/file_info_client.h"
 #include "win32/local_disc_db.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -164,9 +164,4 @@ TEST_F(CdTextTitles, EachDiscKeepsItsNamesBesideAnother) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

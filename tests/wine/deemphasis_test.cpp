@@ -14,6 +14,7 @@
 #include "playback/deemphasis.h"
 #include "win32/plugin_session.h"
 #include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -145,9 +146,4 @@ TEST_F(DeEmphasisPlayback, AfterASeekTheFilterStartsAfreshAtTheTarget) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -14,7 +14,7 @@
 #include "sector_pattern.h"
 #include "sector_stream_check.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -259,9 +259,4 @@ TEST(AspiManager, IsReleasedAtQuitOnlyWhenNoRequestIsStillWithIt) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -21,7 +21,7 @@
 #include "win32/allocation_counter.h"
 #include "win32/extended_read_client.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -625,9 +625,4 @@ TEST(ExtendedReadInterfaces, AHungDriveOpensNothingAndIsNotAskedAgain) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

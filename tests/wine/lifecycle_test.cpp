@@ -21,6 +21,7 @@
 #include "win32/device_bench.h"
 #include "win32/plugin_loader.h"
 #include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -285,9 +286,4 @@ TEST_F(Lifecycle, NotifyTitleUpdateAsksTheHostForTitles) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -22,7 +22,7 @@
 #include "win32/allocation_counter.h"
 #include "win32/iat_hook.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -974,9 +974,4 @@ TEST_F(Playback, WhenEveryInterfaceFailsWithErrorsIgnoredNothingIsShownAndNothin
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -8,7 +8,7 @@
 #include "config/read_options.h"
 #include "every_interface.h"
 #include "win32/local_disc_db.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 #include "win32/shared_state_stress.h"
 
 namespace {
@@ -33,9 +33,4 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, SharedStateStress, ::testing::ValuesIn(kEve
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -13,7 +13,7 @@
 #include "cue_image.h"
 #include "disc_model.h"
 #include "win32/plugin_session.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -73,9 +73,4 @@ TEST(SheetText, ThePlayerGetsWhatTheSheetSays) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }

@@ -14,7 +14,7 @@
 #include "win32/plugin_loader.h"
 #include "win32/plugin_session.h"
 #include "win32/process_resources.h"
-#include "win32/scratch_copy.h"
+#include "win32/scratch_copy_tests.h"
 
 namespace {
 
@@ -75,9 +75,4 @@ TEST(UnloadLeak, UnloadsOnTheLookupThreadKeepNoHandleAndNoTlsIndex) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code;
-  if (!RunFromScratchCopy(code)) return code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsFromScratchCopy(argc, argv); }
